@@ -1,0 +1,49 @@
+#include "engine/distance_kernels.h"
+
+#include <array>
+
+namespace oculon::engine {
+namespace generic { extern const DistanceKernels kKernels; }
+#if defined(OCULON_X86_KERNELS)
+namespace avx2 { extern const DistanceKernels kKernels; }
+namespace avx512 { extern const DistanceKernels kKernels; }
+#endif
+
+namespace {
+
+struct Runnable {
+  std::array<const DistanceKernels*, 3> list{};
+  int count = 0;
+  Runnable() {
+#if defined(OCULON_X86_KERNELS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+      list[count++] = &avx512::kKernels;
+    if (__builtin_cpu_supports("avx2")) list[count++] = &avx2::kKernels;
+#endif
+    list[count++] = &generic::kKernels;
+  }
+};
+
+const Runnable& runnable() {
+  static const Runnable r;
+  return r;
+}
+
+const DistanceKernels* chosen = nullptr;
+
+}  // namespace
+
+const DistanceKernels& activeKernels() {
+  if (chosen == nullptr) chosen = runnable().list[0];
+  return *chosen;
+}
+
+std::span<const DistanceKernels* const> runnableKernels() {
+  const Runnable& r = runnable();
+  return {r.list.data(), static_cast<size_t>(r.count)};
+}
+
+void useKernels(const DistanceKernels& kernels) { chosen = &kernels; }
+
+}  // namespace oculon::engine

@@ -1,0 +1,33 @@
+// Distance accumulation over the committed neurons, compiled once per
+// instruction set and chosen at run time.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace oculon::engine {
+
+struct DistanceKernels {
+  const char* name;
+  // For every neuron i < n in context (context[i] == g, or every neuron when
+  // g is 0): accumulator[i] += |v - column[i]| modulo 65536 (sum norm) or
+  // accumulator[i] := max(accumulator[i], |v - column[i]|) (max norm).
+  void (*broadcast)(uint16_t* accumulator, const uint16_t* column,
+                    const uint16_t* context, uint16_t g, bool maxNorm,
+                    uint16_t v, int n);
+  // The same for components 0..count-1 of a vector, column k being
+  // columns + k * columnStride.
+  void (*broadcastVector)(uint16_t* accumulator, const uint16_t* columns,
+                          int columnStride, const uint16_t* context, uint16_t g,
+                          bool maxNorm, const uint16_t* values, int count,
+                          int n);
+};
+
+// The kernels in use: the widest the processor supports, unless a test chose
+// others.
+const DistanceKernels& activeKernels();
+// Every variant this build holds that the processor can run.
+std::span<const DistanceKernels* const> runnableKernels();
+void useKernels(const DistanceKernels& kernels);
+
+}  // namespace oculon::engine

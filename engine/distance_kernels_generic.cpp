@@ -1,0 +1,3 @@
+#define KERNEL_NS generic
+#define KERNEL_NAME "generic"
+#include "engine/distance_kernels.inc"

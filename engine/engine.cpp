@@ -1,0 +1,195 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+
+#include "oculon.h"
+
+namespace oculon::engine {
+
+namespace {
+constexpr uint16_t kNone = 0xFFFF;
+constexpr uint16_t kPastLastNeuron = kNeurons;
+}  // namespace
+
+bool Engine::saveRestore() const { return (status_ & STATUS_SAVE_RESTORE) != 0; }
+
+uint16_t Engine::initialise() {
+  if (!present()) return 0;
+  reset();
+  regionDefaults();
+  return kNeurons;
+}
+
+void Engine::reset() {
+  index_ = 0;
+  pointer_ = 0;
+  maxField_ = 0x4000;
+  minField_ = 2;
+  status_ = 0;
+  globalContext_ = 1;
+  std::fill_n(&store_.components[0][0], kComponents * kNeurons, uint16_t{0});
+  std::fill_n(store_.ready, kComponents, uint16_t{0});
+  std::fill_n(store_.context, kNeurons, uint16_t{1});
+  std::fill_n(store_.influenceField, kNeurons, uint16_t{0x4000});
+  std::fill_n(store_.identifier, kNeurons, uint16_t{0});
+  std::fill_n(store_.category, kNeurons, uint16_t{0});
+  std::fill_n(store_.fired, kNeurons, uint16_t{0});
+  std::fill_n(store_.accumulator, kNeurons, uint16_t{0xFFFF});
+  store_.committed = 0;
+}
+
+void Engine::regionDefaults() {
+  region_ = RegionOfInterest{200, 120, 340, 220, 20, 20};
+  lastDistance_ = 0;
+  lastCategory_ = 0;
+}
+
+uint16_t Engine::readSaveRestore(uint16_t reg) {
+  // The pointer neuron's registers; past the last neuron they answer 0xFFFF
+  // and move nothing.
+  if (pointer_ >= kPastLastNeuron) return kNone;
+  const int n = pointer_;
+  switch (reg) {
+    case REG_NEURON_CONTEXT:
+      return store_.context[n];
+    case REG_COMPONENT: {
+      const uint16_t v = store_.component(index_, n);
+      advanceIndex();
+      return v;
+    }
+    case REG_CATEGORY: {
+      const uint16_t c = store_.category[n];
+      index_ = 0;
+      ++pointer_;
+      return c;
+    }
+    case REG_INFLUENCE_FIELD:
+      return store_.influenceField[n];
+    case REG_NEURON_ID:
+      return store_.identifier[n];
+    default:
+      return kNone;
+  }
+}
+
+uint16_t Engine::read(uint16_t reg) {
+  uint16_t result = kNone;
+  switch (reg) {
+    case REG_NEURON_CONTEXT:
+    case REG_COMPONENT:
+    case REG_INFLUENCE_FIELD:
+      if (saveRestore()) result = readSaveRestore(reg);
+      break;
+    case REG_DISTANCE:
+      if (!saveRestore()) result = firing_.smallestDistance();
+      break;
+    case REG_CATEGORY:
+      result = saveRestore() ? readSaveRestore(reg) : firing_.takeBestMatch(lastIdentifier_);
+      break;
+    case REG_NEURON_ID:
+      result = saveRestore() ? readSaveRestore(reg) : lastIdentifier_;
+      break;
+    case REG_MIN_INFLUENCE_FIELD: result = minField_; break;
+    case REG_MAX_INFLUENCE_FIELD: result = maxField_; break;
+    case REG_GLOBAL_CONTEXT: result = globalContext_; break;
+    case REG_STATUS: result = status_; break;
+    case REG_COMMITTED: result = store_.committed; break;
+    case REG_ROI_LEFT: result = region_.left; break;
+    case REG_ROI_TOP: result = region_.top; break;
+    case REG_ROI_WIDTH: result = region_.width; break;
+    case REG_ROI_HEIGHT: result = region_.height; break;
+    case REG_BLOCK_WIDTH: result = region_.blockWidth; break;
+    case REG_BLOCK_HEIGHT: result = region_.blockHeight; break;
+    case REG_AUX_STATUS: result = auxStatus_; break;
+    case REG_LAST_DISTANCE: result = lastDistance_; break;
+    case REG_LAST_CATEGORY: result = lastCategory_; break;
+    default: break;
+  }
+  if (pointer_ > kPastLastNeuron) pointer_ = kPastLastNeuron;
+  return result;
+}
+
+void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
+  // Save-and-restore writes of the pointer neuron; past the last neuron
+  // they change nothing at all.
+  if (pointer_ >= kPastLastNeuron) return;
+  const int n = pointer_;
+  switch (reg) {
+    case REG_NEURON_CONTEXT:
+      store_.context[n] = value;
+      break;
+    case REG_COMPONENT:
+      store_.setComponent(index_, n, value);
+      advanceIndex();
+      break;
+    case REG_CATEGORY:
+      store_.identifier[n] = static_cast<uint16_t>(n + 1);
+      store_.category[n] = value;
+      store_.categoryChanged(n);
+      index_ = 0;
+      ++pointer_;
+      break;
+    case REG_INFLUENCE_FIELD:
+      store_.influenceField[n] = value;
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t Engine::write(uint16_t reg, uint16_t value) {
+  if (!present()) return kNeurons;
+  if (reg == REG_RESET_POINTER) {
+    pointer_ = 0;
+    index_ = 0;
+    return 0;
+  }
+  const bool sr = saveRestore();
+  switch (reg) {
+    case REG_NEURON_CONTEXT:
+    case REG_INFLUENCE_FIELD:
+      if (sr) writeNeuronRegister(reg, value);
+      break;
+    case REG_COMPONENT:
+      if (sr) writeNeuronRegister(reg, value);
+      else broadcastComponent(value);
+      break;
+    case REG_LAST_COMPONENT:
+      if (!sr) broadcastLastComponent(value);
+      break;
+    case REG_DISTANCE:
+      if (!sr) index_ = value < kComponents ? value : 0;
+      break;
+    case REG_CATEGORY:
+      if (sr) writeNeuronRegister(reg, value);
+      else learn(value);
+      break;
+    case REG_MIN_INFLUENCE_FIELD: minField_ = value; break;
+    case REG_MAX_INFLUENCE_FIELD: maxField_ = value; break;
+    case REG_FILL_COMPONENT:
+      std::fill_n(store_.components[index_], kNeurons, value);
+      store_.ready[index_] = value;
+      advanceIndex();
+      break;
+    case REG_FILL_CATEGORY:
+      std::fill_n(store_.category, kNeurons, value);
+      store_.setCommitted(value != 0 ? kNeurons : 0);
+      break;
+    case REG_GLOBAL_CONTEXT: globalContext_ = value; break;
+    case REG_STATUS: status_ = value; break;
+    case REG_COMMITTED: reset(); break;
+    case REG_ROI_LEFT: region_.left = value; break;
+    case REG_ROI_TOP: region_.top = value; break;
+    case REG_ROI_WIDTH: region_.width = value; break;
+    case REG_ROI_HEIGHT: region_.height = value; break;
+    case REG_BLOCK_WIDTH: region_.blockWidth = value; break;
+    case REG_BLOCK_HEIGHT: region_.blockHeight = value; break;
+    case REG_AUX_STATUS: auxStatus_ = value; break;
+    case REG_ROI_DEFAULTS: regionDefaults(); break;
+    default: break;
+  }
+  if (pointer_ > kPastLastNeuron) pointer_ = kPastLastNeuron;
+  return kNeurons;
+}
+
+}  // namespace oculon::engine

@@ -1,0 +1,75 @@
+// The neuron engine: a register file over the neuron store.  Everything
+// above it reads and writes numbered 16-bit registers, as a program drives a
+// chip over a bus.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/firing_list.h"
+#include "engine/neuron_store.h"
+
+namespace oculon::engine {
+
+struct RegionOfInterest {
+  uint16_t left, top, width, height, blockWidth, blockHeight;
+};
+
+class Engine {
+ public:
+  // Read and write a register.  A write returns 0 for register 12 once the
+  // engine is present, 2048 otherwise; before enable() writes change nothing.
+  uint16_t read(uint16_t reg);
+  int32_t write(uint16_t reg, uint16_t value);
+
+  void enable() { present_ = 1; }
+  // Reset and region defaults; 2048, or 0 when the engine is not present.
+  uint16_t initialise();
+
+  // Broadcasts min(count, 256) values (the last through register 2), then
+  // stores the smallest distance and the best match in registers 29 and 30
+  // and returns the best match's category word.
+  uint16_t recognise(const uint16_t* values, uint16_t count);
+
+  bool present() const { return present_ != 0; }
+  // Tests compare the whole-vector path of recognise() with the plain
+  // register sequence it stands for.
+  void setRegisterPathOnly(bool on) { registerPathOnly_ = on; }
+  uint16_t capacity() const { return capacity_; }
+  void setCapacity(uint16_t c) { capacity_ = c; }
+
+ private:
+  bool saveRestore() const;
+  uint16_t readSaveRestore(uint16_t reg);
+  void writeNeuronRegister(uint16_t reg, uint16_t value);
+  void reset();
+  void regionDefaults();
+  void advanceIndex() { index_ = static_cast<uint16_t>((index_ + 1) & 0xFF); }
+
+  // recognition.cpp
+  void startVector();
+  void broadcastComponent(uint16_t v);
+  void broadcastLastComponent(uint16_t v);
+  void accumulate(uint16_t v);
+  void evaluate();
+  // learning.cpp
+  void learn(uint16_t category);
+
+  NeuronStore store_;
+  FiringList firing_;
+  uint16_t index_;        // component index, 0..255
+  uint16_t pointer_;      // neuron pointer, 0..2048
+  uint16_t minField_;
+  uint16_t maxField_;
+  uint16_t globalContext_;
+  uint16_t status_;
+  uint16_t auxStatus_;
+  RegionOfInterest region_;
+  uint16_t lastDistance_;
+  uint16_t lastCategory_;
+  uint16_t lastIdentifier_;
+  uint16_t present_;
+  uint16_t capacity_;
+  bool registerPathOnly_;
+};
+
+}  // namespace oculon::engine

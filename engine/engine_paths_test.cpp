@@ -1,0 +1,95 @@
+// Every way of computing the same thing must give the same registers,
+// firing lists and learning results: the whole-vector path against the
+// register sequence, and every compiled kernel against the plain one.
+#include <random>
+#include <string>
+
+#include "engine/distance_kernels.h"
+#include "engine/engine_test_support.h"
+
+namespace oculon::engine::testing {
+namespace {
+
+class PathsTest : public EngineTest {
+ protected:
+  void TearDown() override { useKernels(*runnableKernels().back()); }
+
+  // A random mix of recognitions, lessons, mode and context changes, direct
+  // neuron writes and read-outs; returns everything the engine answered.
+  std::vector<uint16_t> runWorkload(uint32_t seed, int steps, bool registerPathOnly = false) {
+    fresh();
+    Engine& en = e;
+    en.setRegisterPathOnly(registerPathOnly);
+    init();
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+    std::vector<uint16_t> trace;
+    // A few prototypes make nearby vectors, so that neurons fire and shrink.
+    std::vector<Vector> bases(6, Vector(kComponents));
+    for (auto& b : bases)
+      for (auto& c : b) c = static_cast<uint16_t>(pick(256));
+    for (int step = 0; step < steps; ++step) {
+      const int op = pick(100);
+      if (op < 45) {
+        Vector v = bases[pick(6)];
+        for (auto& c : v) c = static_cast<uint16_t>(c + pick(7) - 3);  // may wrap
+        if (pick(20) == 0) v[pick(256)] = static_cast<uint16_t>(rng());
+        const int count = pick(10) == 0 ? pick(260) : 256;
+        trace.push_back(en.recognise(v.data(), static_cast<uint16_t>(count)));
+        if (pick(2) == 0) en.write(REG_CATEGORY, static_cast<uint16_t>(1 + pick(8)));
+      } else if (op < 55) {
+        en.write(REG_CATEGORY, pick(10) == 0 ? 0 : static_cast<uint16_t>(1 + pick(8)));
+      } else if (op < 62) {
+        const uint16_t contexts[] = {0, 1, 2, 0x81, 0x80};
+        en.write(REG_GLOBAL_CONTEXT, contexts[pick(5)]);
+      } else if (op < 68) {
+        const uint16_t statuses[] = {0, STATUS_KNN, 0, STATUS_SAVE_RESTORE};
+        en.write(REG_STATUS, statuses[pick(4)]);
+      } else if (op < 72) {
+        en.write(REG_MIN_INFLUENCE_FIELD, static_cast<uint16_t>(pick(600)));
+        en.write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(pick(2) ? 0x4000 : pick(3000)));
+      } else if (op < 75) {
+        writeNeuron(pick(40), bases[pick(6)], static_cast<uint16_t>(pick(5)),
+                    static_cast<uint16_t>(pick(5000)), static_cast<uint16_t>(pick(3)));
+      } else if (op < 77) {
+        en.write(REG_DISTANCE, static_cast<uint16_t>(pick(300)));
+      } else if (op < 78) {
+        en.write(REG_COMMITTED, 0);
+      } else {
+        for (uint16_t reg : {REG_DISTANCE, REG_CATEGORY, REG_NEURON_ID}) trace.push_back(en.read(reg));
+      }
+      for (uint16_t reg : {REG_STATUS, REG_AUX_STATUS, REG_COMMITTED, REG_LAST_DISTANCE,
+                           REG_LAST_CATEGORY, REG_NEURON_ID, REG_DISTANCE})
+        trace.push_back(en.read(reg));
+    }
+    const int dump = std::min<int>(committed() + 2, kNeurons);
+    en.write(REG_STATUS, 0);
+    for (int n = 0; n < dump; ++n) {
+      NeuronContent c = readNeuron(n);
+      trace.insert(trace.end(), {c.context, c.field, c.identifier, c.category});
+      trace.insert(trace.end(), c.components.begin(), c.components.end());
+    }
+    return trace;
+  }
+};
+
+TEST_F(PathsTest, WholeVectorPathMatchesTheRegisterSequence) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    const std::vector<uint16_t> fast = runWorkload(seed, 400);
+    const std::vector<uint16_t> registers = runWorkload(seed, 400, true);
+    ASSERT_EQ(fast, registers) << "seed " << seed;
+  }
+}
+
+TEST_F(PathsTest, EveryKernelGivesTheSameResults) {
+  auto kernels = runnableKernels();
+  useKernels(*kernels.back());  // the plain C++ one
+  const std::vector<uint16_t> plain = runWorkload(7, 600);
+  for (const DistanceKernels* k : kernels) {
+    useKernels(*k);
+    EXPECT_EQ(runWorkload(7, 600), plain) << k->name;
+  }
+}
+
+}  // namespace
+}  // namespace oculon::engine::testing

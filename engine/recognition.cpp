@@ -1,0 +1,91 @@
+// Broadcasting components, evaluating the vector and recognising a vector.
+#include <algorithm>
+
+#include "engine/distance_kernels.h"
+#include "engine/engine.h"
+#include "oculon.h"
+
+namespace oculon::engine {
+
+void Engine::startVector() {
+  std::fill_n(store_.fired, kNeurons, uint16_t{0});
+  std::fill_n(store_.accumulator, kNeurons, uint16_t{0});
+  firing_.clearEntries();
+}
+
+void Engine::accumulate(uint16_t v) {
+  activeKernels().broadcast(store_.accumulator, store_.components[index_],
+                            store_.context, globalContext_,
+                            (globalContext_ & CONTEXT_MAX_NORM) != 0, v,
+                            store_.committed);
+  // The ready neuron receives every component so that learning can commit
+  // it without a second transfer; a full store keeps nothing.
+  if (store_.committed < kNeurons) store_.ready[index_] = v;
+}
+
+void Engine::broadcastComponent(uint16_t v) {
+  if (index_ == 0) startVector();
+  accumulate(v);
+  advanceIndex();
+}
+
+void Engine::broadcastLastComponent(uint16_t v) {
+  accumulate(v);
+  evaluate();
+}
+
+void Engine::evaluate() {
+  constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
+  status_ &= static_cast<uint16_t>(~kResultBits);
+  auxStatus_ &= static_cast<uint16_t>(~kResultBits);
+  firing_.count = 0;
+  const bool knn = (status_ & STATUS_KNN) != 0;
+  const uint16_t g = globalContext_;
+  bool first = true;
+  uint16_t firstCategory = 0;
+  for (int n = 0; n < store_.committed; ++n) {
+    if (g != 0 && store_.context[n] != g) continue;
+    const uint16_t d = store_.accumulator[n];
+    if (!knn && d >= store_.influenceField[n]) continue;
+    store_.fired[n] = 1;
+    const uint16_t c = store_.category[n];
+    if (first) {
+      first = false;
+      firstCategory = c;
+      status_ |= STATUS_IDENTIFIED;
+      auxStatus_ |= STATUS_IDENTIFIED;
+    } else if (c != firstCategory) {
+      // A later neuron that agrees again does not undo this.
+      status_ = static_cast<uint16_t>((status_ & ~STATUS_IDENTIFIED) | STATUS_UNCERTAIN);
+      auxStatus_ = static_cast<uint16_t>((auxStatus_ & ~STATUS_IDENTIFIED) | STATUS_UNCERTAIN);
+    }
+    firing_.append(d, c, store_.identifier[n]);
+  }
+  index_ = 0;
+}
+
+uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {
+  if (!present()) return 0xFFFF;
+  const int n = std::min<int>(count, kComponents);
+  if (index_ == 0 && n >= 2 && !saveRestore() && !registerPathOnly_) {
+    // Whole-vector path: exactly what n register writes starting at index 0
+    // do, without dispatching each one.
+    startVector();
+    activeKernels().broadcastVector(store_.accumulator, &store_.components[0][0], kNeurons,
+                                    store_.context, globalContext_,
+                                    (globalContext_ & CONTEXT_MAX_NORM) != 0, values, n,
+                                    store_.committed);
+    if (store_.committed < kNeurons) std::copy_n(values, n, store_.ready);
+    index_ = static_cast<uint16_t>(n - 1);
+    evaluate();
+  } else {
+    for (int k = 0; k + 1 < n; ++k) write(REG_COMPONENT, values[k]);
+    write(REG_LAST_COMPONENT, values[n >= 1 ? n - 1 : 0]);
+  }
+  // The read-out works as in normal mode whatever the mode.
+  lastDistance_ = firing_.smallestDistance();
+  lastCategory_ = firing_.takeBestMatch(lastIdentifier_);
+  return lastCategory_;
+}
+
+}  // namespace oculon::engine

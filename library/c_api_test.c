@@ -1,0 +1,64 @@
+/* The public interface used from C through the shared library. */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "oculon.h"
+
+static int failures = 0;
+
+#define CHECK_EQ(actual, expected)                                          \
+  do {                                                                      \
+    long a_ = (long)(actual), e_ = (long)(expected);                        \
+    if (a_ != e_) {                                                         \
+      fprintf(stderr, "%s:%d: %s is %ld, expected %ld\n", __FILE__, __LINE__, \
+              #actual, a_, e_);                                             \
+      ++failures;                                                           \
+    }                                                                       \
+  } while (0)
+
+static void test_registers_before_and_after_init(void) {
+  uint16_t v[256];
+  for (int i = 0; i < 256; ++i) v[i] = 7;
+  CHECK_EQ(NX_Read(REG_IDENTITY), 18);
+  CHECK_EQ(NX_Write(REG_RESET_POINTER, 0), 2048);
+  CHECK_EQ(NX_RecoVector(v, 256), 0xFFFF);
+  CHECK_EQ(NX_Read(REG_LAST_DISTANCE), 0);
+  CHECK_EQ(NX_Init(), 2048);
+  CHECK_EQ(NX_Write(REG_RESET_POINTER, 0), 0);
+  CHECK_EQ(NX_Read(REG_MAX_INFLUENCE_FIELD), 16384);
+  CHECK_EQ(NX_Read(REG_ROI_LEFT), 200);
+}
+
+static void test_teach_and_recognise(void) {
+  uint16_t a[256], b[256];
+  for (int i = 0; i < 256; ++i) {
+    a[i] = 10;
+    b[i] = 250; /* 61440 away: beyond the field of 0x8000 */
+  }
+  NX_Init();
+  NX_Write(REG_MAX_INFLUENCE_FIELD, (uint16_t)-32768);
+  CHECK_EQ(NX_Read(REG_MAX_INFLUENCE_FIELD), 0x8000);
+  NX_RecoVector(a, 256);
+  NX_Write(REG_CATEGORY, 360);
+  CHECK_EQ(NX_Read(REG_COMMITTED), 1);
+  CHECK_EQ(NX_RecoVector(a, 256), 360);
+  CHECK_EQ(NX_Read(REG_LAST_DISTANCE), 0);
+  CHECK_EQ(NX_Read(REG_STATUS), STATUS_IDENTIFIED);
+  /* Count 300 broadcasts 256 components. */
+  CHECK_EQ(NX_RecoVector(b, 300), 0xFFFF);
+  CHECK_EQ(NX_Read(REG_LAST_DISTANCE), 0xFFFF);
+  NX_Write(REG_COMMITTED, 0);
+  CHECK_EQ(NX_Read(REG_COMMITTED), 0);
+  CHECK_EQ(NX_Read(REG_MAX_INFLUENCE_FIELD), 0x4000);
+}
+
+int main(void) {
+  test_registers_before_and_after_init();
+  test_teach_and_recognise();
+  if (failures) {
+    fprintf(stderr, "%d failed\n", failures);
+    return EXIT_FAILURE;
+  }
+  puts("c_api_test: all checks passed");
+  return EXIT_SUCCESS;
+}
