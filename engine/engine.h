@@ -29,6 +29,9 @@ class Engine {
   // stores the smallest distance and the best match in registers 29 and 30
   // and returns the best match's category word.
   uint16_t recognise(const uint16_t* values, uint16_t count);
+  // Exactly what writing register 1 with values[0..n-2] and register 2 with
+  // values[n-1] does (1 <= n <= 256), without the read-out.
+  void broadcastVector(const uint16_t* values, int n);
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain

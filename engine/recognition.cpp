@@ -64,12 +64,10 @@ void Engine::evaluate() {
   index_ = 0;
 }
 
-uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {
-  if (!present()) return 0xFFFF;
-  const int n = std::min<int>(count, kComponents);
-  if (index_ == 0 && n >= 2 && !saveRestore() && !registerPathOnly_) {
-    // Whole-vector path: exactly what n register writes starting at index 0
-    // do, without dispatching each one.
+void Engine::broadcastVector(const uint16_t* values, int n) {
+  if (present() && index_ == 0 && n >= 2 && !saveRestore() && !registerPathOnly_) {
+    // Whole-vector path: exactly what the register writes starting at index
+    // 0 do, without dispatching each one.
     startVector();
     activeKernels().broadcastVector(store_.accumulator, &store_.components[0][0], kNeurons,
                                     store_.context, globalContext_,
@@ -78,10 +76,17 @@ uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {
     if (store_.committed < kNeurons) std::copy_n(values, n, store_.ready);
     index_ = static_cast<uint16_t>(n - 1);
     evaluate();
-  } else {
-    for (int k = 0; k + 1 < n; ++k) write(REG_COMPONENT, values[k]);
-    write(REG_LAST_COMPONENT, values[n >= 1 ? n - 1 : 0]);
+    return;
   }
+  for (int k = 0; k + 1 < n; ++k) write(REG_COMPONENT, values[k]);
+  write(REG_LAST_COMPONENT, values[n - 1]);
+}
+
+uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {
+  if (!present()) return 0xFFFF;
+  const int n = std::min<int>(count, kComponents);
+  if (n >= 1) broadcastVector(values, n);
+  else write(REG_LAST_COMPONENT, values[0]);
   // The read-out works as in normal mode whatever the mode.
   lastDistance_ = firing_.smallestDistance();
   lastCategory_ = firing_.takeBestMatch(lastIdentifier_);

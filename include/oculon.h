@@ -132,11 +132,172 @@ OCULON_EXPORT int32_t NX_Write(uint16_t reg, uint16_t value);
  * changes nothing and returns 0xFFFF. */
 OCULON_EXPORT uint16_t NX_RecoVector(const uint16_t *components, uint16_t count);
 
-/* Coming: batch learning and recognition (NX_LearnVectors, NX_RecoVectors),
- * neuron transfer and knowledge files (NX_ReadNeuron, NX_WriteNeuron,
- * NX_InitProject, NX_ReadProject, NX_WriteProject, NX_SaveBRN, NX_LoadBRN),
- * video recognition (NX_RecoVideo) and the image toolkit (VX_*, bitmap
- * bridges, BMP and JPEG files). */
+/* ---------------------------------------------------------------------
+ * Records.  All words are unsigned 16-bit, little-endian in files.
+ * ------------------------------------------------------------------ */
+
+/* One neuron's content (260 words). */
+typedef struct NeuronRecord {
+  uint16_t context;
+  uint16_t components[256];
+  uint16_t influenceField;
+  uint16_t identifier;
+  uint16_t category; /* 0: free neuron; bit 15: degenerate */
+} NeuronRecord;
+
+/* One vector with its recognition results (284 words), back to back in the
+ * arrays of NX_LearnVectors and NX_RecoVectors. */
+typedef struct VectorRecord {
+  uint16_t components[256]; /* component 255 is broadcast last */
+  uint16_t unused256;       /* never read or written by the library */
+  uint16_t teachCategory;   /* STRATEGY_SUPERVISED without a fixed category */
+  uint16_t status;          /* 0 no neuron fired, 1 identified, 2 uncertain */
+  uint16_t distances[5];    /* 1st to 5th best matches */
+  uint16_t categories[5];
+  uint16_t identifiers[5];
+  uint16_t left;            /* region scan: left edge; after STRATEGY_KNN_SCORE: the score */
+  uint16_t top;             /* region scan: top edge */
+  uint16_t unused276[8];    /* never read or written by the library */
+} VectorRecord;
+
+/* Settings of NX_LearnVectors (6 words). */
+typedef struct LearnSettings {
+  uint16_t norm;          /* 0: sum of differences; other: largest difference */
+  uint16_t minField;      /* minimum influence field to set; 0 keeps it */
+  uint16_t maxField;      /* maximum influence field to set; 0 keeps it */
+  uint16_t strategy;      /* STRATEGY_*; any other value teaches nothing */
+  uint16_t parameterA;
+  uint16_t parameterB;
+} LearnSettings;
+
+enum {
+  STRATEGY_SUPERVISED = 0,      /* A: fixed category (0: each record's teachCategory);
+                                   B: 1 for a single pass, else repeat until nothing is committed */
+  STRATEGY_AUTO_CATEGORY = 1,   /* A: first category (0 means 1); receives the next one */
+  STRATEGY_CATEGORY_TARGET = 2, /* A: base category (0 means 1); B: target category count */
+  STRATEGY_KNN_SCORE = 3        /* A: k nearest neurons averaged (0 means 1) */
+};
+
+/* The summary of NX_RecoVectors: 1538 bytes, addressed by byte offset. */
+enum {
+  RECO_SUMMARY_BYTES = 1538,
+  RECO_SUMMARY_COUNTERS = 512, /* 256 signed 32-bit little-endian counters, one per category */
+  RECO_SUMMARY_MATCHES = 1536  /* 16-bit: best matches recorded per vector, 0 to 5 */
+};
+
+/* The project record (5160 bytes) held by the library and saved at the head
+ * of knowledge files.  Names are space-padded, without terminator. */
+typedef struct ProjectRecord {
+  char projectName[20];
+  char categoryNames[256][20];
+  uint8_t reserved[12];
+  uint16_t minField;      /* register 6 */
+  uint16_t maxField;      /* register 7 */
+  uint16_t globalContext; /* register 11 */
+  uint16_t status;        /* register 13 */
+} ProjectRecord;
+
+/* Follows the project record in a knowledge file (14 bytes). */
+typedef struct KnowledgeHeader {
+  uint16_t auxStatus; /* register 28 when saved; not applied on load */
+  uint16_t roiLeft, roiTop, roiWidth, roiHeight, blockWidth, blockHeight; /* registers 17-22 */
+} KnowledgeHeader;
+
+enum {
+  KNOWLEDGE_FILE_BYTES = 1070134 /* project record, header, 2048 neuron records */
+};
+
+/* ---------------------------------------------------------------------
+ * Batch learning and recognition
+ * ------------------------------------------------------------------ */
+
+/* Teaches `count` VectorRecords (284 words each) under the strategy of the
+ * 6-word LearnSettings.  First sets the influence-field limits that are not
+ * 0 and the norm bit of the global context (norm 0: the context is cut to
+ * bits 0-6; otherwise bit 7 is set), which stay so afterwards.
+ *   STRATEGY_SUPERVISED: each record is broadcast and learnt with A, or its
+ *     word 257 when A is 0; passes repeat until one commits nothing (B = 1:
+ *     one pass).
+ *   STRATEGY_AUTO_CATEGORY: a record that no neuron recognises is learnt
+ *     with the next category number (from A, 0 meaning 1, wrapping from
+ *     0xFFFF to 1); an uncertain one is learnt with its best match, which
+ *     shrinks the others.  Passes repeat until one commits nothing; settings
+ *     word 4 receives the next category number.
+ *   STRATEGY_CATEGORY_TARGET: at most 21 passes searching the minimum
+ *     influence field (by halving from 0x8000) that gives about B
+ *     categories, counted from A (0 means 1).
+ *   STRATEGY_KNN_SCORE: forgets every neuron, stores each record as a neuron
+ *     of context 0 (the first 2048), then sets each record's word 274 to the
+ *     mean distance to its k = A nearest neurons (0 means 1), divided by 8;
+ *     8191 under a global context other than 0.  Leaves status 0.
+ * Returns the committed count afterwards. */
+OCULON_EXPORT uint16_t NX_LearnVectors(uint16_t *records, uint16_t count, uint16_t *settings);
+
+/* Recognises `count` VectorRecords.  With an empty store returns 0 and
+ * touches nothing.  Otherwise K := the 16-bit word at RECO_SUMMARY_MATCHES
+ * (above 5: 5, written back); the 256 counters are cleared; each record is
+ * broadcast, word 258 receives 0 (no neuron fired), 1 (identified) or 2
+ * (uncertain), words 259+j, 264+j and 269+j the distance, category word and
+ * identifier of the j-th best match for j < K (0xFFFF beyond the firing
+ * neurons); the counter of its best category (bit 15 cleared; 0 for no
+ * match; categories above 255 are not counted) is incremented.  Returns the
+ * category counted most often (ties: the first to reach the count), 0 when
+ * unmatched vectors are the most frequent. */
+OCULON_EXPORT uint16_t NX_RecoVectors(uint16_t *records, uint16_t count, uint8_t *summary);
+
+/* ---------------------------------------------------------------------
+ * Neuron transfer, project record and knowledge files
+ * ------------------------------------------------------------------ */
+
+/* Reads neuron `index` into a 260-word NeuronRecord through save-and-restore
+ * mode; restores the status word afterwards, leaves the neuron pointer and
+ * component index where the transfer leaves them.  Free neurons read with
+ * category 0; an index of 2048 or more reads 0xFFFF in every word.
+ * Returns 2048. */
+OCULON_EXPORT int32_t NX_ReadNeuron(uint16_t index, uint16_t *record);
+
+/* Writes neuron `index` from a 260-word NeuronRecord: context, components,
+ * influence field and category word; the identifier becomes index + 1
+ * whatever word 258 holds, and category 0 frees the neuron.  A neuron
+ * written behind the first free one stays out of every pass until the gap
+ * is filled.  An index of 2048 or more, or a call before NX_Init, changes
+ * nothing.  Returns 2048. */
+OCULON_EXPORT int32_t NX_WriteNeuron(uint16_t index, const uint16_t *record);
+
+/* Resets the project record: name "NewProject", category 0 "Unknown",
+ * category 1 "Category1", other names blank, reserved bytes 0, and the
+ * register words from registers 6, 7, 11 and 13. */
+OCULON_EXPORT void NX_InitProject(void);
+
+/* Copies the 5160-byte project record into `buffer`. */
+OCULON_EXPORT void NX_ReadProject(uint8_t *buffer);
+
+/* Replaces the project record with 5160 bytes from `record`. */
+OCULON_EXPORT void NX_WriteProject(const uint8_t *record);
+
+/* Saves the network to a knowledge file (1070134 bytes: project record,
+ * KnowledgeHeader, 2048 NeuronRecords: the committed neurons, the first free
+ * one, then zeros).  The project record receives registers 6, 7, 11 and 13
+ * first.  Afterwards the engine is in normal radial-basis mode with status
+ * 0, and register 28 reads what it read before.  The file is written beside
+ * the target under a temporary name and renamed over it only once complete,
+ * so a failed save leaves an existing file untouched.  Returns the number of
+ * committed neurons saved; 0 when the store is empty or the file cannot be
+ * written. */
+OCULON_EXPORT uint16_t NX_SaveBRN(const char *path);
+
+/* Loads a knowledge file: replaces the project record (as far as the file
+ * holds it), sets registers 17-22 from the header words the file holds,
+ * forgets every neuron and writes the file's neurons up to the first record
+ * of category 0 (missing records count as zero-filled), then applies the
+ * project record's registers 6, 7, 11 and 13 where they are not 0.  Status
+ * ends as the file gives it (0 when the file says 0); register 28 is kept.
+ * Neurons receive identifiers index + 1.  Returns the number of neurons
+ * loaded; 0 when the file cannot be opened (nothing changes then). */
+OCULON_EXPORT uint16_t NX_LoadBRN(const char *path);
+
+/* Coming: video recognition (NX_RecoVideo) and the image toolkit (VX_*,
+ * bitmap bridges, BMP and JPEG files). */
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,7 @@
 #include "library/global_engine.h"
 
+#include "library/project_record.h"
+
 #include <cstring>
 #include <new>
 
@@ -14,6 +16,7 @@ engine::Engine& globalEngine() { return theEngine; }
 
 void resetToLoadState() {
   std::memset(static_cast<void*>(&theEngine), 0, sizeof theEngine);
+  std::memset(projectRecord(), 0, kProjectRecordBytes);
 }
 
 }  // namespace oculon::library

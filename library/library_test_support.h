@@ -1,0 +1,81 @@
+// Helpers for the entry-point tests: a freshly loaded library per test, a
+// scratch folder, and record builders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "library/global_engine.h"
+#include "oculon.h"
+
+namespace oculon::library::testing {
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetToLoadState();
+    NX_Init();
+  }
+};
+
+// A folder of its own for each test, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "oculon-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~ScratchFolder() { std::filesystem::remove_all(path_); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (auto& entry : std::filesystem::directory_iterator(path_))
+      out.push_back(entry.path().filename().string());
+    return out;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+inline NeuronRecord neuron(uint16_t category, uint16_t fill, uint16_t field = 0x4000,
+                           uint16_t context = 1) {
+  NeuronRecord r{};
+  r.context = context;
+  for (auto& c : r.components) c = fill;
+  r.influenceField = field;
+  r.category = category;
+  return r;
+}
+inline uint16_t* words(NeuronRecord& r) { return reinterpret_cast<uint16_t*>(&r); }
+
+inline std::vector<VectorRecord> vectors(std::initializer_list<uint16_t> fills) {
+  std::vector<VectorRecord> out;
+  for (uint16_t f : fills) {
+    VectorRecord v{};
+    for (auto& c : v.components) c = f;
+    out.push_back(v);
+  }
+  return out;
+}
+inline uint16_t* words(std::vector<VectorRecord>& v) { return reinterpret_cast<uint16_t*>(v.data()); }
+
+}  // namespace oculon::library::testing

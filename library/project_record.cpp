@@ -1,0 +1,49 @@
+// NX_InitProject, NX_ReadProject and NX_WriteProject.
+#include "library/project_record.h"
+
+#include <cstring>
+
+#include "library/registers.h"
+#include "oculon.h"
+
+namespace oculon::library {
+namespace {
+uint8_t theProjectRecord[kProjectRecordBytes];  // zero when the library is loaded
+
+void setName(int offset, const char* name) {
+  std::memset(theProjectRecord + offset, ' ', 20);
+  std::memcpy(theProjectRecord + offset, name, std::strlen(name));
+}
+}  // namespace
+
+uint8_t* projectRecord() { return theProjectRecord; }
+
+void captureProjectRegisters() {
+  const uint16_t regs[] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD, REG_GLOBAL_CONTEXT,
+                           REG_STATUS};
+  for (int i = 0; i < 4; ++i)
+    storeLe16(theProjectRecord + kProjectRegisterWords + 2 * i, readRegister(regs[i]));
+}
+
+}  // namespace oculon::library
+
+using namespace oculon::library;
+
+extern "C" {
+
+void NX_InitProject(void) {
+  std::memset(theProjectRecord + 5140, 0, 20);
+  captureProjectRegisters();
+  std::memset(theProjectRecord, ' ', 5140);
+  setName(0, "NewProject");
+  setName(20, "Unknown");
+  setName(40, "Category1");
+}
+
+void NX_ReadProject(uint8_t* buffer) { std::memcpy(buffer, theProjectRecord, kProjectRecordBytes); }
+
+void NX_WriteProject(const uint8_t* record) {
+  std::memcpy(theProjectRecord, record, kProjectRecordBytes);
+}
+
+}  // extern "C"

@@ -1,0 +1,15 @@
+// The library's one project record, saved at the head of knowledge files.
+#pragma once
+
+#include <cstdint>
+
+namespace oculon::library {
+
+inline constexpr int kProjectRecordBytes = 5160;
+inline constexpr int kProjectRegisterWords = 5152;  // minimum, maximum, context, status
+
+uint8_t* projectRecord();
+// Stores registers 6, 7, 11 and 13 into the record's register words.
+void captureProjectRegisters();
+
+}  // namespace oculon::library
