@@ -33,6 +33,15 @@ class Engine {
   // values[n-1] does (1 <= n <= 256), without the read-out.
   void broadcastVector(const uint16_t* values, int n);
 
+  // Whole-neuron transfers in save-and-restore mode: exactly what the
+  // register sequence 0, 1 (256 times), 5, 10, 4 does for each neuron from
+  // the pointer on, with 260-word records (context, components, influence
+  // field, identifier, category).  They stop after `count` records or after
+  // the first record whose category word is 0, and return the number of
+  // records transferred.
+  int readNeuronRecords(uint16_t* records, int count);
+  int writeNeuronRecords(const uint16_t* records, int count);
+
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
   // register sequence it stands for.

@@ -1,6 +1,7 @@
 // Every way of computing the same thing must give the same registers,
 // firing lists and learning results: the whole-vector path against the
-// register sequence, and every compiled kernel against the plain one.
+// register sequence, whole-neuron transfers against their register
+// sequences, and every compiled kernel against the plain one.
 #include <random>
 #include <string>
 
@@ -55,6 +56,32 @@ class PathsTest : public EngineTest {
         en.write(REG_DISTANCE, static_cast<uint16_t>(pick(300)));
       } else if (op < 78) {
         en.write(REG_COMMITTED, 0);
+      } else if (op < 84) {
+        // Whole-neuron transfers from a pointer near the start or the end.
+        const uint16_t status = en.read(REG_STATUS);
+        en.write(REG_STATUS, STATUS_SAVE_RESTORE);
+        en.write(REG_RESET_POINTER, 0);
+        const int start = pick(3) ? pick(40) : 2040 + pick(9);
+        for (int i = 0; i < start; ++i) en.read(REG_CATEGORY);
+        const int count = 1 + pick(12);
+        std::vector<uint16_t> records(static_cast<size_t>(count) * 260);
+        if (pick(2)) {
+          trace.push_back(static_cast<uint16_t>(en.readNeuronRecords(records.data(), count)));
+          trace.insert(trace.end(), records.begin(), records.end());
+        } else {
+          for (int i = 0; i < count; ++i) {
+            uint16_t* r = &records[static_cast<size_t>(i) * 260];
+            r[0] = static_cast<uint16_t>(pick(3));
+            const Vector& b = bases[pick(6)];
+            for (int k = 0; k < kComponents; ++k) r[1 + k] = b[k];
+            r[257] = static_cast<uint16_t>(pick(5000));
+            r[258] = static_cast<uint16_t>(rng());
+            r[259] = pick(6) == 0 ? 0 : static_cast<uint16_t>(1 + pick(8));
+          }
+          trace.push_back(static_cast<uint16_t>(en.writeNeuronRecords(records.data(), count)));
+        }
+        for (uint16_t reg : {REG_COMPONENT, REG_NEURON_CONTEXT}) trace.push_back(en.read(reg));
+        en.write(REG_STATUS, status);
       } else {
         for (uint16_t reg : {REG_DISTANCE, REG_CATEGORY, REG_NEURON_ID}) trace.push_back(en.read(reg));
       }

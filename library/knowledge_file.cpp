@@ -1,6 +1,7 @@
 // NX_SaveBRN and NX_LoadBRN: the project record, a 14-byte header and one
 // 520-byte record per neuron of the capacity, little-endian.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,28 +16,40 @@ namespace oculon::library {
 namespace {
 
 constexpr int kHeaderBytes = 14;
-constexpr int kRecordsOffset = kProjectRecordBytes + kHeaderBytes;
+constexpr int kRecordsOffset = kProjectRecordBytes + kHeaderBytes;  // even: records are word-aligned
 constexpr int kRecordBytes = 2 * kNeuronRecordWords;
 constexpr uint16_t kRegionRegisters[] = {REG_ROI_LEFT,   REG_ROI_TOP,     REG_ROI_WIDTH,
                                          REG_ROI_HEIGHT, REG_BLOCK_WIDTH, REG_BLOCK_HEIGHT};
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
+// The whole file in memory: allocated as words so that the neuron records
+// can be transferred in place; the project record and header are read as
+// bytes.
+class FileImage {
+ public:
+  explicit FileImage(int capacity)
+      : capacity_(capacity),
+        words_(static_cast<uint16_t*>(std::calloc(size() / 2, sizeof(uint16_t)))) {}
+  ~FileImage() { std::free(words_); }
+  FileImage(const FileImage&) = delete;
+  FileImage& operator=(const FileImage&) = delete;
+
+  bool valid() const { return words_ != nullptr; }
+  size_t size() const { return kRecordsOffset + static_cast<size_t>(capacity_) * kRecordBytes; }
+  uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words_); }
+  uint8_t* header() { return bytes() + kProjectRecordBytes; }
+  uint16_t* records() { return words_ + kRecordsOffset / 2; }
+  // File order and memory order of the record words differ only on
+  // big-endian processors.
+  void swapRecordWords() {
+    if constexpr (std::endian::native == std::endian::big)
+      for (size_t i = 0; i < static_cast<size_t>(capacity_) * kNeuronRecordWords; ++i)
+        records()[i] = static_cast<uint16_t>(records()[i] << 8 | records()[i] >> 8);
+  }
+
+ private:
+  int capacity_;
+  uint16_t* words_;
 };
-using FileImage = std::unique_ptr<uint8_t[], FreeDeleter>;
-
-size_t fileSize(int capacity) { return kRecordsOffset + static_cast<size_t>(capacity) * kRecordBytes; }
-
-FileImage zeroedImage(int capacity) {
-  return FileImage(static_cast<uint8_t*>(std::calloc(fileSize(capacity), 1)));
-}
-
-void storeRecord(uint8_t* out, const uint16_t* words) {
-  for (int w = 0; w < kNeuronRecordWords; ++w) storeLe16(out + 2 * w, words[w]);
-}
-void loadRecord(uint16_t* words, const uint8_t* in) {
-  for (int w = 0; w < kNeuronRecordWords; ++w) words[w] = loadLe16(in + 2 * w);
-}
 
 }  // namespace
 }  // namespace oculon::library
@@ -46,73 +59,70 @@ using namespace oculon::library;
 extern "C" {
 
 uint16_t NX_SaveBRN(const char* path) {
-  const int capacity = globalEngine().capacity();
-  FileImage image = zeroedImage(capacity);
-  if (!image) return 0;
+  oculon::engine::Engine& engine = globalEngine();
+  FileImage image(engine.capacity());
+  if (!image.valid()) return 0;
   ReplacingFile file(path);
   if (!file.isOpen()) return 0;
 
-  uint8_t* header = image.get() + kProjectRecordBytes;
   const uint16_t auxStatus = readRegister(REG_AUX_STATUS);
-  storeLe16(header, auxStatus);
+  storeLe16(image.header(), auxStatus);
   writeRegister(REG_AUX_STATUS, 0);
   captureProjectRegisters();
-  for (int i = 0; i < 6; ++i) storeLe16(header + 2 + 2 * i, readRegister(kRegionRegisters[i]));
+  for (int i = 0; i < 6; ++i) storeLe16(image.header() + 2 + 2 * i, readRegister(kRegionRegisters[i]));
 
   writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
   writeRegister(REG_RESET_POINTER, 0);
-  int saved = 0;
-  uint16_t record[kNeuronRecordWords];
-  while (saved < capacity) {
-    readPointerNeuron(record);
-    storeRecord(image.get() + kRecordsOffset + static_cast<size_t>(saved) * kRecordBytes, record);
-    if (record[259] == 0) break;  // the first free neuron ends the network
-    ++saved;
-  }
+  // The committed neurons and the first free one, whose record ends the
+  // network.
+  const int transferred = engine.readNeuronRecords(image.records(), engine.capacity());
+  const int saved =
+      transferred > 0 && image.records()[(transferred - 1) * kNeuronRecordWords + 259] == 0
+          ? transferred - 1
+          : transferred;
   writeRegister(REG_STATUS, 0);
   writeRegister(REG_AUX_STATUS, auxStatus);
 
-  std::copy_n(projectRecord(), kProjectRecordBytes, image.get());
-  if (!file.commit(image.get(), fileSize(capacity))) return 0;
+  std::copy_n(projectRecord(), kProjectRecordBytes, image.bytes());
+  image.swapRecordWords();
+  if (!file.commit(image.bytes(), image.size())) return 0;
   return static_cast<uint16_t>(saved);
 }
 
 uint16_t NX_LoadBRN(const char* path) {
-  const int capacity = globalEngine().capacity();
+  oculon::engine::Engine& engine = globalEngine();
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return 0;
-  FileImage image = zeroedImage(capacity);
-  if (!image) {
+  FileImage image(engine.capacity());
+  if (!image.valid()) {
     std::fclose(f);
     return 0;
   }
-  const size_t got = std::fread(image.get(), 1, fileSize(capacity), f);
+  const size_t got = std::fread(image.bytes(), 1, image.size(), f);
   std::fclose(f);
+  image.swapRecordWords();
 
   // A short file replaces only the part of the project record it holds, and
-  // sets only the region registers whose words it holds whole.
-  std::copy_n(image.get(), std::min<size_t>(got, kProjectRecordBytes), projectRecord());
+  // sets only the region registers whose words it holds whole; its missing
+  // neuron records read as zeros.
+  std::copy_n(image.bytes(), std::min<size_t>(got, kProjectRecordBytes), projectRecord());
   const size_t headerBytes =
       got > kProjectRecordBytes ? std::min<size_t>(got - kProjectRecordBytes, kHeaderBytes) : 0;
-  const uint8_t* header = image.get() + kProjectRecordBytes;
 
   const uint16_t auxStatus = readRegister(REG_AUX_STATUS);
   writeRegister(REG_AUX_STATUS, 0);
   for (int i = 0; i < 6; ++i)
     if (headerBytes >= static_cast<size_t>(4 + 2 * i))
-      writeRegister(kRegionRegisters[i], loadLe16(header + 2 + 2 * i));
+      writeRegister(kRegionRegisters[i], loadLe16(image.header() + 2 + 2 * i));
   writeRegister(REG_COMMITTED, 0);  // forget
 
   writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
   writeRegister(REG_RESET_POINTER, 0);
-  int loaded = 0;
-  uint16_t record[kNeuronRecordWords];
-  while (loaded < capacity) {
-    loadRecord(record, image.get() + kRecordsOffset + static_cast<size_t>(loaded) * kRecordBytes);
-    writePointerNeuron(record);
-    if (record[259] == 0) break;
-    ++loaded;
-  }
+  const int transferred = engine.writeNeuronRecords(image.records(), engine.capacity());
+  const int loaded =
+      transferred > 0 && image.records()[(transferred - 1) * kNeuronRecordWords + 259] == 0
+          ? transferred - 1
+          : transferred;
   writeRegister(REG_STATUS, 0);
 
   const uint8_t* registers = projectRecord() + kProjectRegisterWords;

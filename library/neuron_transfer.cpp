@@ -8,21 +8,9 @@
 
 namespace oculon::library {
 
-void readPointerNeuron(uint16_t* record) {
-  record[0] = readRegister(REG_NEURON_CONTEXT);
-  for (int k = 1; k <= 256; ++k) record[k] = readRegister(REG_COMPONENT);
-  record[257] = readRegister(REG_INFLUENCE_FIELD);
-  record[258] = readRegister(REG_NEURON_ID);
-  record[259] = readRegister(REG_CATEGORY);
-}
+void readPointerNeuron(uint16_t* record) { globalEngine().readNeuronRecords(record, 1); }
 
-void writePointerNeuron(const uint16_t* record) {
-  writeRegister(REG_NEURON_CONTEXT, record[0]);
-  for (int k = 1; k <= 256; ++k) writeRegister(REG_COMPONENT, record[k]);
-  writeRegister(REG_INFLUENCE_FIELD, record[257]);
-  writeRegister(REG_NEURON_ID, record[258]);  // has no effect: identifiers follow the index
-  writeRegister(REG_CATEGORY, record[259]);
-}
+void writePointerNeuron(const uint16_t* record) { globalEngine().writeNeuronRecords(record, 1); }
 
 namespace {
 

@@ -11,7 +11,7 @@ inline constexpr int kNeuronRecordWords = 260;
 // Reads the pointer neuron's registers 0, 1 (256 times), 5, 10 and 4 into
 // the record, which leaves the pointer on the next neuron.
 void readPointerNeuron(uint16_t* record);
-// Writes registers 0, 1 (256 times), 5, 10 and 4 from the record.
+// Writes registers 0, 1 (256 times), 5, 10 (no effect) and 4 from the record.
 void writePointerNeuron(const uint16_t* record);
 
 }  // namespace oculon::library
