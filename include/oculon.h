@@ -296,8 +296,156 @@ OCULON_EXPORT uint16_t NX_SaveBRN(const char *path);
  * loaded; 0 when the file cannot be opened (nothing changes then). */
 OCULON_EXPORT uint16_t NX_LoadBRN(const char *path);
 
-/* Coming: video recognition (NX_RecoVideo) and the image toolkit (VX_*,
- * bitmap bridges, BMP and JPEG files). */
+/* ---------------------------------------------------------------------
+ * Images and regions
+ *
+ * Sample c of pixel (x, y) is the byte at y * stride + x * bytesPerPixel + c
+ * of the pixel block; row 0 is the top row; three-sample pixels hold blue,
+ * green, red.  Blocks the library allocates have stride bytesPerPixel *
+ * width rounded up to a multiple of 4 and one spare zero row after the
+ * picture.  Pixel blocks are allocated, replaced and freed only by the
+ * library; a record that never held pixels must start zero-filled.
+ * No operation reads a byte outside the image's pixel rows or writes a
+ * vector word past the 256th.
+ * ------------------------------------------------------------------ */
+typedef struct VXImage {
+  uint8_t *pixels;
+  uint16_t bytesPerPixel, width, height, stride, bitsPerSample;
+  uint16_t aux1, aux2, aux3; /* results: scan grid size, decoder output size */
+} VXImage;
+
+/* A region of interest and the block size in which it becomes a feature
+ * vector.  Edges before column or row 0 may be stored as 16-bit two's
+ * complement; only the turned subsampling reads them that way. */
+typedef struct VXRegion {
+  uint16_t reserved; /* never read; set 0 */
+  uint16_t left, top, width, height, blockWidth, blockHeight;
+} VXRegion;
+
+/* Allocates a zero-filled pixel block of (height + 1) * stride bytes for the
+ * record's width and height, freeing any block it held.  bytesPerPixel 0
+ * becomes 1 and bitsPerSample 0 becomes 8.  Returns 0; 1 (changing nothing)
+ * when width or height is 0, when bytesPerPixel * width + 3 does not fit 16
+ * bits, or when the memory cannot be had.  aux words are left alone. */
+OCULON_EXPORT uint16_t VX_CreateImage(VXImage *image);
+
+/* Frees the pixel block and sets pixels to NULL; other fields stay. */
+OCULON_EXPORT void VX_ReleaseImage(VXImage *image);
+
+/* Sample `channel` of pixel (x, y), 0 to 255; 1 for a position or channel
+ * outside the image, or a record without pixels. */
+OCULON_EXPORT uint16_t VX_GetPixel(const VXImage *image, uint16_t x, uint16_t y, uint16_t channel);
+
+/* Clears the 256 words of `values`, then stores the first sample of each
+ * pixel of the rectangle (x, y, w, h), clipped to the image, row by row;
+ * at most 256 are stored.  A record without pixels leaves all 256 at 0.
+ * Returns 0. */
+OCULON_EXPORT int32_t VX_GetPixels(const VXImage *image, uint16_t x, uint16_t y, uint16_t w,
+                                   uint16_t h, uint16_t *values);
+
+/* Palettes 0, 1 and 2 of 256 red, green, blue entries, all black when the
+ * library is loaded; palette 0 is never consulted for display.  A palette
+ * number of 3 or more changes nothing. */
+OCULON_EXPORT void VX_InitPalette(uint16_t n); /* a grey ramp: entry i is (i, i, i) */
+OCULON_EXPORT void VX_SetPalette(uint16_t n, const uint8_t *red, const uint8_t *green,
+                                 const uint8_t *blue);
+
+/* ---------------------------------------------------------------------
+ * Feature vectors: every variant clears the 256 components, then fills one
+ * per block with the truncated mean of its samples, row of blocks by row of
+ * blocks.  A block width or height of 0 (below 2 for the turned variant)
+ * leaves the vector all zero; more blocks than the vector holds fill the
+ * first 256.
+ * ------------------------------------------------------------------ */
+
+/* Upright blocks of the first sample.  Blocks start at left, left +
+ * blockWidth, ... below min(left + width, image width), and likewise for
+ * rows; a block that starts inside is averaged over its full size. */
+OCULON_EXPORT void VX_GreySubsample(const VXImage *image, const VXRegion *region, uint16_t *vector);
+
+/* The upright walk once per sample of the pixel: all blocks of channel 0,
+ * then of channel 1, ...  Returns 0. */
+OCULON_EXPORT int32_t VX_ColorSubsample(const VXImage *image, const VXRegion *region,
+                                        uint16_t *vector);
+
+/* Blocks on a grid turned by `angle` degrees clockwise about the region's
+ * centre (left + width / 2, top + height / 2, modulo 65536), taking the
+ * first sample at 2 * (blockHeight / 2) by 2 * (blockWidth / 2) positions
+ * per block; positions outside the image repeat its border pixels.  Angles
+ * use 3.14 / 180 per degree.  The heading points to the top of the vector. */
+OCULON_EXPORT void VX_RotatedSubsample(const VXImage *image, const VXRegion *region, uint16_t angle,
+                                       uint16_t *vector);
+
+/* Chooses the smallest square block d for which (width / d) * (height / d)
+ * blocks fit the vector (85 when `colour` is 1, else 256) and cuts width and
+ * height down to multiples of d. */
+OCULON_EXPORT void VX_ROIBlockfit(uint16_t *width, uint16_t *height, uint16_t colour,
+                                  uint16_t *blockWidth, uint16_t *blockHeight);
+
+/* ---------------------------------------------------------------------
+ * Video recognition
+ * ------------------------------------------------------------------ */
+
+/* Recognises the image inside the region of registers 17 to 22 (left, top,
+ * width, height, block width, block height): its upright grey feature vector
+ * is recognised as NX_RecoVector does with a count of 256.  Returns the best
+ * match's category word, 0xFFFF if none. */
+OCULON_EXPORT uint16_t NX_RecoVideo(const VXImage *image);
+
+/* ---------------------------------------------------------------------
+ * Region scanning
+ *
+ * A scan slides the region over the area: rows y = y0, y0 + yStep, ...
+ * below min(y0 + areaHeight - region height, image height) (16-bit
+ * arithmetic), columns likewise; at each position the region's grey
+ * feature vector becomes a VectorRecord of the library's scan buffer, with
+ * the position in words 274 and 275.  The image's aux1 receives the
+ * positions per row and aux2 the rows; the region's left and top are put
+ * back.  An image without pixels or a step of 0 makes no scan and leaves
+ * the buffer as it was.  At most 65535 positions are kept.
+ * ------------------------------------------------------------------ */
+
+/* Scans, then NX_LearnVectors over the scan buffer; returns the committed
+ * count (without a scan: the committed count, nothing taught). */
+OCULON_EXPORT uint16_t VX_LearnRegion(VXImage *image, VXRegion *region, uint16_t x0, uint16_t y0,
+                                      uint16_t areaWidth, uint16_t areaHeight, uint16_t xStep,
+                                      uint16_t yStep, uint16_t *settings);
+
+/* Scans, then NX_RecoVectors over the scan buffer; returns its result
+ * (without a scan: 0, nothing recognised). */
+OCULON_EXPORT uint16_t VX_RecoRegion(VXImage *image, VXRegion *region, uint16_t x0, uint16_t y0,
+                                     uint16_t areaWidth, uint16_t areaHeight, uint16_t xStep,
+                                     uint16_t yStep, uint8_t *summary);
+
+/* For records 0 to `last` of the scan buffer whose status word is 0, writes
+ * (left, top, category word) to out[3r], out[3r + 1], out[3r + 2]; other
+ * triplets are left alone.  `first` is not read; a negative `last` does
+ * nothing. */
+OCULON_EXPORT void VX_GetVObjects(const void *first, uint16_t *out, int32_t last);
+
+enum { MAP_STATUS = 0, MAP_DISTANCE = 1, MAP_CATEGORY = 2, MAP_IDENTIFIER = 3 };
+
+/* Makes `map` a one-byte image of its width and height (new zero block with
+ * a spare row) and sets pixel i, in row order, from scan record i:
+ * MAP_STATUS the status word; MAP_DISTANCE the best distance d scaled by
+ * map aux1 = s (d < s: d * 245 / s, else 255) or, with s = 0, d / 16 for d
+ * up to 255 and d / 64 + 16 above, at most 255; MAP_CATEGORY and
+ * MAP_IDENTIFIER the low 8 bits of the category (bit 15 cleared) or of the
+ * identifier, 0 without a match.  Pixels past the last record, and every
+ * pixel of another map type, stay 0. */
+OCULON_EXPORT void VX_BuildTransform(uint16_t type, VXImage *map);
+
+/* Makes `map` a one-byte image as VX_BuildTransform does and paints, for
+ * each block of blockWidth by blockHeight pixels in row order, the
+ * components of the neuron that best matched the next scan record (none
+ * for a record without a match).  Returns the number of records used. */
+OCULON_EXPORT int32_t VX_BuildCodeTransform(VXImage *map, uint16_t blockWidth,
+                                            uint16_t blockHeight);
+
+/* Releases the scan buffer. */
+OCULON_EXPORT void VX_Close(void);
+
+/* Coming: bitmap bridges, BMP and JPEG files. */
 
 #ifdef __cplusplus
 }

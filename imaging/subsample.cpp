@@ -1,0 +1,139 @@
+// VX_GreySubsample, VX_ColorSubsample, VX_RotatedSubsample and
+// VX_ROIBlockfit.
+#include "imaging/subsample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace oculon::imaging {
+
+namespace {
+
+constexpr int kVectorWords = 256;
+// Degrees to radians the way the whole system turns them: 3.14 / 180.
+constexpr double kRadiansPerDegree = 0.017444444444444446;
+
+// Sums a block of one channel.  A block that starts inside the region is
+// averaged whole; where it reaches past the picture, the bytes it would
+// address are still read while they lie inside the picture's rows (row
+// padding or the next row's first pixels, as the stride places them), and
+// count as 0 beyond the last row, where a block made by the library holds
+// its zero spare row.
+uint32_t blockSum(const VXImage& image, int x, int y, int bw, int bh, int channel) {
+  const size_t end = static_cast<size_t>(image.height) * image.stride;
+  uint32_t sum = 0;
+  for (int r = 0; r < bh; ++r) {
+    const size_t row = static_cast<size_t>(y + r) * image.stride;
+    for (int c = 0; c < bw; ++c) {
+      const size_t at = row + static_cast<size_t>(x + c) * image.bytesPerPixel + channel;
+      if (at < end) sum += image.pixels[at];
+    }
+  }
+  return sum;
+}
+
+// Fast case: the whole block lies inside the picture.
+uint32_t blockSumInside(const VXImage& image, int x, int y, int bw, int bh, int channel) {
+  const int bpp = image.bytesPerPixel;
+  const uint8_t* p = image.pixels + static_cast<size_t>(y) * image.stride +
+                     static_cast<size_t>(x) * bpp + channel;
+  uint32_t sum = 0;
+  for (int r = 0; r < bh; ++r, p += image.stride)
+    for (int c = 0; c < bw; ++c) sum += p[c * bpp];
+  return sum;
+}
+
+UprightRegion upright(const VXRegion& r) {
+  return {r.left, r.top, r.width, r.height, r.blockWidth, r.blockHeight};
+}
+
+}  // namespace
+
+int averageBlocks(const VXImage& image, const UprightRegion& region, int channel, uint16_t* vector,
+                  int k) {
+  const int bw = region.blockWidth, bh = region.blockHeight;
+  if (image.pixels == nullptr || bw == 0 || bh == 0) return k;
+  const int right = std::min<int>(static_cast<uint16_t>(region.left + region.width), image.width);
+  const int bottom = std::min<int>(static_cast<uint16_t>(region.top + region.height), image.height);
+  const uint32_t area = static_cast<uint32_t>(bw) * static_cast<uint32_t>(bh);
+  for (int y = region.top; y < bottom; y += bh) {
+    for (int x = region.left; x < right; x += bw) {
+      if (k == kVectorWords) return k;
+      const bool inside = x + bw <= image.width && y + bh <= image.height;
+      const uint32_t sum = inside ? blockSumInside(image, x, y, bw, bh, channel)
+                                  : blockSum(image, x, y, bw, bh, channel);
+      vector[k++] = static_cast<uint16_t>(sum / area);
+    }
+  }
+  return k;
+}
+
+}  // namespace oculon::imaging
+
+using namespace oculon::imaging;
+
+extern "C" {
+
+void VX_GreySubsample(const VXImage* image, const VXRegion* region, uint16_t* vector) {
+  std::fill_n(vector, kVectorWords, uint16_t{0});
+  averageBlocks(*image, upright(*region), 0, vector, 0);
+}
+
+int32_t VX_ColorSubsample(const VXImage* image, const VXRegion* region, uint16_t* vector) {
+  std::fill_n(vector, kVectorWords, uint16_t{0});
+  int k = 0;
+  for (int c = 0; c < image->bytesPerPixel && k < kVectorWords; ++c)
+    k = averageBlocks(*image, upright(*region), c, vector, k);
+  return 0;
+}
+
+void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t angle,
+                         uint16_t* vector) {
+  std::fill_n(vector, kVectorWords, uint16_t{0});
+  const int hbw = region->blockWidth / 2, hbh = region->blockHeight / 2;
+  if (image->pixels == nullptr || image->width == 0 || image->height == 0 || hbw == 0 || hbh == 0)
+    return;
+  const double theta = angle * kRadiansPerDegree;
+  const double cosT = std::cos(theta), sinT = std::sin(theta);
+  const double cx = static_cast<uint16_t>(region->left + region->width / 2);
+  const double cy = static_cast<uint16_t>(region->top + region->height / 2);
+  const int hw = region->width / 2, hh = region->height / 2;
+  const int bw = region->blockWidth, bh = region->blockHeight;
+  const int maxX = image->width - 1, maxY = image->height - 1;
+  const uint32_t area = static_cast<uint32_t>(2 * hbh) * static_cast<uint32_t>(2 * hbw);
+  const uint8_t* pixels = image->pixels;
+  const size_t stride = image->stride, bpp = image->bytesPerPixel;
+  int k = 0;
+  for (int i = hh; i > -hh; i -= bh) {
+    for (int j = -hw; j < hw; j += bw) {
+      if (k == kVectorWords) return;
+      uint32_t sum = 0;
+      for (int u = i + hbh; u > i - hbh; --u) {
+        // x = cx + v cos + u sin and y = cy - u cos + v sin, evaluated left
+        // to right as written, then truncated toward zero and clamped.
+        const double uSin = u * sinT;
+        const double cyUCos = cy - u * cosT;
+        for (int v = j - hbw; v < j + hbw; ++v) {
+          const int x = std::clamp(static_cast<int>(cx + v * cosT + uSin), 0, maxX);
+          const int y = std::clamp(static_cast<int>(cyUCos + v * sinT), 0, maxY);
+          sum += pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp];
+        }
+      }
+      vector[k++] = static_cast<uint16_t>(sum / area);
+    }
+  }
+}
+
+void VX_ROIBlockfit(uint16_t* width, uint16_t* height, uint16_t colour, uint16_t* blockWidth,
+                    uint16_t* blockHeight) {
+  const int limit = colour == 1 ? 85 : 256;
+  const int w = *width, h = *height;
+  int d = 1;
+  while ((w / d) * (h / d) > limit) ++d;
+  *width = static_cast<uint16_t>(d * (w / d));
+  *height = static_cast<uint16_t>(d * (h / d));
+  *blockWidth = static_cast<uint16_t>(d);
+  *blockHeight = static_cast<uint16_t>(d);
+}
+
+}  // extern "C"
