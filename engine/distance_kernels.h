@@ -21,6 +21,11 @@ struct DistanceKernels {
                           int columnStride, const uint16_t* context, uint16_t g,
                           bool maxNorm, const uint16_t* values, int count,
                           int n);
+  // Whole distances of neurons 0..n-1 from their 8-bit copies (256 bytes
+  // each, neuron-major) to an 8-bit vector: the sum of the absolute
+  // differences, or the largest.
+  void (*packedDistances)(const uint8_t* packed, const uint8_t* query, int n,
+                          bool maxNorm, uint16_t* distances);
 };
 
 // The kernels in use: the widest the processor supports, unless a test chose

@@ -27,8 +27,7 @@ void Engine::reset() {
   minField_ = 2;
   status_ = 0;
   globalContext_ = 1;
-  std::fill_n(&store_.components[0][0], kComponents * kNeurons, uint16_t{0});
-  std::fill_n(store_.ready, kComponents, uint16_t{0});
+  store_.clearComponents();
   std::fill_n(store_.context, kNeurons, uint16_t{1});
   std::fill_n(store_.influenceField, kNeurons, uint16_t{0x4000});
   std::fill_n(store_.identifier, kNeurons, uint16_t{0});
@@ -167,8 +166,7 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
     case REG_MIN_INFLUENCE_FIELD: minField_ = value; break;
     case REG_MAX_INFLUENCE_FIELD: maxField_ = value; break;
     case REG_FILL_COMPONENT:
-      std::fill_n(store_.components[index_], kNeurons, value);
-      store_.ready[index_] = value;
+      store_.fillComponent(index_, value);
       advanceIndex();
       break;
     case REG_FILL_CATEGORY:

@@ -2,6 +2,7 @@
 // firing lists and learning results: the whole-vector path against the
 // register sequence, whole-neuron transfers against their register
 // sequences, and every compiled kernel against the plain one.
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -33,8 +34,10 @@ class PathsTest : public EngineTest {
       const int op = pick(100);
       if (op < 45) {
         Vector v = bases[pick(6)];
-        for (auto& c : v) c = static_cast<uint16_t>(c + pick(7) - 3);  // may wrap
-        if (pick(20) == 0) v[pick(256)] = static_cast<uint16_t>(rng());
+        for (auto& c : v) c = static_cast<uint16_t>(std::clamp(c + pick(7) - 3, 0, 255));
+        // Now and then a component beyond 8 bits, or one that wraps.
+        if (pick(60) == 0) v[pick(256)] = static_cast<uint16_t>(rng());
+        if (pick(60) == 0) v[pick(256)] = static_cast<uint16_t>(v[0] - 300);
         const int count = pick(10) == 0 ? pick(260) : 256;
         trace.push_back(en.recognise(v.data(), static_cast<uint16_t>(count)));
         if (pick(2) == 0) en.write(REG_CATEGORY, static_cast<uint16_t>(1 + pick(8)));
@@ -54,9 +57,9 @@ class PathsTest : public EngineTest {
                     static_cast<uint16_t>(pick(5000)), static_cast<uint16_t>(pick(3)));
       } else if (op < 77) {
         en.write(REG_DISTANCE, static_cast<uint16_t>(pick(300)));
-      } else if (op < 78) {
+      } else if (op < 80) {
         en.write(REG_COMMITTED, 0);
-      } else if (op < 84) {
+      } else if (op < 86) {
         // Whole-neuron transfers from a pointer near the start or the end.
         const uint16_t status = en.read(REG_STATUS);
         en.write(REG_STATUS, STATUS_SAVE_RESTORE);

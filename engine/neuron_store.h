@@ -10,13 +10,20 @@ inline constexpr int kNeurons = 2048;
 inline constexpr int kComponents = 256;
 
 // Components are stored component-major (all neurons' component k side by
-// side) so that one broadcast is a single contiguous pass over the committed
-// neurons.  The ready neuron (the first free one) keeps its components in a
-// separate contiguous row instead, since every broadcast writes it: in the
-// component-major array its 256 components lie on 256 different pages.
+// side) so that one register broadcast is a single contiguous pass over the
+// committed neurons.  The ready neuron (the first free one) keeps its
+// components in a separate contiguous row instead, since every broadcast
+// writes it: in the component-major array its 256 components lie on 256
+// different pages; its column there is stale.
+//
+// While every stored component fits in 8 bits, a neuron-major copy of the
+// low bytes serves whole-vector recognition, where one neuron's distance is
+// a few sum-of-absolute-differences instructions.  It mirrors every column
+// but the ready neuron's.
 struct NeuronStore {
   alignas(64) uint16_t components[kComponents][kNeurons];
-  alignas(64) uint16_t ready[kComponents];  // the ready neuron's components
+  alignas(64) uint8_t packed[kNeurons][kComponents];
+  alignas(64) uint16_t ready[kComponents];
   alignas(64) uint16_t context[kNeurons];
   alignas(64) uint16_t influenceField[kNeurons];
   alignas(64) uint16_t identifier[kNeurons];
@@ -28,34 +35,47 @@ struct NeuronStore {
   // Number of neurons before the first free one.  Every pass stops there,
   // and the first free neuron is the ready neuron.
   uint16_t committed;
+  // How many stored components (ready row included) are above 255.
+  uint32_t wide;
+
+  bool allNarrow() const { return wide == 0; }
 
   uint16_t component(int k, int n) const {
     return n == committed ? ready[k] : components[k][n];
   }
-  void setComponent(int k, int n, uint16_t v) {
-    if (n == committed) ready[k] = v;
-    else components[k][n] = v;
+  void setComponent(int k, int n, uint16_t v);
+  // The ready neuron's component k (there must be a ready neuron).
+  void setReadyComponent(int k, uint16_t v) {
+    countChange(ready[k], v);
+    ready[k] = v;
   }
+  void setReadyVector(const uint16_t* values, int n);
+  // Component k of all 2048 neurons.
+  void fillComponent(int k, uint16_t v);
+  // Every component of every neuron := 0.
+  void clearComponents();
 
   // Call after category[n] changed: keeps `committed` equal to the length
   // of the unbroken prefix of committed neurons.
-  void categoryChanged(int n) {
-    if (category[n] == 0) {
-      if (n < committed) setCommitted(n);
-    } else if (n == committed) {
-      int k = n;
-      while (k < kNeurons && category[k] != 0) ++k;
-      setCommitted(k);
-    }
+  void categoryChanged(int n);
+  void setCommitted(int n);
+
+  // Writes of many neurons at once: between begin and end the
+  // component-major columns hold every neuron, the ready one included, and
+  // `committed` is recounted at the end.
+  void beginBulkWrite();
+  void bulkSetComponent(int k, int n, uint16_t v) {
+    countChange(components[k][n], v);
+    components[k][n] = v;
+    packed[n][k] = static_cast<uint8_t>(v);
   }
-  void setCommitted(int n) {
-    if (n == committed) return;
-    if (committed < kNeurons)
-      for (int k = 0; k < kComponents; ++k) components[k][committed] = ready[k];
-    committed = static_cast<uint16_t>(n);
-    if (committed < kNeurons)
-      for (int k = 0; k < kComponents; ++k) ready[k] = components[k][committed];
+  void endBulkWrite();
+
+ private:
+  void countChange(uint16_t before, uint16_t after) {
+    wide += (after > 255) - (before > 255);
   }
+  void flushReady();  // the ready row into its column and packed row
 };
 
 }  // namespace oculon::engine

@@ -88,17 +88,12 @@ int Engine::writeNeuronRecords(const uint16_t* records, int count) {
   const int p = pointer_;
   const int stored = std::min(total, kNeurons - p);
   if (stored > 0) {
-    // Work on the component array alone, then restore the ready row.
-    const int readyNeuron = store_.committed;
-    if (readyNeuron < kNeurons)
-      for (int k = 0; k < kComponents; ++k) store_.components[k][readyNeuron] = store_.ready[k];
+    store_.beginBulkWrite();
     for (int b = 0; b < stored; b += kBlock) {
       const int n = std::min(kBlock, stored - b);
       const uint16_t* block = records + static_cast<long>(b) * kRecordWords;
-      for (int k = 0; k < kComponents; ++k) {
-        uint16_t* row = store_.components[k] + p + b;
-        for (int j = 0; j < n; ++j) row[j] = block[j * kRecordWords + 1 + k];
-      }
+      for (int k = 0; k < kComponents; ++k)
+        for (int j = 0; j < n; ++j) store_.bulkSetComponent(k, p + b + j, block[j * kRecordWords + 1 + k]);
     }
     for (int j = 0; j < stored; ++j) {
       const uint16_t* r = records + static_cast<long>(j) * kRecordWords;
@@ -108,11 +103,7 @@ int Engine::writeNeuronRecords(const uint16_t* records, int count) {
       store_.identifier[m] = static_cast<uint16_t>(m + 1);
       store_.category[m] = r[259];
     }
-    int committed = 0;
-    while (committed < kNeurons && store_.category[committed] != 0) ++committed;
-    store_.committed = static_cast<uint16_t>(committed);
-    if (committed < kNeurons)
-      for (int k = 0; k < kComponents; ++k) store_.ready[k] = store_.components[k][committed];
+    store_.endBulkWrite();
     pointer_ = static_cast<uint16_t>(p + stored);
   }
   index_ = 0;

@@ -20,7 +20,7 @@ void Engine::accumulate(uint16_t v) {
                             store_.committed);
   // The ready neuron receives every component so that learning can commit
   // it without a second transfer; a full store keeps nothing.
-  if (store_.committed < kNeurons) store_.ready[index_] = v;
+  if (store_.committed < kNeurons) store_.setReadyComponent(index_, v);
 }
 
 void Engine::broadcastComponent(uint16_t v) {
@@ -65,21 +65,37 @@ void Engine::evaluate() {
 }
 
 void Engine::broadcastVector(const uint16_t* values, int n) {
-  if (present() && index_ == 0 && n >= 2 && !saveRestore() && !registerPathOnly_) {
-    // Whole-vector path: exactly what the register writes starting at index
-    // 0 do, without dispatching each one.
-    startVector();
-    activeKernels().broadcastVector(store_.accumulator, &store_.components[0][0], kNeurons,
-                                    store_.context, globalContext_,
-                                    (globalContext_ & CONTEXT_MAX_NORM) != 0, values, n,
-                                    store_.committed);
-    if (store_.committed < kNeurons) std::copy_n(values, n, store_.ready);
-    index_ = static_cast<uint16_t>(n - 1);
-    evaluate();
+  if (!present() || index_ != 0 || n < 2 || saveRestore() || registerPathOnly_) {
+    for (int k = 0; k + 1 < n; ++k) write(REG_COMPONENT, values[k]);
+    write(REG_LAST_COMPONENT, values[n - 1]);
     return;
   }
-  for (int k = 0; k + 1 < n; ++k) write(REG_COMPONENT, values[k]);
-  write(REG_LAST_COMPONENT, values[n - 1]);
+  // Whole-vector paths: exactly what the register writes starting at index
+  // 0 do, without dispatching each one.
+  startVector();
+  const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
+  const int committed = store_.committed;
+  bool narrow = n == kComponents && store_.allNarrow();
+  for (int k = 0; k < n && narrow; ++k) narrow = values[k] <= 0xFF;
+  if (narrow) {
+    // Every component and value fits 8 bits: sums stay below 65536, so the
+    // whole distance of each neuron comes from its packed copy.
+    alignas(64) uint8_t query[kComponents];
+    for (int k = 0; k < kComponents; ++k) query[k] = static_cast<uint8_t>(values[k]);
+    activeKernels().packedDistances(&store_.packed[0][0], query, committed, maxNorm,
+                                    store_.accumulator);
+    // Out of context a neuron accumulates nothing.
+    if (globalContext_ != 0)
+      for (int i = 0; i < committed; ++i)
+        if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
+  } else {
+    activeKernels().broadcastVector(store_.accumulator, &store_.components[0][0], kNeurons,
+                                    store_.context, globalContext_, maxNorm, values, n,
+                                    committed);
+  }
+  if (committed < kNeurons) store_.setReadyVector(values, n);
+  index_ = static_cast<uint16_t>(n - 1);
+  evaluate();
 }
 
 uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {

@@ -1,0 +1,75 @@
+#include "engine/neuron_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace oculon::engine {
+
+void NeuronStore::setComponent(int k, int n, uint16_t v) {
+  if (n == committed) {
+    setReadyComponent(k, v);
+    return;
+  }
+  countChange(components[k][n], v);
+  components[k][n] = v;
+  packed[n][k] = static_cast<uint8_t>(v);
+}
+
+void NeuronStore::setReadyVector(const uint16_t* values, int n) {
+  for (int k = 0; k < n; ++k) setReadyComponent(k, values[k]);
+}
+
+void NeuronStore::fillComponent(int k, uint16_t v) {
+  for (int n = 0; n < kNeurons; ++n) {
+    uint16_t& slot = n == committed ? ready[k] : components[k][n];
+    countChange(slot, v);
+    slot = v;
+    components[k][n] = v;
+    packed[n][k] = static_cast<uint8_t>(v);
+  }
+}
+
+void NeuronStore::clearComponents() {
+  std::memset(components, 0, sizeof components);
+  std::memset(packed, 0, sizeof packed);
+  std::memset(ready, 0, sizeof ready);
+  wide = 0;
+}
+
+void NeuronStore::categoryChanged(int n) {
+  if (category[n] == 0) {
+    if (n < committed) setCommitted(n);
+  } else if (n == committed) {
+    int k = n;
+    while (k < kNeurons && category[k] != 0) ++k;
+    setCommitted(k);
+  }
+}
+
+void NeuronStore::flushReady() {
+  if (committed >= kNeurons) return;
+  for (int k = 0; k < kComponents; ++k) {
+    components[k][committed] = ready[k];
+    packed[committed][k] = static_cast<uint8_t>(ready[k]);
+  }
+}
+
+void NeuronStore::setCommitted(int n) {
+  if (n == committed) return;
+  flushReady();
+  committed = static_cast<uint16_t>(n);
+  if (committed < kNeurons)
+    for (int k = 0; k < kComponents; ++k) ready[k] = components[k][committed];
+}
+
+void NeuronStore::beginBulkWrite() { flushReady(); }
+
+void NeuronStore::endBulkWrite() {
+  int k = 0;
+  while (k < kNeurons && category[k] != 0) ++k;
+  committed = static_cast<uint16_t>(k);
+  if (committed < kNeurons)
+    for (int c = 0; c < kComponents; ++c) ready[c] = components[c][committed];
+}
+
+}  // namespace oculon::engine
