@@ -22,3 +22,8 @@ bool replacePixels(VXImage& image, uint16_t stride) {
 }
 
 }  // namespace oculon::imaging
+
+extern "C" {
+uint8_t* oculon_allocate_pixels(size_t bytes) { return oculon::imaging::allocatePixels(bytes); }
+void oculon_free_pixels(uint8_t* pixels) { oculon::imaging::freePixels(pixels); }
+}

@@ -445,7 +445,103 @@ OCULON_EXPORT int32_t VX_BuildCodeTransform(VXImage *map, uint16_t blockWidth,
 /* Releases the scan buffer. */
 OCULON_EXPORT void VX_Close(void);
 
-/* Coming: bitmap bridges, BMP and JPEG files. */
+/* ---------------------------------------------------------------------
+ * Bitmap bridges
+ *
+ * The bitmap handle of the three bridges points to a VXSurface owned by the
+ * caller, describing pixels in memory: VX_SURFACE_BGRX32 is four bytes a
+ * pixel, blue, green, red, unused (the memory layout of a 32-bit RGB
+ * window picture on little-endian machines; the unused byte is written as
+ * 0xFF), VX_SURFACE_BGR24 three bytes a pixel.  The device-context handle
+ * is accepted and not used.
+ * ------------------------------------------------------------------ */
+typedef struct VXSurface {
+  uint8_t *pixels;     /* top row first */
+  int32_t width;       /* pixels per row */
+  int32_t height;      /* rows */
+  int32_t bytesPerRow; /* at least width * bytes per pixel */
+  int32_t format;      /* VX_SURFACE_* */
+} VXSurface;
+
+enum { VX_SURFACE_BGRX32 = 0, VX_SURFACE_BGR24 = 1 };
+
+/* Results of PictureBoxToVX. */
+enum {
+  VX_SURFACE_OK = 0,        /* the surface was copied */
+  VX_SURFACE_NULL = 1,      /* no surface: the bitmap handle is NULL */
+  VX_SURFACE_MALFORMED = 2, /* no pixels, a negative size, rows too short or an unknown format */
+  VX_SURFACE_NO_MEMORY = 3  /* the image could not be made; it is left as it was */
+};
+
+/* Makes `image` a three-byte (blue, green, red) image of width x height
+ * (stride rounded up to a multiple of 4, zero spare row) and copies the
+ * surface's top-left width x height pixels into it; whatever the surface
+ * does not cover stays 0.  The image's block is replaced even when the
+ * surface is unusable (it then holds zeros).  Returns a VX_SURFACE_* code. */
+OCULON_EXPORT int32_t PictureBoxToVX(void *deviceContext, void *bitmap, uint16_t width,
+                                     uint16_t height, VXImage *image);
+
+/* Shows the whole image at the surface's top-left corner, clipped to the
+ * surface: one-byte pixels as grey (palette 0, or 3 and above) or through
+ * palette 1 or 2; other pixels as their samples 0, 1, 2 (blue, green, red;
+ * two-byte pixels as the grey of sample 0). */
+OCULON_EXPORT void VXToPictureBox(const VXImage *image, void *deviceContext, void *bitmap,
+                                  uint16_t palette);
+
+/* Shows the w x h square of the image about (centreX, centreY), turned by
+ * `angle` degrees so that the heading points up, at the surface's top-left
+ * corner.  The centre is read as a signed 16-bit number, so a centre just
+ * off the left or top edge shows that edge's border pixels.  Positions
+ * outside the image repeat its border; with h below 2 the view is black,
+ * and an odd last column or row stays black. */
+OCULON_EXPORT void RegionToPictureBox(const VXImage *image, void *deviceContext, void *bitmap,
+                                      uint16_t centreX, uint16_t centreY, uint16_t width,
+                                      uint16_t height, uint16_t angle, uint16_t palette);
+
+/* ---------------------------------------------------------------------
+ * BMP files
+ * ------------------------------------------------------------------ */
+
+/* Writes a top-down uncompressed BMP without colour table: 54 header bytes
+ * (file size field 0, height negative, bits per pixel bytesPerPixel * 8,
+ * image size stride * height) and the first stride * height bytes of the
+ * pixel block.  Returns 0 when written and closed, -1 when a write or the
+ * closing failed, 1 when the file could not be created. */
+OCULON_EXPORT int32_t VXToBMPFile(const VXImage *image, const char *path);
+
+/* Reads a BMP written by VXToBMPFile, or any uncompressed 8-, 24- or 32-bit
+ * BMP: rows are copied in file order (a bottom-up file lands upside down),
+ * stride = image size / |height|, a block of exactly image-size bytes.
+ * Returns 0; 1, leaving the image exactly as it was, when the file cannot
+ * be opened or is refused: shorter than its headers, a width or height of
+ * 0 or beyond 16 bits, bits per pixel other than 8, 24 or 32, a stride
+ * below width * bytes per pixel or beyond 16 bits, or pixel rows the file
+ * does not hold. */
+OCULON_EXPORT uint16_t BMPFileToVX(const char *path, VXImage *image);
+
+/* ---------------------------------------------------------------------
+ * JPEG files (libjpeg)
+ * ------------------------------------------------------------------ */
+
+/* Decodes a JPEG file with the decoder's default settings: bytesPerPixel
+ * the file's components (1 grey, 3 colour as blue, green, red, 4 for CMYK
+ * and YCCK, whose fourth byte stays 0), stride width * components exactly,
+ * no spare row; aux1, aux2 and aux3 receive the output width, height and
+ * rows decoded.  Returns the file's colour space (1 greyscale, 2 RGB, 3
+ * YCbCr, 4 CMYK, 5 YCCK, 0 unknown), or 1 when the file cannot be opened,
+ * is refused (two components, a row or height beyond 16 bits; the image is
+ * then unchanged) or cannot be decoded (libjpeg's message goes to the
+ * standard error stream; an error while rows are decoded leaves the new
+ * geometry and the rows stored so far). */
+OCULON_EXPORT uint16_t JPEGFileToVX(const char *path, VXImage *image);
+
+/* Encodes a baseline JFIF file: three-byte images as colour, any other as
+ * grey from the first width bytes of each row; quality 1 to 100, 0 meaning
+ * 70.  The image is not changed.  A file that cannot be created gives
+ * "can't open PATH" on the standard error stream; an encoder error (for
+ * example a zero size or a failed write) gives libjpeg's message there and
+ * removes the partial file.  The process goes on in every case. */
+OCULON_EXPORT void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality);
 
 #ifdef __cplusplus
 }

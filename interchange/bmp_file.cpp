@@ -1,0 +1,94 @@
+// VXToBMPFile and BMPFileToVX: one fixed variant of uncompressed BMP, rows
+// exactly as they stand in memory.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/pixel_block.h"
+#include "oculon.h"
+
+namespace {
+
+constexpr int kHeaderBytes = 54;
+
+void putLe16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void putLe32(uint8_t* p, uint32_t v) {
+  putLe16(p, v);
+  putLe16(p + 2, v >> 16);
+}
+uint32_t getLe16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t getLe32(const uint8_t* p) { return getLe16(p) | getLe16(p + 2) << 16; }
+
+long fileSize(FILE* f) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  return std::ftell(f);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t VXToBMPFile(const VXImage* image, const char* path) {
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return 1;
+  const uint32_t imageSize = static_cast<uint32_t>(image->stride) * image->height;
+  uint8_t h[kHeaderBytes] = {};
+  h[0] = 'B';
+  h[1] = 'M';
+  putLe32(h + 10, kHeaderBytes);
+  putLe32(h + 14, 40);
+  putLe32(h + 18, image->width);
+  putLe32(h + 22, static_cast<uint32_t>(-static_cast<int32_t>(image->height)));
+  putLe16(h + 26, 1);
+  putLe16(h + 28, image->bytesPerPixel * 8u);
+  putLe32(h + 34, imageSize);
+  bool ok = std::fwrite(h, 1, sizeof h, f) == sizeof h;
+  if (imageSize > 0) ok = std::fwrite(image->pixels, 1, imageSize, f) == imageSize && ok;
+  const bool closed = std::fclose(f) == 0;
+  return ok && closed ? 0 : -1;
+}
+
+uint16_t BMPFileToVX(const char* path, VXImage* image) {
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return 1;
+  uint8_t h[kHeaderBytes];
+  const long size = fileSize(f);
+  std::rewind(f);
+  if (size < kHeaderBytes || std::fread(h, 1, sizeof h, f) != sizeof h) {
+    std::fclose(f);
+    return 1;
+  }
+  const uint32_t offset = getLe32(h + 10);
+  const int32_t width = static_cast<int32_t>(getLe32(h + 18));
+  const int32_t signedHeight = static_cast<int32_t>(getLe32(h + 22));
+  const int64_t height = signedHeight < 0 ? -static_cast<int64_t>(signedHeight) : signedHeight;
+  const uint32_t bits = getLe16(h + 28);
+  const uint32_t imageSize = getLe32(h + 34);
+  const uint32_t bytesPerPixel = bits / 8;
+  // Refuse what the record cannot hold or a pixel access would run past.
+  const bool fits = width > 0 && width <= 0xFFFF && height > 0 && height <= 0xFFFF &&
+                    (bits == 8 || bits == 24 || bits == 32);
+  const uint64_t stride = fits ? imageSize / static_cast<uint64_t>(height) : 0;
+  const bool sound = fits && stride <= 0xFFFF && stride >= static_cast<uint64_t>(width) * bytesPerPixel &&
+                     static_cast<uint64_t>(offset) + stride * height <= static_cast<uint64_t>(size);
+  uint8_t* block = sound ? oculon::imaging::allocatePixels(imageSize) : nullptr;
+  if (block == nullptr) {
+    std::fclose(f);
+    return 1;
+  }
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0) std::fread(block, 1, imageSize, f);
+  std::fclose(f);
+  oculon::imaging::freePixels(image->pixels);
+  image->pixels = block;
+  image->width = static_cast<uint16_t>(width);
+  image->height = static_cast<uint16_t>(height);
+  image->bitsPerSample = 8;
+  image->bytesPerPixel = static_cast<uint16_t>(bytesPerPixel);
+  image->stride = static_cast<uint16_t>(stride);
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,177 @@
+/* JPEGFileToVX and VXToJPEGFile with libjpeg.  Kept in C: libjpeg reports
+ * errors by jumping back to a recovery point (setjmp/longjmp), which must
+ * not jump over C++ objects with destructors. */
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <jpeglib.h>
+
+#include "imaging/pixel_allocator.h"
+#include "oculon.h"
+
+/* The standard error manager with a recovery point: an error prints
+ * libjpeg's message and returns there instead of ending the process. */
+struct recovering_error_manager {
+  struct jpeg_error_mgr standard;
+  jmp_buf recovery;
+};
+
+static void recover_from_error(j_common_ptr cinfo) {
+  struct recovering_error_manager *err = (struct recovering_error_manager *)cinfo->err;
+  (*cinfo->err->output_message)(cinfo);
+  longjmp(err->recovery, 1);
+}
+
+uint16_t JPEGFileToVX(const char *path, VXImage *image) {
+  struct jpeg_decompress_struct cinfo;
+  struct recovering_error_manager err;
+  FILE *volatile file = fopen(path, "rb");
+  if (file == NULL) return 1;
+
+  cinfo.err = jpeg_std_error(&err.standard);
+  err.standard.error_exit = recover_from_error;
+  if (setjmp(err.recovery)) {
+    jpeg_destroy_decompress(&cinfo);
+    fclose(file);
+    return 1;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, file);
+  jpeg_read_header(&cinfo, TRUE);
+
+  /* Refuse what the record cannot hold before any field changes. */
+  const unsigned long components = (unsigned long)cinfo.num_components;
+  if (components == 2 || cinfo.image_width * components > 0xFFFF || cinfo.image_height > 0xFFFF) {
+    jpeg_destroy_decompress(&cinfo);
+    fclose(file);
+    return 1;
+  }
+  jpeg_start_decompress(&cinfo);
+  if ((unsigned long)cinfo.output_components != components || cinfo.output_width != cinfo.image_width) {
+    jpeg_destroy_decompress(&cinfo);
+    fclose(file);
+    return 1;
+  }
+
+  const uint16_t width = (uint16_t)cinfo.image_width;
+  const uint16_t height = (uint16_t)cinfo.image_height;
+  const uint16_t stride = (uint16_t)(width * components);
+  uint8_t *block = oculon_allocate_pixels((size_t)stride * height);
+  if (block == NULL) {
+    jpeg_destroy_decompress(&cinfo);
+    fclose(file);
+    return 1;
+  }
+  oculon_free_pixels(image->pixels);
+  image->pixels = block;
+  image->bytesPerPixel = (uint16_t)components;
+  image->width = width;
+  image->height = height;
+  image->stride = stride;
+  image->bitsPerSample = 8;
+
+  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE,
+                                              cinfo.output_width * cinfo.output_components, 1);
+  unsigned rows = 0;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    jpeg_read_scanlines(&cinfo, row, 1);
+    uint8_t *out = block + (size_t)rows * stride;
+    ++rows;
+    if (components == 1) {
+      memcpy(out, row[0], width);
+    } else {
+      const JSAMPLE *in = row[0];
+      for (unsigned x = 0; x < width; ++x, in += components, out += components) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+    }
+  }
+  image->aux1 = (uint16_t)cinfo.output_width;
+  image->aux2 = (uint16_t)cinfo.output_height;
+  image->aux3 = (uint16_t)rows;
+  const uint16_t colour_space = (uint16_t)cinfo.jpeg_color_space;
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  fclose(file);
+  return colour_space;
+}
+
+/* A file left behind by a failed encoding is removed, unless the path names
+ * something other than a plain file (a device, say). */
+static void remove_partial_file(const char *path) {
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) remove(path);
+}
+
+void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
+  struct jpeg_compress_struct cinfo;
+  struct recovering_error_manager err;
+  uint8_t *volatile reversed = NULL;
+  FILE *volatile file = NULL;
+  const int chosen_quality = quality == 0 ? 70 : quality;
+
+  cinfo.err = jpeg_std_error(&err.standard);
+  err.standard.error_exit = recover_from_error;
+  if (setjmp(err.recovery)) {
+    jpeg_destroy_compress(&cinfo);
+    free(reversed);
+    if (file != NULL) {
+      fclose(file);
+      remove_partial_file(path);
+    }
+    return;
+  }
+  jpeg_create_compress(&cinfo);
+  file = fopen(path, "wb");
+  if (file == NULL) {
+    fprintf(stderr, "can't open %s\n", path);
+    jpeg_destroy_compress(&cinfo);
+    return;
+  }
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = image->width;
+  cinfo.image_height = image->height;
+  const int colour = image->bytesPerPixel == 3;
+  cinfo.input_components = colour ? 3 : 1;
+  cinfo.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, chosen_quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  if (colour) {
+    reversed = malloc((size_t)image->width * 3 + 1);
+    if (reversed == NULL) {
+      jpeg_destroy_compress(&cinfo);
+      fclose(file);
+      remove_partial_file(path);
+      return;
+    }
+  }
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const uint8_t *in = image->pixels + (size_t)cinfo.next_scanline * image->stride;
+    JSAMPROW row = (JSAMPROW)in;
+    if (colour) {
+      for (unsigned x = 0; x < image->width; ++x) {
+        reversed[3 * x] = in[3 * x + 2];
+        reversed[3 * x + 1] = in[3 * x + 1];
+        reversed[3 * x + 2] = in[3 * x];
+      }
+      row = reversed;
+    }
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  free(reversed);
+  reversed = NULL;
+  FILE *done = file;
+  file = NULL;
+  if (fclose(done) != 0) {
+    fprintf(stderr, "can't write %s\n", path);
+    remove_partial_file(path);
+  }
+  jpeg_destroy_compress(&cinfo);
+}
