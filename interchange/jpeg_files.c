@@ -12,6 +12,12 @@
 #include "imaging/pixel_allocator.h"
 #include "oculon.h"
 
+/* Everything read after a jump back is either volatile or unchanged since
+ * the recovery point was set; GCC cannot see that for plain arguments. */
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wclobbered"
+#endif
+
 /* The standard error manager with a recovery point: an error prints
  * libjpeg's message and returns there instead of ending the process. */
 struct recovering_error_manager {
