@@ -1,0 +1,86 @@
+// frmMain: the road, the car, the view ahead and the controls.  It shows
+// what the trainer does and forwards every event to it.
+#pragma once
+
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVector>
+#include <memory>
+
+#include "app/help_window.h"
+#include "app/region_box.h"
+#include "app/road_canvas.h"
+#include "app/trainer.h"
+
+namespace roadmind {
+
+class MainWindow : public QMainWindow, public TrainerView {
+  Q_OBJECT
+ public:
+  MainWindow(OculonBinding& oculon, const QString& programFolder, const QString& templateFolder,
+             const QVector<QPixmap>& carPictures);
+  ~MainWindow() override;
+
+  // Start-up once the window exists: help window, demonstration background
+  // and knowledge (when present), engine, car and first view.
+  void start();
+
+  Trainer& trainer() { return trainer_; }
+  RoadCanvas* road() { return road_; }
+  RegionBox* roi() { return roi_; }
+  HelpWindow* help() { return help_; }
+  QTimer& timer() { return timer_; }
+  QLineEdit* text(const char* name) const;
+  QRadioButton* driveOption(int index) const { return drive_[index]; }
+
+  // Key codes as the trainer knows them.
+  static int16_t keyCode(int qtKey);
+
+  // TrainerView
+  int roadWidth() const override { return road_->picture().width(); }
+  int roadHeight() const override { return road_->picture().height(); }
+  VXSurface* roadSurface() override { return road_->surface(); }
+  VXSurface* regionSurface() override { return roi_->surface(); }
+  void regionChanged() override { roi_->update(); }
+  void showCarPicture(int index) override;
+  void placeCar(float left, float top) override { road_->placeCar(left, top); }
+  void setOutline(const OutlineLine (&lines)[4]) override { road_->setOutline(lines); }
+  void showHeading(int16_t v) override;
+  void showCorrection(int16_t v) override;
+  void showSpeed(int v) override;
+  void showNeurons(int v) override;
+  void showUnknown(bool visible) override;
+  void beep() override;
+  void focusRoad() override { road_->setFocus(); }
+  bool expertStyle() const override { return drive_[1]->isChecked(); }
+  bool timerRunning() const override { return timer_.isActive(); }
+  void setTimerRunning(bool on) override;
+  void processPendingEvents() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void buildMenus();
+  void showHelp();
+
+  OculonBinding& oculon_;
+  QString programFolder_;
+  QString templateFolder_;
+  QVector<QPixmap> carPictures_;
+  Trainer trainer_;
+  RoadCanvas* road_ = nullptr;
+  RegionBox* roi_ = nullptr;
+  QRadioButton* drive_[2] = {};
+  QTimer timer_;
+  HelpWindow* help_ = nullptr;
+  QVector<QPointer<HelpWindow>> unownedHelp_;
+};
+
+}  // namespace roadmind

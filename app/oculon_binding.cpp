@@ -1,0 +1,87 @@
+#include "app/oculon_binding.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace roadmind {
+
+const char* const OculonBinding::kNames[kEntries] = {
+    "NX_Init",          "NX_Read",         "NX_Write",           "NX_RecoVector",
+    "NX_ReadNeuron",    "NX_SaveBRN",      "NX_LoadBRN",         "VX_RotatedSubsample",
+    "PictureBoxToVX",   "RegionToPictureBox", "VXToJPEGFile"};
+
+bool OculonBinding::open(const std::string& programFolder, std::string& error) {
+  const std::string candidates[] = {programFolder + "/liboculon.so",
+                                    programFolder + "/../lib/liboculon.so"};
+  std::string reasons;
+  for (const std::string& path : candidates) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ != nullptr) return true;
+    reasons.append("\n").append(dlerror());
+  }
+  error = "The Oculon library (liboculon.so) was not found beside the program or in ../lib." + reasons;
+  return false;
+}
+
+bool OculonBinding::verify(std::string& error) {
+  for (int e = 0; e < kEntries; ++e)
+    if (dlsym(handle_, kNames[e]) == nullptr) {
+      error = std::string("The Oculon library has no entry point ") + kNames[e] + ".";
+      return false;
+    }
+  return true;
+}
+
+template <typename F>
+F OculonBinding::bound(Entry e) {
+  if (entries_[e] == nullptr) {
+    entries_[e] = handle_ != nullptr ? dlsym(handle_, kNames[e]) : nullptr;
+    if (entries_[e] == nullptr) {
+      // Start-up verified every name; reaching this is a broken installation.
+      std::fprintf(stderr, "roadmind: Oculon entry point %s is missing\n", kNames[e]);
+      std::abort();
+    }
+  }
+  return reinterpret_cast<F>(entries_[e]);
+}
+
+uint16_t OculonBinding::NX_Init() { return bound<uint16_t (*)()>(kInit)(); }
+uint16_t OculonBinding::NX_Read(uint16_t reg) { return bound<uint16_t (*)(uint16_t)>(kRead)(reg); }
+int32_t OculonBinding::NX_Write(uint16_t reg, uint16_t value) {
+  return bound<int32_t (*)(uint16_t, uint16_t)>(kWrite)(reg, value);
+}
+uint16_t OculonBinding::NX_RecoVector(const uint16_t* components, uint16_t count) {
+  return bound<uint16_t (*)(const uint16_t*, uint16_t)>(kRecoVector)(components, count);
+}
+int32_t OculonBinding::NX_ReadNeuron(uint16_t index, uint16_t* record) {
+  return bound<int32_t (*)(uint16_t, uint16_t*)>(kReadNeuron)(index, record);
+}
+uint16_t OculonBinding::NX_SaveBRN(const char* path) {
+  return bound<uint16_t (*)(const char*)>(kSaveBRN)(path);
+}
+uint16_t OculonBinding::NX_LoadBRN(const char* path) {
+  return bound<uint16_t (*)(const char*)>(kLoadBRN)(path);
+}
+void OculonBinding::VX_RotatedSubsample(const VXImage* image, const VXRegion* region,
+                                        uint16_t angle, uint16_t* vector) {
+  bound<void (*)(const VXImage*, const VXRegion*, uint16_t, uint16_t*)>(kRotatedSubsample)(
+      image, region, angle, vector);
+}
+int32_t OculonBinding::PictureBoxToVX(void* dc, void* bitmap, uint16_t width, uint16_t height,
+                                      VXImage* image) {
+  return bound<int32_t (*)(void*, void*, uint16_t, uint16_t, VXImage*)>(kPictureBoxToVX)(
+      dc, bitmap, width, height, image);
+}
+void OculonBinding::RegionToPictureBox(const VXImage* image, void* dc, void* bitmap, uint16_t x,
+                                       uint16_t y, uint16_t w, uint16_t h, uint16_t angle,
+                                       uint16_t palette) {
+  bound<void (*)(const VXImage*, void*, void*, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t,
+                 uint16_t)>(kRegionToPictureBox)(image, dc, bitmap, x, y, w, h, angle, palette);
+}
+void OculonBinding::VXToJPEGFile(const VXImage* image, const char* path, int32_t quality) {
+  bound<void (*)(const VXImage*, const char*, int32_t)>(kToJPEGFile)(image, path, quality);
+}
+
+}  // namespace roadmind

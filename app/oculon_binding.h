@@ -1,0 +1,48 @@
+// Roadmind reaches Oculon only through the shared library's exported entry
+// points, bound by name the first time each is called.
+#pragma once
+
+#include <string>
+
+#include "oculon.h"
+
+namespace roadmind {
+
+class OculonBinding {
+ public:
+  // Loads liboculon.so from the program's folder or its ../lib.  On failure
+  // `error` names what is missing.
+  bool open(const std::string& programFolder, std::string& error);
+  // Checks that every entry point the application calls can be bound; on
+  // failure `error` names the first missing one.
+  bool verify(std::string& error);
+  bool isOpen() const { return handle_ != nullptr; }
+
+  uint16_t NX_Init();
+  uint16_t NX_Read(uint16_t reg);
+  int32_t NX_Write(uint16_t reg, uint16_t value);
+  uint16_t NX_RecoVector(const uint16_t* components, uint16_t count);
+  int32_t NX_ReadNeuron(uint16_t index, uint16_t* record);
+  uint16_t NX_SaveBRN(const char* path);
+  uint16_t NX_LoadBRN(const char* path);
+  void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t angle,
+                           uint16_t* vector);
+  int32_t PictureBoxToVX(void* dc, void* bitmap, uint16_t width, uint16_t height, VXImage* image);
+  void RegionToPictureBox(const VXImage* image, void* dc, void* bitmap, uint16_t x, uint16_t y,
+                          uint16_t w, uint16_t h, uint16_t angle, uint16_t palette);
+  void VXToJPEGFile(const VXImage* image, const char* path, int32_t quality);
+
+ private:
+  enum Entry {
+    kInit, kRead, kWrite, kRecoVector, kReadNeuron, kSaveBRN, kLoadBRN,
+    kRotatedSubsample, kPictureBoxToVX, kRegionToPictureBox, kToJPEGFile, kEntries
+  };
+  static const char* const kNames[kEntries];
+  template <typename F>
+  F bound(Entry e);
+
+  void* handle_ = nullptr;
+  void* entries_[kEntries] = {};
+};
+
+}  // namespace roadmind

@@ -1,0 +1,77 @@
+#include "app/road_canvas.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+namespace roadmind {
+
+namespace {
+int buttonSet(Qt::MouseButtons b) {
+  return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0);
+}
+}  // namespace
+
+RoadCanvas::RoadCanvas(QWidget* parent) : QWidget(parent), car_(new QLabel(this)) {
+  setCursor(Qt::CrossCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  car_->setScaledContents(true);
+  car_->resize(41, 41);
+  car_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QImage plain(800, 600, QImage::Format_RGB32);
+  plain.fill(background_);
+  setPicture(plain);
+}
+
+void RoadCanvas::setPicture(const QImage& picture) {
+  picture_ = picture.convertToFormat(QImage::Format_RGB32);
+  setFixedSize(picture_.size());
+  resetSurface();
+  update();
+}
+
+void RoadCanvas::clearPicture() {
+  picture_.fill(background_);
+  update();
+}
+
+void RoadCanvas::resetSurface() {
+  surface_ = VXSurface{picture_.bits(), picture_.width(), picture_.height(),
+                       static_cast<int32_t>(picture_.bytesPerLine()), VX_SURFACE_BGRX32};
+}
+
+void RoadCanvas::paintDisc(QPoint centre, int radius) {
+  QPainter p(&picture_);
+  p.setPen(roadColour_);
+  p.setBrush(roadColour_);
+  p.drawEllipse(centre, radius, radius);
+  update(QRect(centre - QPoint(radius + 1, radius + 1), QSize(2 * radius + 3, 2 * radius + 3)));
+}
+
+void RoadCanvas::placeCar(float left, float top) {
+  car_->move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+}
+
+void RoadCanvas::showCarPicture(const QPixmap& picture) { car_->setPixmap(picture); }
+
+void RoadCanvas::setOutline(const OutlineLine (&lines)[4]) {
+  for (int i = 0; i < 4; ++i) outline_[i] = lines[i];
+  update();
+}
+
+void RoadCanvas::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  p.drawImage(event->rect(), picture_, event->rect());
+  p.setPen(QColor(128, 128, 255));
+  for (const OutlineLine& l : outline_) p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+}
+
+void RoadCanvas::mouseMoveEvent(QMouseEvent* event) {
+  if (onMove) onMove(buttonSet(event->buttons()), event->position().toPoint());
+}
+
+void RoadCanvas::mouseReleaseEvent(QMouseEvent* event) {
+  if (onRelease) onRelease(buttonSet(event->button()), event->position().toPoint());
+}
+
+}  // namespace roadmind

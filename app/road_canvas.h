@@ -1,0 +1,57 @@
+// The road picture box: a persistent picture that strokes paint into, the
+// car image on it and the outline of the region ahead drawn over it (never
+// into the picture).
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+
+#include "app/trainer_view.h"
+
+namespace roadmind {
+
+class RoadCanvas : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RoadCanvas(QWidget* parent);
+
+  // The inner size follows the picture.
+  void setPicture(const QImage& picture);
+  void clearPicture();  // background colour only, same size
+  const QImage& picture() const { return picture_; }
+  VXSurface* surface() { return &surface_; }
+
+  // A filled disc in the drawing colour, into the persistent picture.
+  void paintDisc(QPoint centre, int radius);
+  void setRoadColour(const QColor& c) { roadColour_ = c; }
+  QColor roadColour() const { return roadColour_; }
+
+  void placeCar(float left, float top);
+  void showCarPicture(const QPixmap& picture);
+  QLabel* car() { return car_; }
+  void setOutline(const OutlineLine (&lines)[4]);
+
+  // Mouse events in picture pixels, with the buttons as a set: 1 left, 2 right.
+  std::function<void(int buttons, QPoint at)> onMove;
+  std::function<void(int button, QPoint at)> onRelease;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void resetSurface();
+
+  QImage picture_;
+  VXSurface surface_{};
+  QColor background_{0, 255, 0};
+  QColor roadColour_{192, 192, 192};
+  QLabel* car_;
+  OutlineLine outline_[4] = {};
+};
+
+}  // namespace roadmind

@@ -1,0 +1,24 @@
+#include "app/startup_files.h"
+
+#include <QFileInfo>
+
+namespace roadmind {
+
+std::optional<QString> findTemplateFolder(const QString& programFolder) {
+  if (QFileInfo::exists(programFolder + "/car0.gif")) return programFolder;
+  if (QFileInfo::exists(programFolder + "/cars/car0.gif")) return programFolder + "/cars";
+  return std::nullopt;
+}
+
+QString loadCarPictures(const QString& templateFolder, QVector<QPixmap>& pictures) {
+  pictures.clear();
+  for (int n = 0; n < 360; n += 5) {
+    const QString path = templateFolder + "/car" + QString::number(n) + ".gif";
+    QPixmap p;
+    if (!p.load(path)) return "Missing or unreadable car picture: " + path;
+    pictures.push_back(p);
+  }
+  return {};
+}
+
+}  // namespace roadmind

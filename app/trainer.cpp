@@ -1,0 +1,218 @@
+#include "app/trainer.h"
+
+#include <cmath>
+
+#include "app/key_codes.h"
+
+namespace roadmind {
+
+namespace {
+// theta = heading x 3.14 / 180 in double precision, then held as a float.
+float headingRadians(int16_t heading) { return static_cast<float>(heading * 3.14 / 180); }
+}  // namespace
+
+int16_t roundHalfEven(double v) { return static_cast<int16_t>(std::nearbyint(v)); }
+
+void Trainer::start(const char* knowledgePath) {
+  captureRoad();
+  oculon_.NX_Init();
+  s_.committedCount = 0;
+  view_.showNeurons(0);
+  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
+  if (knowledgePath != nullptr && *knowledgePath != '\0')
+    view_.showNeurons(oculon_.NX_LoadBRN(knowledgePath));
+  s_.roiRegion.width = 48;
+  s_.roiRegion.height = 48;
+  s_.roiRegion.blockWidth = 3;
+  s_.roiRegion.blockHeight = 3;
+  resetCar();
+  extractFeatureVector();
+}
+
+void Trainer::captureRoad() {
+  oculon_.PictureBoxToVX(nullptr, view_.roadSurface(), static_cast<uint16_t>(view_.roadWidth()),
+                         static_cast<uint16_t>(view_.roadHeight()), &s_.roadImage);
+}
+
+void Trainer::moveCar(int16_t heading, int16_t speed, bool backward) {
+  const float theta = headingRadians(heading);
+  const double sinT = std::sin(theta), cosT = std::cos(theta);
+  const int16_t step = static_cast<int16_t>(5 * speed);
+  if (!backward) {
+    s_.carX = roundHalfEven(s_.carX + step * sinT);
+    s_.carY = roundHalfEven(s_.carY - step * cosT);
+  } else {
+    s_.carX = roundHalfEven(s_.carX - step * sinT);
+    s_.carY = roundHalfEven(s_.carY + step * cosT);
+  }
+  // 20 pixels inside the picture, tested in this order.
+  const int w = s_.roadImage.width, h = s_.roadImage.height;
+  if (s_.carX < 20) s_.carX = 20;
+  if (s_.carX > w - 20) s_.carX = static_cast<int16_t>(w - 20);
+  if (s_.carY < 20) s_.carY = 20;
+  if (s_.carY > h - 20) s_.carY = static_cast<int16_t>(h - 20);
+
+  carLeft_ = static_cast<float>(s_.carX - kCarSize / 2.0);
+  carTop_ = static_cast<float>(s_.carY - kCarSize / 2.0);
+  view_.placeCar(carLeft_, carTop_);
+  // Headings off the 5-degree grid show the nearest picture; past 357
+  // that is the picture of 0 degrees again.
+  carPicture_ = roundHalfEven(heading / 5.0 + 1);
+  if (carPicture_ > kCarPictures) carPicture_ = 1;
+  view_.showCarPicture(carPicture_);
+
+  const int g = s_.roiRegion.width / 2, h2 = s_.roiRegion.height / 2;
+  s_.roiX = roundHalfEven(s_.carX + (g + 20) * sinT);
+  s_.roiY = roundHalfEven(s_.carY - (h2 + 20) * cosT);
+  oculon_.RegionToPictureBox(&s_.roadImage, nullptr, view_.regionSurface(),
+                             static_cast<uint16_t>(s_.roiX), static_cast<uint16_t>(s_.roiY),
+                             static_cast<uint16_t>(2 * g), static_cast<uint16_t>(2 * h2),
+                             static_cast<uint16_t>(heading), 0);
+  view_.regionChanged();
+
+  // Corners at lateral offset u (to the right) and forward offset v; each
+  // line starts where the previous one ends, so the outline closes exactly.
+  auto corner = [&](int u, int v) {
+    return std::pair<float, float>{static_cast<float>(s_.roiX + u * cosT + v * sinT),
+                                   static_cast<float>(s_.roiY + u * sinT - v * cosT)};
+  };
+  const auto [x0, y0] = corner(-g, h2);
+  const auto [x1, y1] = corner(g, h2);
+  const auto [x2, y2] = corner(g, -h2);
+  const auto [x3, y3] = corner(-g, -h2);
+  outline_[0] = {x0, y0, x1, y1};
+  outline_[1] = {outline_[0].x2, outline_[0].y2, x2, y2};
+  outline_[2] = {outline_[1].x2, outline_[1].y2, x3, y3};
+  outline_[3] = {outline_[2].x2, outline_[2].y2, outline_[0].x1, outline_[0].y1};
+  view_.setOutline(outline_);
+}
+
+void Trainer::resetCar() {
+  s_.heading = 0;
+  s_.correction = 0;
+  s_.speed = 1;
+  s_.historyTop = 0;
+  view_.showSpeed(25);
+  view_.showCorrection(0);
+  view_.showHeading(0);
+  s_.carX = roundHalfEven(view_.roadWidth() / 2.0);
+  s_.carY = roundHalfEven(view_.roadHeight() / 2.0);
+  moveCar(s_.heading, 0, false);
+  s_.carPlaced = true;
+}
+
+void Trainer::backTrack() {
+  s_.historyTop = static_cast<int16_t>(s_.historyTop == 0 ? kHistorySlots - 1 : s_.historyTop - 1);
+  const HistoryEntry& move = s_.history[s_.historyTop];
+  s_.heading = move.heading;
+  view_.showHeading(s_.heading);
+  if (move.speed != 0) moveCar(s_.heading, move.speed, true);
+  extractFeatureVector();
+  view_.focusRoad();
+}
+
+void Trainer::extractFeatureVector() {
+  s_.roiRegion.left = static_cast<uint16_t>(roundHalfEven(s_.roiX - s_.roiRegion.width / 2.0));
+  s_.roiRegion.top = static_cast<uint16_t>(roundHalfEven(s_.roiY - s_.roiRegion.height / 2.0));
+  oculon_.VX_RotatedSubsample(&s_.roadImage, &s_.roiRegion, static_cast<uint16_t>(s_.heading),
+                              s_.featureVector.data());
+}
+
+void Trainer::learn(uint16_t category) {
+  oculon_.NX_RecoVector(s_.featureVector.data(), 256);
+  oculon_.NX_Write(REG_CATEGORY, category);
+  s_.committedCount = static_cast<int16_t>(oculon_.NX_Read(REG_COMMITTED));
+  view_.showNeurons(s_.committedCount);
+  view_.showUnknown(false);
+  s_.carPlaced = false;
+}
+
+void Trainer::lesson() {
+  int category;
+  if (s_.correction == 0 || s_.committedCount == 0)
+    category = kNoCorrection;
+  else
+    category = s_.correction < 0 ? s_.correction + 360 : s_.correction;
+  learn(static_cast<uint16_t>(category));
+  s_.correction = 0;
+}
+
+void Trainer::nextMove() {
+  extractFeatureVector();
+  oculon_.NX_Write(REG_STATUS, view_.expertStyle() ? STATUS_KNN : 0);
+  oculon_.NX_RecoVector(s_.featureVector.data(), 256);
+  const uint16_t distance = oculon_.NX_Read(REG_LAST_DISTANCE);
+  if (distance == 0xFFFF) {
+    view_.showUnknown(true);
+    view_.beep();
+    view_.focusRoad();
+    view_.setTimerRunning(false);
+  } else {
+    view_.showUnknown(false);
+    // The degenerate bit is not a turn, and 360 is no turn at all.
+    const int turn = (oculon_.NX_Read(REG_LAST_CATEGORY) & 0x7FFF) % 360;
+    s_.heading = static_cast<int16_t>((s_.heading + turn) % 360);
+  }
+  s_.history[s_.historyTop] = HistoryEntry{s_.heading, s_.speed};
+  s_.historyTop = static_cast<int16_t>(s_.historyTop == kHistorySlots - 1 ? 0 : s_.historyTop + 1);
+  moveCar(s_.heading, s_.speed, false);
+  view_.showHeading(s_.heading);
+  view_.processPendingEvents();
+}
+
+void Trainer::forget() {
+  oculon_.NX_Write(REG_COMMITTED, 0);
+  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
+  s_.committedCount = 0;
+  view_.showNeurons(0);
+  resetCar();
+  view_.focusRoad();
+}
+
+void Trainer::steer(int16_t newCorrection) {
+  if (newCorrection < -kCorrectionLimit || newCorrection > kCorrectionLimit) return;
+  s_.correction = newCorrection;
+  const int turned = (s_.heading + s_.correction) % 360;
+  s_.heading = static_cast<int16_t>(turned < 0 ? turned + 360 : turned);
+  moveCar(s_.heading, 0, false);
+  if (s_.carPlaced) extractFeatureVector();
+}
+
+void Trainer::keyDown(int16_t code) {
+  switch (code) {
+    case keys::kBackspace: backTrack(); break;
+    case keys::kEnter: lesson(); break;
+    case keys::kSpace: nextMove(); break;
+    case keys::kLeft:
+      steer(static_cast<int16_t>(s_.lastKey == keys::kRight ? -5 : s_.correction - 5));
+      break;
+    case keys::kRight:
+      steer(static_cast<int16_t>(s_.lastKey == keys::kLeft ? 5 : s_.correction + 5));
+      break;
+    case keys::kUp:
+      if (s_.speed < kSpeedLimit) ++s_.speed;
+      view_.showSpeed(25 * s_.speed);
+      break;
+    case keys::kDown:
+      if (s_.speed > -kSpeedLimit) --s_.speed;
+      view_.showSpeed(25 * s_.speed);
+      break;
+    case keys::kSlash: view_.setTimerRunning(!view_.timerRunning()); break;
+    default: break;
+  }
+  view_.showCorrection(s_.correction);
+  view_.showHeading(s_.heading);
+  s_.lastKey = code;
+}
+
+void Trainer::runClicked() {
+  view_.focusRoad();
+  view_.setTimerRunning(true);
+}
+
+void Trainer::stopClicked() {
+  view_.setTimerRunning(false);
+  view_.focusRoad();
+}
+
+}  // namespace roadmind

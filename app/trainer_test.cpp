@@ -1,0 +1,248 @@
+// The trainer's procedures driven without a window, over the real library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/headless_view.h"
+#include "app/key_codes.h"
+#include "app/trainer.h"
+
+namespace roadmind {
+namespace {
+
+OculonBinding& library() {
+  static OculonBinding binding = [] {
+    OculonBinding b;
+    std::string error;
+    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    if (!b.open(folder, error) || !b.verify(error)) ADD_FAILURE() << error;
+    return b;
+  }();
+  return binding;
+}
+
+class TrainerTest : public ::testing::Test {
+ protected:
+  HeadlessView view;
+  Trainer trainer{library(), view};
+  AppState& s = trainer.state();
+
+  void SetUp() override { trainer.start(nullptr); }
+  void keys(std::initializer_list<int16_t> codes) {
+    for (int16_t c : codes) trainer.keyDown(c);
+  }
+};
+
+TEST_F(TrainerTest, ResetCarStandsInTheMiddleOfTheDefaultRoad) {
+  EXPECT_EQ(s.carX, 400);
+  EXPECT_EQ(s.carY, 300);
+  EXPECT_FLOAT_EQ(view.carLeft, 379.5f);
+  EXPECT_FLOAT_EQ(view.carTop, 279.5f);
+  EXPECT_EQ(s.roiX, 400);
+  EXPECT_EQ(s.roiY, 256);
+  const OutlineLine* l = view.outline;
+  EXPECT_FLOAT_EQ(l[0].x1, 376);
+  EXPECT_FLOAT_EQ(l[0].y1, 232);
+  EXPECT_FLOAT_EQ(l[0].x2, 424);
+  EXPECT_FLOAT_EQ(l[1].y2, 280);
+  EXPECT_FLOAT_EQ(l[2].x2, 376);
+  EXPECT_FLOAT_EQ(l[3].x2, l[0].x1) << "the outline closes";
+  EXPECT_FLOAT_EQ(l[3].y2, l[0].y1);
+  EXPECT_EQ(view.carPicture, 1);
+  EXPECT_EQ(view.speedText, 25);
+  EXPECT_EQ(view.correction, 0);
+  EXPECT_EQ(view.heading, 0);
+  EXPECT_EQ(view.neurons, 0);
+  EXPECT_TRUE(s.carPlaced);
+  EXPECT_EQ(s.roiRegion.left, 376);
+  EXPECT_EQ(s.roiRegion.top, 232);
+}
+
+TEST_F(TrainerTest, OneStepAtSeveralHeadings) {
+  struct Case { int16_t heading; int16_t x, y, roiX, roiY; int picture; };
+  const Case cases[] = {
+      {0, 400, 295, 400, 251, 1},
+      {45, 404, 296, 435, 265, 10},
+      {90, 405, 300, 449, 300, 19},
+      {180, 400, 305, 400, 349, 37},
+  };
+  for (const Case& c : cases) {
+    s.carX = 400;
+    s.carY = 300;
+    trainer.moveCar(c.heading, 1, false);
+    EXPECT_EQ(s.carX, c.x) << "heading " << c.heading;
+    EXPECT_EQ(s.carY, c.y) << "heading " << c.heading;
+    EXPECT_EQ(s.roiX, c.roiX) << "heading " << c.heading;
+    EXPECT_EQ(s.roiY, c.roiY) << "heading " << c.heading;
+    EXPECT_EQ(view.carPicture, c.picture);
+  }
+}
+
+TEST_F(TrainerTest, MovesStopTwentyPixelsInsideThePicture) {
+  trainer.moveCar(90, 200, false);
+  EXPECT_EQ(s.carX, 780);
+  trainer.moveCar(0, 200, false);
+  EXPECT_EQ(s.carY, 20);
+  trainer.moveCar(0, -200, false);  // a negative speed runs backwards
+  EXPECT_EQ(s.carY, 580);
+
+  HeadlessView narrow(30, 100);
+  Trainer t(library(), narrow);
+  t.start(nullptr);
+  EXPECT_EQ(t.state().carX, 10) << "narrower than 40: W - 20";
+}
+
+TEST_F(TrainerTest, SpeedZeroTurnsInPlace) {
+  trainer.moveCar(90, 0, false);
+  EXPECT_EQ(s.carX, 400);
+  EXPECT_EQ(s.carY, 300);
+  EXPECT_EQ(view.carPicture, 19);
+  EXPECT_EQ(s.roiX, 444);
+  trainer.moveCar(358, 0, false);
+  EXPECT_EQ(view.carPicture, 1) << "index 73 wraps to the picture of 0 degrees";
+  trainer.moveCar(357, 0, false);
+  EXPECT_EQ(view.carPicture, 72);
+}
+
+TEST_F(TrainerTest, BackTrackRightAfterStartUsesTheEmptySlot199) {
+  s.heading = 40;
+  trainer.backTrack();
+  EXPECT_EQ(s.historyTop, 199);
+  EXPECT_EQ(s.heading, 0);
+  EXPECT_EQ(s.carX, 400);
+  EXPECT_EQ(s.carY, 300);
+}
+
+TEST_F(TrainerTest, BackTrackStepsThroughTheLast200MovesThenWraps) {
+  for (int i = 0; i < 205; ++i) {
+    s.heading = static_cast<int16_t>(i % 72 * 5);
+    s.speed = 0;  // stand still: only the headings are recorded
+    trainer.nextMove();
+  }
+  EXPECT_EQ(s.historyTop, 5);
+  for (int k = 1; k <= 200; ++k) {
+    trainer.backTrack();
+    ASSERT_EQ(s.heading, (205 - k) % 72 * 5) << "press " << k;
+  }
+  trainer.backTrack();
+  EXPECT_EQ(s.heading, 204 % 72 * 5) << "the 201st press wraps to the newest move";
+}
+
+TEST_F(TrainerTest, BackTrackRunsTheMoveBackwards) {
+  s.speed = 2;
+  trainer.nextMove();  // unknown view: straight on, 10 pixels
+  EXPECT_EQ(s.carY, 290);
+  trainer.backTrack();
+  EXPECT_EQ(s.carY, 300);
+  EXPECT_EQ(s.speed, 2);
+}
+
+TEST_F(TrainerTest, SteeringCorrectionsGrowAndReverse) {
+  trainer.lesson();
+  keys({keys::kRight});
+  EXPECT_EQ(view.correction, 5);
+  EXPECT_EQ(view.heading, 5);
+  keys({keys::kRight});
+  EXPECT_EQ(view.correction, 10);
+  EXPECT_EQ(view.heading, 15);
+  keys({keys::kRight});
+  EXPECT_EQ(view.correction, 15);
+  EXPECT_EQ(view.heading, 30);
+  keys({keys::kLeft});
+  EXPECT_EQ(s.correction, -5);
+  EXPECT_EQ(s.heading, 25);
+}
+
+TEST_F(TrainerTest, AnotherKeyBetweenKeepsTheCorrectionGoing) {
+  keys({keys::kRight, keys::kShift, keys::kLeft});
+  EXPECT_EQ(s.correction, 0);
+  EXPECT_EQ(s.heading, 5);
+  EXPECT_EQ(s.lastKey, keys::kLeft);
+}
+
+TEST_F(TrainerTest, SpeedKeysAndTheirLimits) {
+  keys({keys::kDown});
+  EXPECT_EQ(view.speedText, 0);
+  keys({keys::kDown});
+  EXPECT_EQ(view.speedText, -25);
+  s.speed = 1310;
+  keys({keys::kUp});
+  EXPECT_EQ(s.speed, 1310);
+  s.correction = 360;
+  s.lastKey = keys::kRight;
+  keys({keys::kRight});
+  EXPECT_EQ(s.correction, 360) << "beyond the limit the key changes nothing";
+}
+
+TEST_F(TrainerTest, SlashTogglesTheTimerWithoutMovingTheFocus) {
+  keys({keys::kSlash});
+  EXPECT_TRUE(view.timer);
+  EXPECT_EQ(view.roadFocused, 0);
+  keys({keys::kSlash});
+  EXPECT_FALSE(view.timer);
+}
+
+TEST_F(TrainerTest, UnknownViewStopsTheRunButTheCarStillMoves) {
+  view.timer = true;
+  keys({keys::kSpace});
+  EXPECT_TRUE(view.unknownShown);
+  EXPECT_EQ(view.beeps, 1);
+  EXPECT_FALSE(view.timer);
+  EXPECT_EQ(view.roadFocused, 1);
+  EXPECT_EQ(s.carY, 295);
+  EXPECT_EQ(view.eventRounds, 1);
+  view.expert = true;
+  trainer.nextMove();
+  EXPECT_TRUE(view.unknownShown) << "Expert too, while no neuron exists";
+}
+
+TEST_F(TrainerTest, FirstLessonIsAlwaysNoCorrection) {
+  s.correction = 15;
+  keys({keys::kEnter});
+  EXPECT_EQ(view.neurons, 1);
+  EXPECT_EQ(view.correction, 0);
+  EXPECT_EQ(library().NX_Read(REG_LAST_CATEGORY), 0xFFFF);
+  trainer.nextMove();  // the uniform road looks the same everywhere
+  EXPECT_FALSE(view.unknownShown);
+  EXPECT_EQ(library().NX_Read(REG_LAST_CATEGORY), 360);
+  EXPECT_EQ(s.heading, 0) << "360 is no turn";
+}
+
+TEST_F(TrainerTest, LeftCorrectionsAreTaughtAsAngles) {
+  trainer.lesson();  // 360 into the empty network
+  library().NX_Write(REG_COMMITTED, 0);
+  s.committedCount = 1;  // the application's count, not the engine's
+  s.correction = -15;
+  trainer.lesson();
+  trainer.nextMove();
+  EXPECT_EQ(library().NX_Read(REG_LAST_CATEGORY), 345);
+  EXPECT_EQ(s.heading, 345) << "15 degrees to the left";
+}
+
+TEST_F(TrainerTest, RecognisedTurnsWrapAndDropTheDegenerateBit) {
+  s.heading = 357;
+  trainer.learn(5);
+  trainer.nextMove();
+  EXPECT_EQ(s.heading, 2);
+  trainer.forget();
+  EXPECT_EQ(view.neurons, 0);
+  EXPECT_EQ(s.heading, 0);
+  trainer.learn(5);
+  trainer.learn(9);  // both become degenerate: 0x8005 wins the tie
+  trainer.nextMove();
+  EXPECT_EQ(library().NX_Read(REG_LAST_CATEGORY), 0x8005);
+  EXPECT_EQ(s.heading, 5);
+}
+
+TEST_F(TrainerTest, ExpertStyleWritesNearestNeighbourMode) {
+  trainer.lesson();
+  view.expert = true;
+  trainer.nextMove();
+  EXPECT_EQ(library().NX_Read(REG_STATUS) & STATUS_KNN, STATUS_KNN);
+  view.expert = false;
+  trainer.nextMove();
+  EXPECT_EQ(library().NX_Read(REG_STATUS) & STATUS_KNN, 0);
+}
+
+}  // namespace
+}  // namespace roadmind

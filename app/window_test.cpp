@@ -1,0 +1,143 @@
+// The main window headless: start-up files, what it shows, and keys that
+// reach the trainer before the focused control.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "app/startup_files.h"
+
+namespace roadmind {
+namespace {
+
+QString buildBin() { return QCoreApplication::applicationDirPath(); }
+
+OculonBinding& library() {
+  static OculonBinding binding = [] {
+    OculonBinding b;
+    std::string error;
+    if (!b.open(buildBin().toStdString(), error) || !b.verify(error)) ADD_FAILURE() << error;
+    return b;
+  }();
+  return binding;
+}
+
+// A program folder of its own whose car pictures sit in a "cars" subfolder.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    QDir(dir_.path()).mkdir("cars");
+    for (int n = 0; n < 360; n += 5) copyCar(n);
+  }
+  QString path() const { return dir_.path(); }
+  void removeCar(int n) { QFile::remove(dir_.path() + "/cars/car" + QString::number(n) + ".gif"); }
+
+ private:
+  void copyCar(int n) {
+    const QString name = "/car" + QString::number(n) + ".gif";
+    QFile::copy(buildBin() + "/cars" + name, dir_.path() + "/cars" + name);
+  }
+  QTemporaryDir dir_;
+};
+
+TEST(StartupFilesTest, CarPicturesInTheCarsSubfolder) {
+  ProgramFolder folder;
+  EXPECT_EQ(findTemplateFolder(folder.path()), folder.path() + "/cars");
+  QVector<QPixmap> cars;
+  EXPECT_EQ(loadCarPictures(folder.path() + "/cars", cars), "");
+  EXPECT_EQ(cars.size(), 72);
+  EXPECT_EQ(cars[9].width(), 41);
+}
+
+TEST(StartupFilesTest, MissingPicturesAreNamed) {
+  ProgramFolder folder;
+  folder.removeCar(185);
+  QVector<QPixmap> cars;
+  EXPECT_TRUE(loadCarPictures(folder.path() + "/cars", cars).endsWith("/cars/car185.gif"));
+  folder.removeCar(0);
+  EXPECT_FALSE(findTemplateFolder(folder.path()).has_value()) << "no car0.gif: Missing templates";
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString templates = *findTemplateFolder(folder.path());
+    ASSERT_EQ(loadCarPictures(templates, cars), "");
+    window = std::make_unique<MainWindow>(library(), folder.path(), templates, cars);
+    window->start();
+    window->show();
+  }
+  void press(int key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  }
+
+  ProgramFolder folder;
+  QVector<QPixmap> cars;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(WindowTest, StartsWithoutDemonstrationFiles) {
+  EXPECT_EQ(window->road()->picture().size(), QSize(800, 600));
+  EXPECT_EQ(window->road()->picture().pixel(5, 5), qRgb(0, 255, 0));
+  const AppState& s = window->trainer().state();
+  EXPECT_EQ(s.roadImage.width, 800);
+  EXPECT_EQ(s.roadImage.height, 600);
+  EXPECT_EQ(window->text("TxtSpeed")->text(), "25");
+  EXPECT_EQ(window->text("TxtCorrection")->text(), "0");
+  EXPECT_EQ(window->text("TxtHeadingCurrent")->text(), "0");
+  EXPECT_EQ(window->text("TxtNeurons")->text(), "0");
+  EXPECT_FALSE(window->timer().isActive());
+  EXPECT_TRUE(window->driveOption(0)->isChecked());
+  EXPECT_TRUE(window->roi()->unknownLabel()->isVisibleTo(window->roi()));
+  EXPECT_TRUE(window->help()->isVisible());
+  EXPECT_EQ(window->roi()->view().pixel(10, 10), qRgb(0, 255, 0)) << "the view ahead is drawn";
+  EXPECT_EQ(window->road()->car()->pos(), QPoint(380, 280));
+}
+
+TEST_F(WindowTest, KeysReachTheTrainerAndTheFocusedControl) {
+  window->road()->setFocus();
+  press(Qt::Key_Right);
+  EXPECT_EQ(window->text("TxtCorrection")->text(), "5");
+  EXPECT_EQ(window->text("TxtHeadingCurrent")->text(), "5");
+  press(Qt::Key_Down);
+  EXPECT_EQ(window->text("TxtSpeed")->text(), "0");
+  press(Qt::Key_Return);
+  EXPECT_EQ(window->text("TxtNeurons")->text(), "1");
+  press(Qt::Key_Slash);
+  EXPECT_TRUE(window->timer().isActive());
+  press(Qt::Key_Slash);
+  EXPECT_FALSE(window->timer().isActive());
+}
+
+TEST_F(WindowTest, UnknownViewShowsTheMarkAndStopsTheTimer) {
+  window->timer().start();
+  window->findChild<QPushButton*>("CmdStep")->click();
+  EXPECT_TRUE(window->roi()->unknownLabel()->isVisibleTo(window->roi()));
+  EXPECT_FALSE(window->timer().isActive());
+  EXPECT_EQ(window->trainer().state().carY, 295);
+}
+
+TEST_F(WindowTest, ClosingTheMainWindowClosesTheHelpWindow) {
+  ASSERT_TRUE(window->help()->isVisible());
+  window->close();
+  EXPECT_FALSE(window->help()->isVisible());
+}
+
+TEST(KeyCodeTest, KeysMapToTheirCodes) {
+  const std::pair<int, int16_t> cases[] = {
+      {Qt::Key_Backspace, 8}, {Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Space, 32},
+      {Qt::Key_Left, 37},     {Qt::Key_Up, 38},     {Qt::Key_Right, 39}, {Qt::Key_Down, 40},
+      {Qt::Key_Slash, 191},   {Qt::Key_Shift, 16},  {Qt::Key_A, 65},     {Qt::Key_F1, 112}};
+  for (auto [key, code] : cases) EXPECT_EQ(MainWindow::keyCode(key), code) << key;
+}
+
+}  // namespace
+}  // namespace roadmind
