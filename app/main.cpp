@@ -1,5 +1,6 @@
 // Roadmind: paint a road, drive a car, teach the network to steer.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QMessageBox>
 
 #include "app/main_window.h"
@@ -9,6 +10,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Roadmind");
   const QString programFolder = QCoreApplication::applicationDirPath();
+
+  QCommandLineParser options;
+  options.addHelpOption();
+  const QCommandLineOption screenshot("screenshot", "Write the main window to FILE (PNG) and exit.",
+                                      "FILE");
+  options.addOption(screenshot);
+  options.process(app);
 
   roadmind::OculonBinding oculon;
   std::string error;
@@ -31,5 +39,9 @@ int main(int argc, char** argv) {
   window.start();
   window.show();
   if (window.help() != nullptr) window.help()->raise();
+  if (options.isSet(screenshot)) {
+    QCoreApplication::processEvents();
+    return window.grab().save(options.value(screenshot), "PNG") ? 0 : 1;
+  }
   return QApplication::exec();
 }

@@ -21,6 +21,13 @@ QRect twips(int left, int top, int width, int height) {
 
 QLabel* label(QWidget* parent, const char* text, QRect place, Qt::Alignment align, bool transparent) {
   auto* l = new QLabel(text, parent);
+  // This platform's type may be wider than the design's: grow the label
+  // away from the text box it names.
+  const int wanted = l->fontMetrics().horizontalAdvance(text) + 4;
+  if (wanted > place.width()) {
+    if (align & Qt::AlignRight) place.setLeft(place.right() - wanted);
+    else place.setWidth(wanted);
+  }
   l->setGeometry(place);
   l->setAlignment(align | Qt::AlignVCenter);
   if (transparent) l->setAttribute(Qt::WA_TranslucentBackground);
@@ -75,6 +82,7 @@ void MainWindow::buildControls() {
   QPalette pal = c->palette();
   pal.setColor(QPalette::Window, QColor(192, 192, 255));
   c->setPalette(pal);
+  c->setFont(QFont("Sans Serif", 8));  // the controls were designed for small type
   setCentralWidget(c);
 
   auto* image1 = new QLabel(c);

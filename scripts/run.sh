@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the project's main program.
-# Until the application exists that is the benchmark of the engine.
+# Installs what is missing, builds, and starts Roadmind.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$(nproc 2>/dev/null || echo 2)"
-exec "$root/build/bin/oculon_bench" "$@"
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  echo "No display to open Roadmind's window on: run it under a desktop, or try: xvfb-run -a $root/build/bin/roadmind" >&2
+  exit 1
+fi
+exec "$root/build/bin/roadmind" "$@"
