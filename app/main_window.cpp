@@ -57,12 +57,15 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, QRec
 }  // namespace
 
 MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder,
-                       const QString& templateFolder, const QVector<QPixmap>& carPictures)
+                       const QString& templateFolder, const QVector<QPixmap>& carPictures,
+                       Dialogs* dialogs)
     : oculon_(oculon),
       programFolder_(programFolder),
       templateFolder_(templateFolder),
       carPictures_(carPictures),
-      trainer_(oculon, *this) {
+      trainer_(oculon, *this),
+      ownDialogs_(dialogs == nullptr ? std::make_unique<WidgetDialogs>() : nullptr),
+      dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs) {
   setObjectName("frmMain");
   setWindowTitle("Roadmind rev2.1");
   buildControls();
@@ -125,7 +128,8 @@ void MainWindow::buildControls() {
   drive_[0]->setObjectName("optDrive0");
   drive_[1]->setObjectName("optDrive1");
 
-  button(c, "ClearScreen", "Clear background", twips(293, 7935, 1695, 495));
+  connect(button(c, "ClearScreen", "Clear background", twips(293, 7935, 1695, 495)),
+          &QPushButton::clicked, this, [this] { clearBackground(); });
 
   roi_ = new RegionBox(c);
   roi_->setObjectName("ROI");
@@ -133,18 +137,23 @@ void MainWindow::buildControls() {
   road_ = new RoadCanvas(c);
   road_->setObjectName("Road");
   road_->move(2250 / 15, 135 / 15);
+  road_->onMove = [this](int buttons, QPoint at) { roadMouseMove(buttons, at); };
+  road_->onRelease = [this](int button, QPoint at) { roadMouseRelease(button, at); };
+  road_->onPress = [this](int button, Qt::KeyboardModifiers m) { roadMousePress(button, m); };
 }
 
 void MainWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu("File");
   file->setObjectName("mnuFile");
-  for (const char* name : {"Load Background", "Save Background", "Load Knowledge", "Save Knowledge"})
-    file->addAction(name);
+  connect(file->addAction("Load Background"), &QAction::triggered, this, [this] { loadBackground(); });
+  connect(file->addAction("Save Background"), &QAction::triggered, this, [this] { saveBackground(); });
+  connect(file->addAction("Load Knowledge"), &QAction::triggered, this, [this] { loadKnowledge(); });
+  connect(file->addAction("Save Knowledge"), &QAction::triggered, this, [this] { saveKnowledge(); });
   file->addSeparator();
   connect(file->addAction("Exit"), &QAction::triggered, qApp, [] { QApplication::exit(0); });
   QMenu* view = menuBar()->addMenu("Help");
   view->setObjectName("mnuView");
-  view->addAction("View Knowledge");
+  connect(view->addAction("View Knowledge"), &QAction::triggered, this, [this] { viewKnowledge(); });
   connect(view->addAction("Help (or F1)"), &QAction::triggered, this, [this] { showHelp(); });
 }
 

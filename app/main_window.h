@@ -11,7 +11,9 @@
 #include <QVector>
 #include <memory>
 
+#include "app/dialogs.h"
 #include "app/help_window.h"
+#include "app/neuron_viewer.h"
 #include "app/region_box.h"
 #include "app/road_canvas.h"
 #include "app/trainer.h"
@@ -21,8 +23,9 @@ namespace roadmind {
 class MainWindow : public QMainWindow, public TrainerView {
   Q_OBJECT
  public:
+  // Dialogs go through `dialogs` when given, else through the toolkit's own.
   MainWindow(OculonBinding& oculon, const QString& programFolder, const QString& templateFolder,
-             const QVector<QPixmap>& carPictures);
+             const QVector<QPixmap>& carPictures, Dialogs* dialogs = nullptr);
   ~MainWindow() override;
 
   // Start-up once the window exists: help window, demonstration background
@@ -36,6 +39,19 @@ class MainWindow : public QMainWindow, public TrainerView {
   QTimer& timer() { return timer_; }
   QLineEdit* text(const char* name) const;
   QRadioButton* driveOption(int index) const { return drive_[index]; }
+  NeuronViewer* viewer() { return viewer_; }
+  const FileDialogSettings& fileDialog() const { return cd1_; }
+
+  // Road painting and the file commands.
+  void roadMouseMove(int buttons, QPoint at);
+  void roadMouseRelease(int button, QPoint at);
+  void roadMousePress(int button, Qt::KeyboardModifiers modifiers);
+  void clearBackground();
+  void loadBackground();
+  void saveBackground();
+  void loadKnowledge();
+  void saveKnowledge();
+  void viewKnowledge();
 
   // Key codes as the trainer knows them.
   static int16_t keyCode(int qtKey);
@@ -69,6 +85,9 @@ class MainWindow : public QMainWindow, public TrainerView {
   void buildControls();
   void buildMenus();
   void showHelp();
+  QString backgroundFolder() const { return programFolder_ + "/background_images"; }
+  void setBackgroundDialog();
+  void setKnowledgeDialog(const char* suffix);
 
   OculonBinding& oculon_;
   QString programFolder_;
@@ -81,6 +100,10 @@ class MainWindow : public QMainWindow, public TrainerView {
   QTimer timer_;
   HelpWindow* help_ = nullptr;
   QVector<QPointer<HelpWindow>> unownedHelp_;
+  std::unique_ptr<Dialogs> ownDialogs_;
+  Dialogs* dialogs_;
+  FileDialogSettings cd1_;  // CD1, shared by the four file commands
+  QPointer<NeuronViewer> viewer_;
 };
 
 }  // namespace roadmind

@@ -70,6 +70,10 @@ void RoadCanvas::mouseMoveEvent(QMouseEvent* event) {
   if (onMove) onMove(buttonSet(event->buttons()), event->position().toPoint());
 }
 
+void RoadCanvas::mousePressEvent(QMouseEvent* event) {
+  if (onPress) onPress(buttonSet(event->button()), event->modifiers());
+}
+
 void RoadCanvas::mouseReleaseEvent(QMouseEvent* event) {
   if (onRelease) onRelease(buttonSet(event->button()), event->position().toPoint());
 }

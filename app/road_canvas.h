@@ -37,11 +37,13 @@ class RoadCanvas : public QWidget {
   // Mouse events in picture pixels, with the buttons as a set: 1 left, 2 right.
   std::function<void(int buttons, QPoint at)> onMove;
   std::function<void(int button, QPoint at)> onRelease;
+  std::function<void(int button, Qt::KeyboardModifiers modifiers)> onPress;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void resetSurface();

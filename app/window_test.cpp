@@ -10,41 +10,10 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "app/main_window.h"
-#include "app/startup_files.h"
+#include "app/window_test_support.h"
 
 namespace roadmind {
 namespace {
-
-QString buildBin() { return QCoreApplication::applicationDirPath(); }
-
-OculonBinding& library() {
-  static OculonBinding binding = [] {
-    OculonBinding b;
-    std::string error;
-    if (!b.open(buildBin().toStdString(), error) || !b.verify(error)) ADD_FAILURE() << error;
-    return b;
-  }();
-  return binding;
-}
-
-// A program folder of its own whose car pictures sit in a "cars" subfolder.
-class ProgramFolder {
- public:
-  ProgramFolder() {
-    QDir(dir_.path()).mkdir("cars");
-    for (int n = 0; n < 360; n += 5) copyCar(n);
-  }
-  QString path() const { return dir_.path(); }
-  void removeCar(int n) { QFile::remove(dir_.path() + "/cars/car" + QString::number(n) + ".gif"); }
-
- private:
-  void copyCar(int n) {
-    const QString name = "/car" + QString::number(n) + ".gif";
-    QFile::copy(buildBin() + "/cars" + name, dir_.path() + "/cars" + name);
-  }
-  QTemporaryDir dir_;
-};
 
 TEST(StartupFilesTest, CarPicturesInTheCarsSubfolder) {
   ProgramFolder folder;
@@ -63,26 +32,6 @@ TEST(StartupFilesTest, MissingPicturesAreNamed) {
   folder.removeCar(0);
   EXPECT_FALSE(findTemplateFolder(folder.path()).has_value()) << "no car0.gif: Missing templates";
 }
-
-class WindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const QString templates = *findTemplateFolder(folder.path());
-    ASSERT_EQ(loadCarPictures(templates, cars), "");
-    window = std::make_unique<MainWindow>(library(), folder.path(), templates, cars);
-    window->start();
-    window->show();
-  }
-  void press(int key) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-  }
-
-  ProgramFolder folder;
-  QVector<QPixmap> cars;
-  std::unique_ptr<MainWindow> window;
-};
 
 TEST_F(WindowTest, StartsWithoutDemonstrationFiles) {
   EXPECT_EQ(window->road()->picture().size(), QSize(800, 600));

@@ -1,0 +1,40 @@
+// The one seam through which the window asks the person for files, colours
+// and acknowledgement, so that tests can answer in its place.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace roadmind {
+
+// The shared file dialog's settings; they persist from one use to the next.
+struct FileDialogSettings {
+  QString startFolder;
+  QString filter;         // "Image (*.jpg)"
+  QString defaultSuffix;  // added to a name typed without one
+  QString fileName;       // proposed, and the last one chosen
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // The chosen path, or an empty string when the person cancels.
+  virtual QString openFile(QWidget* parent, const FileDialogSettings& settings) = 0;
+  virtual QString saveFile(QWidget* parent, const FileDialogSettings& settings) = 0;
+  virtual std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) = 0;
+  virtual void message(QWidget* parent, const QString& text) = 0;
+};
+
+// The toolkit's own dialogs.
+class WidgetDialogs : public Dialogs {
+ public:
+  QString openFile(QWidget* parent, const FileDialogSettings& settings) override;
+  QString saveFile(QWidget* parent, const FileDialogSettings& settings) override;
+  std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
+  void message(QWidget* parent, const QString& text) override;
+};
+
+}  // namespace roadmind
