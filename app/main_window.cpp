@@ -157,19 +157,19 @@ void MainWindow::buildMenus() {
   connect(view->addAction("Help (or F1)"), &QAction::triggered, this, [this] { showHelp(); });
 }
 
-void MainWindow::start() {
+void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile) {
   // Key preview: the window sees every key before the control with the focus.
   qApp->installEventFilter(this);
   trainer_.state().lastKey = 0;
   trainer_.state().templateFolder = templateFolder_.toStdString();
   help_ = new HelpWindow(this, templateFolder_);
   help_->show();
-  const QString background = demoBackgroundPath(programFolder_);
+  const QString background = backgroundFile.isEmpty() ? demoBackgroundPath(programFolder_) : backgroundFile;
   if (QFileInfo::exists(background)) {
     QImage picture(background);
     if (!picture.isNull()) road_->setPicture(picture);
   }
-  const QString knowledge = demoKnowledgePath(programFolder_);
+  const QString knowledge = knowledgeFile.isEmpty() ? demoKnowledgePath(programFolder_) : knowledgeFile;
   const QByteArray knowledgePath =
       QFileInfo::exists(knowledge) ? QFile::encodeName(knowledge) : QByteArray();
   trainer_.start(knowledgePath.constData());

@@ -29,8 +29,9 @@ class MainWindow : public QMainWindow, public TrainerView {
   ~MainWindow() override;
 
   // Start-up once the window exists: help window, demonstration background
-  // and knowledge (when present), engine, car and first view.
-  void start();
+  // and knowledge (when present, or the files named instead), engine, car
+  // and first view.
+  void start(const QString& background = {}, const QString& knowledge = {});
 
   Trainer& trainer() { return trainer_; }
   RoadCanvas* road() { return road_; }

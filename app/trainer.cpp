@@ -142,7 +142,8 @@ void Trainer::nextMove() {
   oculon_.NX_Write(REG_STATUS, view_.expertStyle() ? STATUS_KNN : 0);
   oculon_.NX_RecoVector(s_.featureVector.data(), 256);
   const uint16_t distance = oculon_.NX_Read(REG_LAST_DISTANCE);
-  if (distance == 0xFFFF) {
+  lastStepUnknown_ = distance == 0xFFFF;
+  if (lastStepUnknown_) {
     view_.showUnknown(true);
     view_.beep();
     view_.focusRoad();

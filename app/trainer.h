@@ -52,6 +52,8 @@ class Trainer {
   void runClicked();
   void stopClicked();
   void timerTick() { nextMove(); }
+  // Whether the last driving step met a view the network did not know.
+  bool lastStepUnknown() const { return lastStepUnknown_; }
 
   // Geometry the window shows, kept for tests.
   float carLeft() const { return carLeft_; }
@@ -67,6 +69,7 @@ class Trainer {
   AppState s_;
   float carLeft_ = 0, carTop_ = 0;
   int carPicture_ = 1;
+  bool lastStepUnknown_ = false;
   OutlineLine outline_[4] = {};
 };
 
