@@ -10,7 +10,7 @@ namespace roadmind {
 const char* const OculonBinding::kNames[kEntries] = {
     "NX_Init",          "NX_Read",         "NX_Write",           "NX_RecoVector",
     "NX_ReadNeuron",    "NX_SaveBRN",      "NX_LoadBRN",         "VX_RotatedSubsample",
-    "PictureBoxToVX",   "RegionToPictureBox", "VXToJPEGFile"};
+    "PictureBoxToVX",   "RegionToPictureBox", "VXToJPEGFile",     "VX_ReleaseImage"};
 
 bool OculonBinding::open(const std::string& programFolder, std::string& error) {
   const std::string candidates[] = {programFolder + "/liboculon.so",
@@ -82,6 +82,10 @@ void OculonBinding::RegionToPictureBox(const VXImage* image, void* dc, void* bit
 }
 void OculonBinding::VXToJPEGFile(const VXImage* image, const char* path, int32_t quality) {
   bound<void (*)(const VXImage*, const char*, int32_t)>(kToJPEGFile)(image, path, quality);
+}
+
+void OculonBinding::VX_ReleaseImage(VXImage* image) {
+  bound<void (*)(VXImage*)>(kReleaseImage)(image);
 }
 
 }  // namespace roadmind

@@ -31,11 +31,12 @@ class OculonBinding {
   void RegionToPictureBox(const VXImage* image, void* dc, void* bitmap, uint16_t x, uint16_t y,
                           uint16_t w, uint16_t h, uint16_t angle, uint16_t palette);
   void VXToJPEGFile(const VXImage* image, const char* path, int32_t quality);
+  void VX_ReleaseImage(VXImage* image);
 
  private:
   enum Entry {
     kInit, kRead, kWrite, kRecoVector, kReadNeuron, kSaveBRN, kLoadBRN,
-    kRotatedSubsample, kPictureBoxToVX, kRegionToPictureBox, kToJPEGFile, kEntries
+    kRotatedSubsample, kPictureBoxToVX, kRegionToPictureBox, kToJPEGFile, kReleaseImage, kEntries
   };
   static const char* const kNames[kEntries];
   template <typename F>

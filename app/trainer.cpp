@@ -13,6 +13,10 @@ float headingRadians(int16_t heading) { return static_cast<float>(heading * 3.14
 
 int16_t roundHalfEven(double v) { return static_cast<int16_t>(std::nearbyint(v)); }
 
+Trainer::~Trainer() {
+  if (s_.roadImage.pixels != nullptr) oculon_.VX_ReleaseImage(&s_.roadImage);
+}
+
 void Trainer::start(const char* knowledgePath) {
   captureRoad();
   oculon_.NX_Init();

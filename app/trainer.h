@@ -23,6 +23,10 @@ int16_t roundHalfEven(double v);
 class Trainer {
  public:
   Trainer(OculonBinding& oculon, TrainerView& view) : oculon_(oculon), view_(view) {}
+  // RoadImage's pixels belong to the library, which frees them.
+  ~Trainer();
+  Trainer(const Trainer&) = delete;
+  Trainer& operator=(const Trainer&) = delete;
 
   AppState& state() { return s_; }
   const AppState& state() const { return s_; }
