@@ -28,6 +28,7 @@ void Engine::reset() {
   status_ = 0;
   globalContext_ = 1;
   store_.clearComponents();
+  contextsChanged();
   std::fill_n(store_.context, kNeurons, uint16_t{1});
   std::fill_n(store_.influenceField, kNeurons, uint16_t{0x4000});
   std::fill_n(store_.identifier, kNeurons, uint16_t{0});
@@ -144,6 +145,9 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
     return 0;
   }
   const bool sr = saveRestore();
+  if (reg == REG_NEURON_CONTEXT || reg == REG_CATEGORY || reg == REG_FILL_CATEGORY ||
+      reg == REG_GLOBAL_CONTEXT)
+    contextsChanged();
   switch (reg) {
     case REG_NEURON_CONTEXT:
     case REG_INFLUENCE_FIELD:
@@ -188,6 +192,18 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
   }
   if (pointer_ > kPastLastNeuron) pointer_ = kPastLastNeuron;
   return kNeurons;
+}
+
+bool Engine::allInContext() {
+  if (!contextKnown_) {
+    const uint16_t g = globalContext_;
+    bool all = true;
+    if (g != 0)
+      for (int n = 0; n < store_.committed && all; ++n) all = store_.context[n] == g;
+    allInContext_ = all;
+    contextKnown_ = true;
+  }
+  return allInContext_;
 }
 
 }  // namespace oculon::engine

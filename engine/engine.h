@@ -56,6 +56,11 @@ class Engine {
   void reset();
   void regionDefaults();
   void advanceIndex() { index_ = static_cast<uint16_t>((index_ + 1) & 0xFF); }
+  // Whether every committed neuron is in context, so that passes need not
+  // test it; kept until a context, the global context or the committed
+  // prefix changes.
+  bool allInContext();
+  void contextsChanged() { contextKnown_ = false; }
 
   // recognition.cpp
   void startVector();
@@ -82,6 +87,8 @@ class Engine {
   uint16_t present_;
   uint16_t capacity_;
   bool registerPathOnly_;
+  bool contextKnown_;
+  bool allInContext_;
 };
 
 }  // namespace oculon::engine

@@ -2,34 +2,28 @@
 
 namespace oculon::engine {
 
-void FiringList::clearEntries() {
-  for (FiringEntry& e : entries) e = FiringEntry{0xFFFF, 0xFFFF, 0xFFFF};
-}
-
-uint16_t FiringList::smallestDistance() const {
-  uint16_t d = 0xFFFF;
-  for (int i = 0; i < count; ++i)
-    if (entries[i].distance < d) d = entries[i].distance;
-  return d;
-}
-
-uint16_t FiringList::takeBestMatch(uint16_t& lastIdentifier) {
-  const uint16_t d = smallestDistance();
-  int chosen = -1;
-  uint16_t best = 0xFFFF;  // only a category word below 0xFFFF can be chosen
+uint32_t FiringList::bestKey() const {
+  uint32_t best = 0xFFFFFFFF;
   for (int i = 0; i < count; ++i) {
-    if (entries[i].distance == d && entries[i].category < best) {
-      best = entries[i].category;
-      chosen = i;
-    }
+    const uint32_t key = static_cast<uint32_t>(distance[i]) << 16 | category[i];
+    best = key < best ? key : best;
   }
-  // With nothing chosen, entry 0 is the one marked taken, even when the list
-  // is empty: its identifier field is what the read-out reports.
-  FiringEntry& e = entries[chosen < 0 ? 0 : chosen];
-  lastIdentifier = e.identifier;
-  e.distance = 0xFFFF;
-  e.category = 0xFFFF;
-  return chosen < 0 ? 0xFFFF : best;
+  return best;
+}
+
+uint16_t FiringList::takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest) {
+  const uint32_t best = bestKey();
+  if (nearest != nullptr) *nearest = static_cast<uint16_t>(best >> 16);
+  // A category word of 0xFFFF is never chosen: when the nearest entries all
+  // carry it, nothing is taken, even if farther entries remain.
+  int chosen = 0;
+  const bool found = (best & 0xFFFF) != 0xFFFF;
+  if (found)
+    while ((static_cast<uint32_t>(distance[chosen]) << 16 | category[chosen]) != best) ++chosen;
+  lastIdentifier = identifier[chosen];
+  distance[chosen] = 0xFFFF;
+  category[chosen] = 0xFFFF;
+  return found ? static_cast<uint16_t>(best) : 0xFFFF;
 }
 
 }  // namespace oculon::engine

@@ -8,29 +8,40 @@
 
 namespace oculon::engine {
 
-struct FiringEntry {
-  uint16_t distance;
-  uint16_t category;
-  uint16_t identifier;
-};
-
+// Entries are kept as three arrays (distance, category word, identifier)
+// so that the read-out scans and the "everyone fired" case are plain array
+// operations.  Only the first `count` entries take part in a read-out; the
+// one exception is entry 0, which a read-out of an exhausted or empty list
+// marks taken.
 struct FiringList {
-  FiringEntry entries[kNeurons];
+  alignas(64) uint16_t distance[kNeurons];
+  alignas(64) uint16_t category[kNeurons];
+  alignas(64) uint16_t identifier[kNeurons];
   uint16_t count;
 
-  // A new vector empties every entry; the count is left for the last
-  // component to reset.
-  void clearEntries();
-  void append(uint16_t distance, uint16_t category, uint16_t identifier) {
-    entries[count++] = FiringEntry{distance, category, identifier};
+  // A new vector empties the entries (the count is left for the last
+  // component to reset).  Entries past the count are never read, so only
+  // entry 0 needs emptying.
+  void clearEntries() { distance[0] = category[0] = identifier[0] = 0xFFFF; }
+  void append(uint16_t d, uint16_t c, uint16_t id) {
+    distance[count] = d;
+    category[count] = c;
+    identifier[count] = id;
+    ++count;
   }
   // Smallest distance among the entries, 0xFFFF when none is left.
-  uint16_t smallestDistance() const;
+  uint16_t smallestDistance() const { return static_cast<uint16_t>(bestKey() >> 16); }
   // Takes the nearest entry (ties: smallest category word, then list order),
   // marks it taken and returns its category word; 0xFFFF when nothing can be
   // taken.  `lastIdentifier` receives the identifier of the entry taken, or
-  // that of entry 0 when nothing was.
-  uint16_t takeBestMatch(uint16_t& lastIdentifier);
+  // that of entry 0 when nothing was.  `nearest` receives the smallest
+  // distance before the take.
+  uint16_t takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest = nullptr);
+
+ private:
+  // The smallest (distance, category word) pair as distance << 16 | word:
+  // its distance is the smallest, its word the smallest at that distance.
+  uint32_t bestKey() const;
 };
 
 }  // namespace oculon::engine

@@ -104,6 +104,7 @@ int Engine::writeNeuronRecords(const uint16_t* records, int count) {
       store_.category[m] = r[259];
     }
     store_.endBulkWrite();
+    contextsChanged();
     pointer_ = static_cast<uint16_t>(p + stored);
   }
   index_ = 0;

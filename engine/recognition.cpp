@@ -1,5 +1,6 @@
 // Broadcasting components, evaluating the vector and recognising a vector.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/distance_kernels.h"
 #include "engine/engine.h"
@@ -7,17 +8,21 @@
 
 namespace oculon::engine {
 
+namespace {
+constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
+}  // namespace
+
 void Engine::startVector() {
-  std::fill_n(store_.fired, kNeurons, uint16_t{0});
-  std::fill_n(store_.accumulator, kNeurons, uint16_t{0});
+  std::memset(store_.fired, 0, sizeof store_.fired);
+  std::memset(store_.accumulator, 0, sizeof store_.accumulator);
   firing_.clearEntries();
 }
 
 void Engine::accumulate(uint16_t v) {
-  activeKernels().broadcast(store_.accumulator, store_.components[index_],
-                            store_.context, globalContext_,
-                            (globalContext_ & CONTEXT_MAX_NORM) != 0, v,
-                            store_.committed);
+  // Global context 0 tells the kernels that every neuron takes part.
+  const uint16_t g = allInContext() ? 0 : globalContext_;
+  activeKernels().broadcast(store_.accumulator, store_.components[index_], store_.context, g,
+                            (globalContext_ & CONTEXT_MAX_NORM) != 0, v, store_.committed);
   // The ready neuron receives every component so that learning can commit
   // it without a second transfer; a full store keeps nothing.
   if (store_.committed < kNeurons) store_.setReadyComponent(index_, v);
@@ -35,31 +40,38 @@ void Engine::broadcastLastComponent(uint16_t v) {
 }
 
 void Engine::evaluate() {
-  constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
   status_ &= static_cast<uint16_t>(~kResultBits);
   auxStatus_ &= static_cast<uint16_t>(~kResultBits);
   firing_.count = 0;
   const bool knn = (status_ & STATUS_KNN) != 0;
+  const bool all = allInContext();
   const uint16_t g = globalContext_;
-  bool first = true;
-  uint16_t firstCategory = 0;
-  for (int n = 0; n < store_.committed; ++n) {
-    if (g != 0 && store_.context[n] != g) continue;
-    const uint16_t d = store_.accumulator[n];
-    if (!knn && d >= store_.influenceField[n]) continue;
-    store_.fired[n] = 1;
-    const uint16_t c = store_.category[n];
-    if (first) {
-      first = false;
-      firstCategory = c;
-      status_ |= STATUS_IDENTIFIED;
-      auxStatus_ |= STATUS_IDENTIFIED;
-    } else if (c != firstCategory) {
-      // A later neuron that agrees again does not undo this.
-      status_ = static_cast<uint16_t>((status_ & ~STATUS_IDENTIFIED) | STATUS_UNCERTAIN);
-      auxStatus_ = static_cast<uint16_t>((auxStatus_ & ~STATUS_IDENTIFIED) | STATUS_UNCERTAIN);
+  const int committed = store_.committed;
+  bool disagree = false;
+  if (knn && all) {
+    // Every committed neuron fires, in neuron order.
+    std::memcpy(firing_.distance, store_.accumulator, committed * sizeof(uint16_t));
+    std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
+    std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
+    std::fill_n(store_.fired, committed, uint16_t{1});
+    firing_.count = static_cast<uint16_t>(committed);
+    for (int n = 1; n < committed; ++n) disagree |= store_.category[n] != store_.category[0];
+  } else {
+    for (int n = 0; n < committed; ++n) {
+      const uint16_t d = store_.accumulator[n];
+      if (!(knn || d < store_.influenceField[n]) || !(all || store_.context[n] == g)) continue;
+      store_.fired[n] = 1;
+      const uint16_t c = store_.category[n];
+      // A later neuron that agrees with the first again does not undo a
+      // disagreement.
+      if (firing_.count > 0) disagree |= c != firing_.category[0];
+      firing_.append(d, c, store_.identifier[n]);
     }
-    firing_.append(d, c, store_.identifier[n]);
+  }
+  if (firing_.count > 0) {
+    const uint16_t result = disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
+    status_ |= result;
+    auxStatus_ |= result;
   }
   index_ = 0;
 }
@@ -74,6 +86,7 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
   // 0 do, without dispatching each one.
   startVector();
   const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
+  const bool all = allInContext();
   const int committed = store_.committed;
   bool narrow = n == kComponents && store_.allNarrow();
   for (int k = 0; k < n && narrow; ++k) narrow = values[k] <= 0xFF;
@@ -85,13 +98,13 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
     activeKernels().packedDistances(&store_.packed[0][0], query, committed, maxNorm,
                                     store_.accumulator);
     // Out of context a neuron accumulates nothing.
-    if (globalContext_ != 0)
+    if (!all)
       for (int i = 0; i < committed; ++i)
         if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
   } else {
     activeKernels().broadcastVector(store_.accumulator, &store_.components[0][0], kNeurons,
-                                    store_.context, globalContext_, maxNorm, values, n,
-                                    committed);
+                                    store_.context, all ? 0 : globalContext_, maxNorm, values,
+                                    n, committed);
   }
   if (committed < kNeurons) store_.setReadyVector(values, n);
   index_ = static_cast<uint16_t>(n - 1);
@@ -104,8 +117,7 @@ uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {
   if (n >= 1) broadcastVector(values, n);
   else write(REG_LAST_COMPONENT, values[0]);
   // The read-out works as in normal mode whatever the mode.
-  lastDistance_ = firing_.smallestDistance();
-  lastCategory_ = firing_.takeBestMatch(lastIdentifier_);
+  lastCategory_ = firing_.takeBestMatch(lastIdentifier_, &lastDistance_);
   return lastCategory_;
 }
 

@@ -37,13 +37,17 @@ bool scan(VXImage& image, VXRegion& region, uint16_t x0, uint16_t y0, uint16_t a
     if (theScanBuffer.records == nullptr) return false;
   }
   const uint16_t left = region.left, top = region.top;
+  const BlockSums sums(image);
   long filled = 0;
   for (int y = y0; y < bottom && filled < positions; y += yStep) {
     region.top = static_cast<uint16_t>(y);
     for (int x = x0; x < right && filled < positions; x += xStep) {
       region.left = static_cast<uint16_t>(x);
       uint16_t* r = theScanBuffer.records + static_cast<size_t>(filled) * kVectorRecordWords;
-      VX_GreySubsample(&image, &region, r);
+      // The grey subsampling of the region at this position.
+      averageBlocks(image, {region.left, region.top, region.width, region.height, region.blockWidth,
+                            region.blockHeight},
+                    0, r, 0, sums.valid() ? &sums : nullptr);
       r[kLeftWord] = static_cast<uint16_t>(x);
       r[kTopWord] = static_cast<uint16_t>(y);
       ++filled;

@@ -50,6 +50,21 @@ TEST_F(RegionScanTest, PositionsGridAndRecords) {
   EXPECT_EQ(rec[25], 0) << "25 components";
 }
 
+TEST_F(RegionScanTest, EveryRecordHoldsTheGreySubsampleOfItsPosition) {
+  // Regions reaching past the right and bottom edges included.
+  TestImage t(97, 83, 3, [](int x, int y, int c) { return static_cast<uint8_t>((x * 29 + y * 53 + c * 7 + x * y) & 0xFF); });
+  VXRegion r = region(0, 0, 20, 17, 3, 4);
+  VX_RecoRegion(t.get(), &r, 2, 1, 200, 200, 7, 6, summary.data());
+  ASSERT_GT(scanBuffer().count, 150);
+  std::vector<uint16_t> expected(256);
+  for (int i = 0; i < scanBuffer().count; ++i) {
+    const uint16_t* rec = scanBuffer().record(i);
+    VXRegion at = region(rec[274], rec[275], 20, 17, 3, 4);
+    VX_GreySubsample(t.get(), &at, expected.data());
+    ASSERT_EQ(std::vector<uint16_t>(rec, rec + 256), expected) << "position " << rec[274] << "," << rec[275];
+  }
+}
+
 TEST_F(RegionScanTest, EmptyStoreRecognisesNothingAndListsEveryPosition) {
   TestImage t(100, 100, 1, squares);
   VXRegion r = region(0, 0, 20, 20, 4, 4);

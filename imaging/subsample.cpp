@@ -49,8 +49,25 @@ UprightRegion upright(const VXRegion& r) {
 
 }  // namespace
 
+BlockSums::BlockSums(const VXImage& image) {
+  if (image.pixels == nullptr) return;
+  const int w = image.width, h = image.height;
+  columns_ = static_cast<size_t>(w) + 1;
+  table_.assign(columns_ * (static_cast<size_t>(h) + 1), 0);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
+    const uint32_t* above = table_.data() + static_cast<size_t>(y) * columns_;
+    uint32_t* here = table_.data() + static_cast<size_t>(y + 1) * columns_;
+    uint32_t running = 0;
+    for (int x = 0; x < w; ++x) {
+      running += row[static_cast<size_t>(x) * image.bytesPerPixel];
+      here[x + 1] = above[x + 1] + running;
+    }
+  }
+}
+
 int averageBlocks(const VXImage& image, const UprightRegion& region, int channel, uint16_t* vector,
-                  int k) {
+                  int k, const BlockSums* sums) {
   const int bw = region.blockWidth, bh = region.blockHeight;
   if (image.pixels == nullptr || bw == 0 || bh == 0) return k;
   const int right = std::min<int>(static_cast<uint16_t>(region.left + region.width), image.width);
@@ -60,8 +77,9 @@ int averageBlocks(const VXImage& image, const UprightRegion& region, int channel
     for (int x = region.left; x < right; x += bw) {
       if (k == kVectorWords) return k;
       const bool inside = x + bw <= image.width && y + bh <= image.height;
-      const uint32_t sum = inside ? blockSumInside(image, x, y, bw, bh, channel)
-                                  : blockSum(image, x, y, bw, bh, channel);
+      const uint32_t sum = !inside ? blockSum(image, x, y, bw, bh, channel)
+                           : sums != nullptr && channel == 0 ? sums->sum(x, y, bw, bh)
+                                                             : blockSumInside(image, x, y, bw, bh, channel);
       vector[k++] = static_cast<uint16_t>(sum / area);
     }
   }
@@ -103,20 +121,48 @@ void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t 
   const uint32_t area = static_cast<uint32_t>(2 * hbh) * static_cast<uint32_t>(2 * hbw);
   const uint8_t* pixels = image->pixels;
   const size_t stride = image->stride, bpp = image->bytesPerPixel;
+
+  // x = cx + v cos + u sin and y = cy - u cos + v sin, evaluated left to
+  // right as written, then truncated toward zero and clamped.  The terms of
+  // each v and each u are the same for every block, so they are worked out
+  // once: (cx + v cos) + u sin and (cy - u cos) + v sin, the same operations
+  // in the same order.
+  constexpr int kMostTerms = 1024;
+  const int vFirst = -hw - hbw, vCount = 2 * hw + 2 * hbw;
+  const int uLast = hh + hbh, uCount = 2 * hh + 2 * hbh;
+  double xOfV[kMostTerms], ySinOfV[kMostTerms], xSinOfU[kMostTerms], yOfU[kMostTerms];
+  const bool tabled = vCount <= kMostTerms && uCount <= kMostTerms;
+  if (tabled) {
+    for (int i = 0; i < vCount; ++i) {
+      xOfV[i] = cx + (vFirst + i) * cosT;
+      ySinOfV[i] = (vFirst + i) * sinT;
+    }
+    for (int i = 0; i < uCount; ++i) {
+      xSinOfU[i] = (uLast - i) * sinT;
+      yOfU[i] = cy - (uLast - i) * cosT;
+    }
+  }
   int k = 0;
   for (int i = hh; i > -hh; i -= bh) {
     for (int j = -hw; j < hw; j += bw) {
       if (k == kVectorWords) return;
       uint32_t sum = 0;
       for (int u = i + hbh; u > i - hbh; --u) {
-        // x = cx + v cos + u sin and y = cy - u cos + v sin, evaluated left
-        // to right as written, then truncated toward zero and clamped.
-        const double uSin = u * sinT;
-        const double cyUCos = cy - u * cosT;
-        for (int v = j - hbw; v < j + hbw; ++v) {
-          const int x = std::clamp(static_cast<int>(cx + v * cosT + uSin), 0, maxX);
-          const int y = std::clamp(static_cast<int>(cyUCos + v * sinT), 0, maxY);
-          sum += pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp];
+        if (tabled) {
+          const double us = xSinOfU[uLast - u], uy = yOfU[uLast - u];
+          const double* xv = xOfV + (j - hbw - vFirst);
+          const double* yv = ySinOfV + (j - hbw - vFirst);
+          for (int t = 0; t < 2 * hbw; ++t) {
+            const int x = std::clamp(static_cast<int>(xv[t] + us), 0, maxX);
+            const int y = std::clamp(static_cast<int>(uy + yv[t]), 0, maxY);
+            sum += pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp];
+          }
+        } else {
+          for (int v = j - hbw; v < j + hbw; ++v) {
+            const int x = std::clamp(static_cast<int>(cx + v * cosT + u * sinT), 0, maxX);
+            const int y = std::clamp(static_cast<int>(cy - u * cosT + v * sinT), 0, maxY);
+            sum += pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bpp];
+          }
         }
       }
       vector[k++] = static_cast<uint16_t>(sum / area);
