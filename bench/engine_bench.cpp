@@ -1,65 +1,63 @@
 // Recognition and learning through the public interface.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/shared_data.h"
 #include "oculon.h"
 
 namespace {
 
-std::vector<uint16_t> randomVector(std::mt19937& rng) {
-  std::vector<uint16_t> v(256);
-  for (auto& c : v) c = static_cast<uint16_t>(rng() & 0xFF);
-  return v;
-}
-
-// Commits `neurons` neurons of random prototypes, components 0..255.
-void fillStore(int neurons, uint16_t status = 0) {
+// Commits the first `neurons` shared prototypes with the given context.
+void fillStore(int neurons, uint16_t context = 1) {
   NX_Init();
-  NX_Write(REG_STATUS, STATUS_SAVE_RESTORE);
-  NX_Write(REG_RESET_POINTER, 0);
-  std::mt19937 rng(42);
+  const auto prototypes = oculon::bench::prototypes(neurons);
+  NeuronRecord r{};
   for (int n = 0; n < neurons; ++n) {
-    NX_Write(REG_NEURON_CONTEXT, 1);
-    for (uint16_t c : randomVector(rng)) NX_Write(REG_COMPONENT, c);
-    NX_Write(REG_INFLUENCE_FIELD, 0x4000);
-    NX_Write(REG_CATEGORY, static_cast<uint16_t>(1 + n % 100));
+    r.context = context;
+    for (int k = 0; k < 256; ++k) r.components[k] = prototypes[static_cast<size_t>(n) * 256 + k];
+    r.influenceField = 0x4000;
+    r.category = static_cast<uint16_t>(1 + n % 100);
+    NX_WriteNeuron(static_cast<uint16_t>(n), &r.context);
   }
-  NX_Write(REG_STATUS, status);
 }
 
+// Full-store recognition in radial-basis mode, sum norm; the scaling runs
+// show that the cost follows the committed neurons, not the capacity.
 void BM_RecoVector(benchmark::State& state) {
   fillStore(static_cast<int>(state.range(0)));
-  std::mt19937 rng(7);
-  const auto v = randomVector(rng);
+  const auto v = oculon::bench::query();
   for (auto _ : state) benchmark::DoNotOptimize(NX_RecoVector(v.data(), 256));
 }
-BENCHMARK(BM_RecoVector)->Arg(1)->Arg(64)->Arg(512)->Arg(2048);
+BENCHMARK(BM_RecoVector)->Arg(1)->Arg(16)->Arg(64)->Arg(128)->Arg(512)->Arg(1024)->Arg(2048);
 
 void BM_RecoVectorNearestNeighbour(benchmark::State& state) {
-  fillStore(2048, STATUS_KNN);
-  std::mt19937 rng(7);
-  const auto v = randomVector(rng);
+  fillStore(2048);
+  NX_Write(REG_STATUS, STATUS_KNN);
+  const auto v = oculon::bench::query();
   for (auto _ : state) benchmark::DoNotOptimize(NX_RecoVector(v.data(), 256));
 }
 BENCHMARK(BM_RecoVectorNearestNeighbour);
 
+void BM_RecoVectorMaxNorm(benchmark::State& state) {
+  fillStore(2048, 0x81);
+  NX_Write(REG_GLOBAL_CONTEXT, 0x81);
+  const auto v = oculon::bench::query();
+  for (auto _ : state) benchmark::DoNotOptimize(NX_RecoVector(v.data(), 256));
+}
+BENCHMARK(BM_RecoVectorMaxNorm);
+
 // One lesson at 2047 committed neurons: recognise, then learn a category
-// that commits the last neuron; the last neuron is freed again untimed.
+// that commits the last neuron, which is freed again untimed.
 void BM_LessonAt2047(benchmark::State& state) {
   fillStore(2047);
-  std::mt19937 rng(9);
-  const auto v = randomVector(rng);
+  auto v = oculon::bench::query();
+  NeuronRecord freed{};
   for (auto _ : state) {
     NX_RecoVector(v.data(), 256);
     NX_Write(REG_CATEGORY, 500);
     state.PauseTiming();
-    NX_Write(REG_STATUS, STATUS_SAVE_RESTORE);
-    NX_Write(REG_RESET_POINTER, 0);
-    for (int n = 0; n < 2047; ++n) NX_Read(REG_CATEGORY);
-    NX_Write(REG_CATEGORY, 0);
-    NX_Write(REG_STATUS, 0);
+    NX_WriteNeuron(2047, &freed.context);
     state.ResumeTiming();
   }
 }
@@ -68,8 +66,7 @@ BENCHMARK(BM_LessonAt2047);
 // A vector broadcast through 256 single register writes at a full store.
 void BM_RegisterBroadcast(benchmark::State& state) {
   fillStore(2048);
-  std::mt19937 rng(7);
-  const auto v = randomVector(rng);
+  const auto v = oculon::bench::query();
   for (auto _ : state) {
     for (int k = 0; k < 255; ++k) NX_Write(REG_COMPONENT, v[k]);
     benchmark::DoNotOptimize(NX_Write(REG_LAST_COMPONENT, v[255]));

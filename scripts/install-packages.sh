@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are missing.
+# Installs the Debian packages of scripts/packages.txt that are missing;
+# with --bench also those marked for the benchmarks only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt")
+if [[ "${1:-}" == "--bench" ]]; then
+  mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt" | awk '{print $1}')
+else
+  mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt" | awk 'NF == 1 {print $1}')
+fi
 
 missing=()
 for p in "${wanted[@]}"; do

@@ -1,0 +1,58 @@
+// The same search as Oculon's full-store recognition, done by peers on the
+// same data: a general nearest-neighbour library (FAISS, exact L1 search,
+// one query at a time, one thread) and a plain scalar loop.
+#include <benchmark/benchmark.h>
+#include <faiss/IndexFlat.h>
+#include <omp.h>
+
+#include <random>
+#include <vector>
+
+#include "bench/shared_data.h"
+
+namespace {
+
+void BM_FaissFlatL1(benchmark::State& state) {
+  omp_set_num_threads(1);
+  const int n = static_cast<int>(state.range(0));
+  const auto prototypes = oculon::bench::prototypes(n);
+  const auto query = oculon::bench::query();
+  std::vector<float> data(prototypes.begin(), prototypes.end());
+  std::vector<float> q(query.begin(), query.end());
+  faiss::IndexFlat index(256, faiss::METRIC_L1);
+  index.add(n, data.data());
+  float distance;
+  faiss::idx_t label;
+  for (auto _ : state) {
+    index.search(1, q.data(), 1, &distance, &label);
+    benchmark::DoNotOptimize(label);
+  }
+}
+BENCHMARK(BM_FaissFlatL1)->Arg(2048);
+
+// The obvious loop, kept scalar.
+__attribute__((optimize("no-tree-vectorize"))) int nearest(const std::vector<uint16_t>& prototypes,
+                                                           const std::vector<uint16_t>& query, int n) {
+  int best = -1;
+  unsigned bestDistance = ~0u;
+  for (int i = 0; i < n; ++i) {
+    const uint16_t* p = prototypes.data() + static_cast<size_t>(i) * 256;
+    unsigned d = 0;
+    for (int k = 0; k < 256; ++k) d += p[k] > query[k] ? p[k] - query[k] : query[k] - p[k];
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+void BM_ScalarLoop(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto prototypes = oculon::bench::prototypes(n);
+  const auto query = oculon::bench::query();
+  for (auto _ : state) benchmark::DoNotOptimize(nearest(prototypes, query, n));
+}
+BENCHMARK(BM_ScalarLoop)->Arg(2048);
+
+}  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds in release mode, runs the benchmarks and prints one table: each
+# figure's median, its target, and the ratios against peers measured in the
+# same run on the same data (FAISS exact L1 search and a plain scalar loop).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-packages.sh" --bench
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOCULON_TESTS=OFF \
+  -DOCULON_BENCH_PEERS=ON >/dev/null
+cmake --build "$build" --target oculon_bench roadmind_bench peer_bench demo_files >/dev/null
+
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+run() {
+  "$build/bin/$1" --benchmark_repetitions="${REPETITIONS:-9}" --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv ${2:+--benchmark_filter="$2"} 2>/dev/null | grep '_median' >>"$results"
+}
+run oculon_bench
+run roadmind_bench
+OMP_NUM_THREADS=1 run peer_bench
+
+awk -F, '
+  function ns(t, unit) { return unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : unit == "s" ? t * 1e9 : t }
+  function show(v) { return v >= 1e6 ? sprintf("%.2f ms", v / 1e6) : v >= 1e3 ? sprintf("%.2f us", v / 1e3) : sprintf("%.0f ns", v) }
+  {
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/iterations:[0-9]+/, "", name)
+    median[name] = ns($3, $5)
+  }
+  function row(label, name, target,   v, verdict) {
+    v = median[name]
+    if (v == "") { printf "%-44s %12s %12s  %s\n", label, "-", show(target), "not measured"; return }
+    verdict = v <= target ? "met" : "MISSED"
+    printf "%-44s %12s %12s  %s\n", label, show(v), show(target), verdict
+  }
+  END {
+    full = median["BM_RecoVector/2048"]
+    printf "%-44s %12s %12s  %s\n", "figure", "median", "target", ""
+    row("NX_RecoVector, 2048 neurons, sum norm", "BM_RecoVector/2048", 3000)
+    row("NX_RecoVector, 2048, nearest-neighbour mode", "BM_RecoVectorNearestNeighbour", 4000)
+    row("NX_RecoVector, 2048, largest-difference norm", "BM_RecoVectorMaxNorm", 4000)
+    row("256 NX_Write broadcast (4 x full recognition)", "BM_RegisterBroadcast", 4 * full)
+    row("one lesson at 2047 neurons", "BM_LessonAt2047", 5000)
+    row("NX_SaveBRN, full store", "BM_SaveBRN", 2e6)
+    row("NX_LoadBRN, full store", "BM_LoadBRN", 2e6)
+    row("NX_RecoVectors, 10000 vectors (1.3 x singly)", "BM_RecoVectors10000", 1.3 * median["BM_RecoVector10000Singly"])
+    row("VX_RecoRegion, 800 x 600, 48 x 48, steps 4", "BM_RecoRegion800x600", 150e6)
+    row("VX_RotatedSubsample, 48 x 48, 3 x 3 blocks", "BM_RotatedSubsample48", 2000)
+    row("NextMove without event processing", "BM_NextMove", 100e3)
+    printf "\n%-44s %12s %12s\n", "same search, 2048 x 256, L1, one query", "median", "Oculon is"
+    printf "%-44s %12s %12s\n", "Oculon NX_RecoVector", show(full), "1 x"
+    f = median["BM_FaissFlatL1/2048"]; s = median["BM_ScalarLoop/2048"]
+    if (f != "") printf "%-44s %12s %10.0f x faster%s\n", "FAISS IndexFlat METRIC_L1, one thread", show(f), f / full, (f / full >= 100 ? "" : "  (target 100 x: MISSED)")
+    if (s != "") printf "%-44s %12s %10.0f x faster\n", "plain scalar loop", show(s), s / full
+    printf "\n%-44s %12s %12s\n", "NX_RecoVector by committed neurons", "median", "per neuron"
+    split("1 16 128 512 1024 2048", counts, " ")
+    for (i = 1; i <= 6; ++i) {
+      v = median["BM_RecoVector/" counts[i]]
+      printf "%-44s %12s %9.2f ns\n", counts[i] " neurons", show(v), v / counts[i]
+    }
+  }' "$results"
