@@ -22,7 +22,7 @@ void BM_FaissFlatL1(benchmark::State& state) {
   faiss::IndexFlat index(256, faiss::METRIC_L1);
   index.add(n, data.data());
   float distance;
-  faiss::idx_t label;
+  faiss::Index::idx_t label;
   for (auto _ : state) {
     index.search(1, q.data(), 1, &distance, &label);
     benchmark::DoNotOptimize(label);

@@ -26,6 +26,10 @@ struct DistanceKernels {
   // differences, or the largest.
   void (*packedDistances)(const uint8_t* packed, const uint8_t* query, int n,
                           bool maxNorm, uint16_t* distances);
+  // The smallest distance << 16 | category word over n firing-list entries
+  // (0xFFFFFFFF for none), and the first entry that holds a given one.
+  uint32_t (*bestKey)(const uint16_t* distance, const uint16_t* category, int n);
+  int (*findKey)(const uint16_t* distance, const uint16_t* category, int n, uint32_t key);
 };
 
 // The kernels in use: the widest the processor supports, unless a test chose

@@ -48,7 +48,14 @@ void Engine::evaluate() {
   const uint16_t g = globalContext_;
   const int committed = store_.committed;
   bool disagree = false;
-  if (knn && all) {
+  // Radial-basis mode with every committed neuron inside its field fires
+  // them all, as nearest-neighbour mode does.
+  bool everyone = all && knn;
+  if (all && !knn) {
+    everyone = true;
+    for (int n = 0; n < committed; ++n) everyone &= store_.accumulator[n] < store_.influenceField[n];
+  }
+  if (everyone) {
     // Every committed neuron fires, in neuron order.
     std::memcpy(firing_.distance, store_.accumulator, committed * sizeof(uint16_t));
     std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
@@ -57,15 +64,23 @@ void Engine::evaluate() {
     firing_.count = static_cast<uint16_t>(committed);
     for (int n = 1; n < committed; ++n) disagree |= store_.category[n] != store_.category[0];
   } else {
-    for (int n = 0; n < committed; ++n) {
-      const uint16_t d = store_.accumulator[n];
-      if (!(knn || d < store_.influenceField[n]) || !(all || store_.context[n] == g)) continue;
-      store_.fired[n] = 1;
-      const uint16_t c = store_.category[n];
-      // A later neuron that agrees with the first again does not undo a
-      // disagreement.
-      if (firing_.count > 0) disagree |= c != firing_.category[0];
-      firing_.append(d, c, store_.identifier[n]);
+    constexpr int kChunk = 32;
+    for (int start = 0; start < committed; start += kChunk) {
+      const int end = std::min(start + kChunk, committed);
+      // Most chunks hold no firing neuron: a quick look first.
+      bool any = knn;
+      for (int n = start; n < end; ++n) any |= store_.accumulator[n] < store_.influenceField[n];
+      if (!any) continue;
+      for (int n = start; n < end; ++n) {
+        const uint16_t d = store_.accumulator[n];
+        if (!(knn || d < store_.influenceField[n]) || !(all || store_.context[n] == g)) continue;
+        store_.fired[n] = 1;
+        const uint16_t c = store_.category[n];
+        // A later neuron that agrees with the first again does not undo a
+        // disagreement.
+        if (firing_.count > 0) disagree |= c != firing_.category[0];
+        firing_.append(d, c, store_.identifier[n]);
+      }
     }
   }
   if (firing_.count > 0) {

@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOCULON_TESTS=OFF \
   -DOCULON_BENCH_PEERS=ON >/dev/null
-cmake --build "$build" --target oculon_bench roadmind_bench peer_bench demo_files >/dev/null
+cmake --build "$build" --target oculon_bench roadmind_bench peer_bench demo_files | grep -E "error|FAILED" >&2 || true
+test -x "$build/bin/peer_bench"
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
