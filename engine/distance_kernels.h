@@ -30,6 +30,11 @@ struct DistanceKernels {
   // (0xFFFFFFFF for none), and the first entry that holds a given one.
   uint32_t (*bestKey)(const uint16_t* distance, const uint16_t* category, int n);
   int (*findKey)(const uint16_t* distance, const uint16_t* category, int n, uint32_t key);
+  // Scans of the evaluation: whether a[i] < b[i] for every i < n; the first
+  // i >= start with a[i] < b[i] (n when none); whether v[0..n) are all equal.
+  bool (*allBelow)(const uint16_t* a, const uint16_t* b, int n);
+  int (*nextBelow)(const uint16_t* a, const uint16_t* b, int start, int n);
+  bool (*allSame)(const uint16_t* v, int n);
 };
 
 // The kernels in use: the widest the processor supports, unless a test chose

@@ -48,13 +48,11 @@ void Engine::evaluate() {
   const uint16_t g = globalContext_;
   const int committed = store_.committed;
   bool disagree = false;
+  const DistanceKernels& k = activeKernels();
   // Radial-basis mode with every committed neuron inside its field fires
   // them all, as nearest-neighbour mode does.
-  bool everyone = all && knn;
-  if (all && !knn) {
-    everyone = true;
-    for (int n = 0; n < committed; ++n) everyone &= store_.accumulator[n] < store_.influenceField[n];
-  }
+  const bool everyone =
+      all && (knn || k.allBelow(store_.accumulator, store_.influenceField, committed));
   if (everyone) {
     // Every committed neuron fires, in neuron order.
     std::memcpy(firing_.distance, store_.accumulator, committed * sizeof(uint16_t));
@@ -62,25 +60,19 @@ void Engine::evaluate() {
     std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
     std::fill_n(store_.fired, committed, uint16_t{1});
     firing_.count = static_cast<uint16_t>(committed);
-    for (int n = 1; n < committed; ++n) disagree |= store_.category[n] != store_.category[0];
+    disagree = !k.allSame(store_.category, committed);
   } else {
-    constexpr int kChunk = 32;
-    for (int start = 0; start < committed; start += kChunk) {
-      const int end = std::min(start + kChunk, committed);
-      // Most chunks hold no firing neuron: a quick look first.
-      bool any = knn;
-      for (int n = start; n < end; ++n) any |= store_.accumulator[n] < store_.influenceField[n];
-      if (!any) continue;
-      for (int n = start; n < end; ++n) {
-        const uint16_t d = store_.accumulator[n];
-        if (!(knn || d < store_.influenceField[n]) || !(all || store_.context[n] == g)) continue;
-        store_.fired[n] = 1;
-        const uint16_t c = store_.category[n];
-        // A later neuron that agrees with the first again does not undo a
-        // disagreement.
-        if (firing_.count > 0) disagree |= c != firing_.category[0];
-        firing_.append(d, c, store_.identifier[n]);
-      }
+    for (int n = 0; n < committed; ++n) {
+      // Most neurons are outside their fields: skip to the next one inside.
+      if (!knn) n = k.nextBelow(store_.accumulator, store_.influenceField, n, committed);
+      if (n >= committed) break;
+      if (!all && store_.context[n] != g) continue;
+      store_.fired[n] = 1;
+      const uint16_t c = store_.category[n];
+      // A later neuron that agrees with the first again does not undo a
+      // disagreement.
+      if (firing_.count > 0) disagree |= c != firing_.category[0];
+      firing_.append(store_.accumulator[n], c, store_.identifier[n]);
     }
   }
   if (firing_.count > 0) {
