@@ -1,6 +1,7 @@
 // Recognition and learning through the public interface.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "bench/shared_data.h"
@@ -48,20 +49,21 @@ void BM_RecoVectorMaxNorm(benchmark::State& state) {
 BENCHMARK(BM_RecoVectorMaxNorm);
 
 // One lesson at 2047 committed neurons: recognise, then learn a category
-// that commits the last neuron, which is freed again untimed.
+// that commits the last neuron, which is freed again outside the timing.
 void BM_LessonAt2047(benchmark::State& state) {
   fillStore(2047);
   auto v = oculon::bench::query();
   NeuronRecord freed{};
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     NX_RecoVector(v.data(), 256);
     NX_Write(REG_CATEGORY, 500);
-    state.PauseTiming();
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     NX_WriteNeuron(2047, &freed.context);
-    state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LessonAt2047);
+BENCHMARK(BM_LessonAt2047)->UseManualTime();
 
 // A vector broadcast through 256 single register writes at a full store.
 void BM_RegisterBroadcast(benchmark::State& state) {

@@ -35,6 +35,10 @@ struct DistanceKernels {
   bool (*allBelow)(const uint16_t* a, const uint16_t* b, int n);
   int (*nextBelow)(const uint16_t* a, const uint16_t* b, int start, int n);
   bool (*allSame)(const uint16_t* v, int n);
+  // Scans of learning: the first i >= start with v[i] != 0 (n when none);
+  // the smallest of v[0..n) and `limit`.
+  int (*nextNonZero)(const uint16_t* v, int start, int n);
+  uint16_t (*minimum)(const uint16_t* v, int n, uint16_t limit);
 };
 
 // The kernels in use: the widest the processor supports, unless a test chose

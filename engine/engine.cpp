@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include "engine/distance_kernels.h"
+
 #include <algorithm>
 
 #include "oculon.h"
@@ -197,10 +199,8 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
 bool Engine::allInContext() {
   if (!contextKnown_) {
     const uint16_t g = globalContext_;
-    bool all = true;
-    if (g != 0)
-      for (int n = 0; n < store_.committed && all; ++n) all = store_.context[n] == g;
-    allInContext_ = all;
+    const int n = store_.committed;
+    allInContext_ = g == 0 || n == 0 || (store_.context[0] == g && activeKernels().allSame(store_.context, n));
     contextKnown_ = true;
   }
   return allInContext_;

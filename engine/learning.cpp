@@ -1,15 +1,24 @@
 // Learning the category of the vector just broadcast.
+#include "engine/distance_kernels.h"
 #include "engine/engine.h"
 #include "oculon.h"
 
 namespace oculon::engine {
 
 void Engine::learn(uint16_t c) {
+  const DistanceKernels& k = activeKernels();
   const int committed = store_.committed;
   // Shrink the neurons of other categories that fired.  Context is not
-  // tested again: the fired flags come from the last evaluation.
-  for (int n = 0; n < committed; ++n) {
-    if (store_.fired[n] != 1 || store_.category[n] == c) continue;
+  // tested again: the fired flags come from the last evaluation.  A fired
+  // neuron of category c keeps its flag: it recognised the vector.
+  bool recognised = false;
+  for (int n = k.nextNonZero(store_.fired, 0, committed); n < committed;
+       n = k.nextNonZero(store_.fired, n + 1, committed)) {
+    if (store_.fired[n] != 1) continue;
+    if (store_.category[n] == c) {
+      recognised = true;
+      continue;
+    }
     store_.fired[n] = 0;
     const uint16_t d = store_.accumulator[n];
     if (d < minField_) {
@@ -21,26 +30,29 @@ void Engine::learn(uint16_t c) {
   }
   // Category 0 only shrinks, and once the last neuron is committed nothing
   // is committed any more, even if a free neuron stands before it.
-  if (c == 0 || store_.category[kNeurons - 1] != 0) return;
-  for (int n = 0; n < committed; ++n)
-    if (store_.fired[n] == 1) return;  // a neuron of this category recognised it
+  if (c == 0 || store_.category[kNeurons - 1] != 0 || recognised) return;
+  // The distance to the nearest neuron in context, of any category, within
+  // the maximum field.
   uint16_t m = maxField_;
   const uint16_t g = globalContext_;
-  for (int n = 0; n < committed; ++n) {
-    if (g != 0 && store_.context[n] != g) continue;
-    if (store_.accumulator[n] < m) m = store_.accumulator[n];
-  }
-  const int k = committed;  // the ready neuron, which holds the vector
-  store_.context[k] = g;
-  store_.identifier[k] = static_cast<uint16_t>(k + 1);
-  if (m < minField_) {
-    store_.category[k] = static_cast<uint16_t>(c | CATEGORY_DEGENERATE);
-    store_.influenceField[k] = minField_;
+  if (allInContext()) {
+    m = k.minimum(store_.accumulator, committed, maxField_);
   } else {
-    store_.category[k] = c;
-    store_.influenceField[k] = m;
+    for (int n = 0; n < committed; ++n)
+      if (store_.context[n] == g && store_.accumulator[n] < m) m = store_.accumulator[n];
   }
-  store_.categoryChanged(k);
+  const int r = committed;  // the ready neuron, which holds the vector
+  store_.context[r] = g;
+  store_.identifier[r] = static_cast<uint16_t>(r + 1);
+  if (m < minField_) {
+    store_.category[r] = static_cast<uint16_t>(c | CATEGORY_DEGENERATE);
+    store_.influenceField[r] = minField_;
+  } else {
+    store_.category[r] = c;
+    store_.influenceField[r] = m;
+  }
+  store_.categoryChanged(r);
+  contextsChanged();
 }
 
 }  // namespace oculon::engine
