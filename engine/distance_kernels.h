@@ -33,11 +33,11 @@ struct DistanceKernels {
   // Scans of the evaluation: whether a[i] < b[i] for every i < n; the first
   // i >= start with a[i] < b[i] (n when none); whether v[0..n) are all equal.
   bool (*allBelow)(const uint16_t* a, const uint16_t* b, int n);
-  int (*nextBelow)(const uint16_t* a, const uint16_t* b, int start, int n);
   bool (*allSame)(const uint16_t* v, int n);
-  // Scans of learning: the first i >= start with v[i] != 0 (n when none);
-  // the smallest of v[0..n) and `limit`.
-  int (*nextNonZero)(const uint16_t* v, int start, int n);
+  // For count <= 64: bit i set where a[i] < b[i], or where v[i] != 0.
+  uint64_t (*belowMask)(const uint16_t* a, const uint16_t* b, int count);
+  uint64_t (*nonZeroMask)(const uint16_t* v, int count);
+  // The smallest of v[0..n) and `limit`.
   uint16_t (*minimum)(const uint16_t* v, int n, uint16_t limit);
 };
 

@@ -1,4 +1,6 @@
 // Learning the category of the vector just broadcast.
+#include <algorithm>
+
 #include "engine/distance_kernels.h"
 #include "engine/engine.h"
 #include "oculon.h"
@@ -12,20 +14,23 @@ void Engine::learn(uint16_t c) {
   // tested again: the fired flags come from the last evaluation.  A fired
   // neuron of category c keeps its flag: it recognised the vector.
   bool recognised = false;
-  for (int n = k.nextNonZero(store_.fired, 0, committed); n < committed;
-       n = k.nextNonZero(store_.fired, n + 1, committed)) {
-    if (store_.fired[n] != 1) continue;
-    if (store_.category[n] == c) {
-      recognised = true;
-      continue;
-    }
-    store_.fired[n] = 0;
-    const uint16_t d = store_.accumulator[n];
-    if (d < minField_) {
-      store_.category[n] |= CATEGORY_DEGENERATE;
-      store_.influenceField[n] = minField_;
-    } else {
-      store_.influenceField[n] = d;
+  for (int base = 0; base < committed; base += 64) {
+    for (uint64_t set = k.nonZeroMask(store_.fired + base, std::min(64, committed - base)); set != 0;
+         set &= set - 1) {
+      const int n = base + __builtin_ctzll(set);
+      if (store_.fired[n] != 1) continue;
+      if (store_.category[n] == c) {
+        recognised = true;
+        continue;
+      }
+      store_.fired[n] = 0;
+      const uint16_t d = store_.accumulator[n];
+      if (d < minField_) {
+        store_.category[n] |= CATEGORY_DEGENERATE;
+        store_.influenceField[n] = minField_;
+      } else {
+        store_.influenceField[n] = d;
+      }
     }
   }
   // Category 0 only shrinks, and once the last neuron is committed nothing

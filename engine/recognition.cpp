@@ -62,17 +62,22 @@ void Engine::evaluate() {
     firing_.count = static_cast<uint16_t>(committed);
     disagree = !k.allSame(store_.category, committed);
   } else {
-    for (int n = 0; n < committed; ++n) {
-      // Most neurons are outside their fields: skip to the next one inside.
-      if (!knn) n = k.nextBelow(store_.accumulator, store_.influenceField, n, committed);
-      if (n >= committed) break;
-      if (!all && store_.context[n] != g) continue;
-      store_.fired[n] = 1;
-      const uint16_t c = store_.category[n];
-      // A later neuron that agrees with the first again does not undo a
-      // disagreement.
-      if (firing_.count > 0) disagree |= c != firing_.category[0];
-      firing_.append(store_.accumulator[n], c, store_.identifier[n]);
+    // Most neurons are outside their fields: 64 at a time, only the ones
+    // inside are visited.
+    for (int base = 0; base < committed; base += 64) {
+      const int count = std::min(64, committed - base);
+      uint64_t candidates = knn ? (count == 64 ? ~0ull : (1ull << count) - 1)
+                                : k.belowMask(store_.accumulator + base, store_.influenceField + base, count);
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const int n = base + __builtin_ctzll(candidates);
+        if (!all && store_.context[n] != g) continue;
+        store_.fired[n] = 1;
+        const uint16_t c = store_.category[n];
+        // A later neuron that agrees with the first again does not undo a
+        // disagreement.
+        if (firing_.count > 0) disagree |= c != firing_.category[0];
+        firing_.append(store_.accumulator[n], c, store_.identifier[n]);
+      }
     }
   }
   if (firing_.count > 0) {
