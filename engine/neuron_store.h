@@ -8,6 +8,9 @@ namespace oculon::engine {
 
 inline constexpr int kNeurons = 2048;
 inline constexpr int kComponents = 256;
+// Rows of the component-major array are padded so that one neuron's
+// components, a column, do not all fall in the same cache set.
+inline constexpr int kRowStride = kNeurons + 32;
 
 // Components are stored component-major (all neurons' component k side by
 // side) so that one register broadcast is a single contiguous pass over the
@@ -21,7 +24,7 @@ inline constexpr int kComponents = 256;
 // a few sum-of-absolute-differences instructions.  It mirrors every column
 // but the ready neuron's.
 struct NeuronStore {
-  alignas(64) uint16_t components[kComponents][kNeurons];
+  alignas(64) uint16_t components[kComponents][kRowStride];
   alignas(64) uint8_t packed[kNeurons][kComponents];
   alignas(64) uint16_t ready[kComponents];
   alignas(64) uint16_t context[kNeurons];

@@ -114,7 +114,7 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
       for (int i = 0; i < committed; ++i)
         if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
   } else {
-    activeKernels().broadcastVector(store_.accumulator, &store_.components[0][0], kNeurons,
+    activeKernels().broadcastVector(store_.accumulator, &store_.components[0][0], kRowStride,
                                     store_.context, all ? 0 : globalContext_, maxNorm, values,
                                     n, committed);
   }
