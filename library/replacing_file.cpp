@@ -45,7 +45,7 @@ bool ReplacingFile::commit(const void* data, size_t size) {
     p += n;
     size -= static_cast<size_t>(n);
   }
-  if (fsync(fd_) != 0) return false;
+  if (fdatasync(fd_) != 0) return false;  // the data on the disk before the rename
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
