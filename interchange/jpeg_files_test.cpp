@@ -1,7 +1,4 @@
 // JPEG files through libjpeg: round trips, settings, refusals and failures.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -157,17 +154,13 @@ TEST_F(JpegFilesTest, EncoderErrorsLeaveNoFileAndTheProcessGoesOn) {
 
   // A file-size limit makes the writes fail, as a full disk does.
   TestImage big(400, 300, 3, [](int x, int y, int c) { return static_cast<uint8_t>(x * 13 ^ y * 7 ^ c * 91); });
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 8192;
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  ::testing::internal::CaptureStderr();
-  VXToJPEGFile(big.get(), path.c_str(), 100);
-  const std::string message = ::testing::internal::GetCapturedStderr();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  std::string message;
+  {
+    const oculon::testing::FileSizeLimit fullDisk(8192);
+    ::testing::internal::CaptureStderr();
+    VXToJPEGFile(big.get(), path.c_str(), 100);
+    message = ::testing::internal::GetCapturedStderr();
+  }
   EXPECT_NE(message, "");
   EXPECT_TRUE(folder.empty());
 }

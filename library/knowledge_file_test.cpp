@@ -1,8 +1,5 @@
 // Knowledge files: round trips, the exact layout, short and odd files, and
 // saves that cannot be written.
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 
 #include "library/library_test_support.h"
@@ -182,17 +179,11 @@ TEST_F(KnowledgeFileTest, SaveOnAFullDiskKeepsTheOldFile) {
   const std::vector<uint8_t> old = readBytes(path);
   NX_Write(REG_COMMITTED, 0);
 
-  // A file-size limit makes the writes fail part way, as a full disk does.
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 100000;
-  auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  const uint16_t result = NX_SaveBRN(path.c_str());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-
+  uint16_t result;
+  {
+    const oculon::testing::FileSizeLimit fullDisk(100000);
+    result = NX_SaveBRN(path.c_str());
+  }
   EXPECT_EQ(result, 0);
   EXPECT_EQ(readBytes(path), old);
   EXPECT_EQ(folder.names(), std::vector<std::string>{"kept.brn"});
