@@ -143,6 +143,28 @@ void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t 
     }
   }
   int k = 0;
+  if (tabled && hbw == 1 && hbh == 1) {
+    // Blocks of 2 x 2 samples (block sizes 2 and 3, the application's): the
+    // four positions of each block written out.
+    auto at = [&](double x, double y) {
+      const int px = std::clamp(static_cast<int>(x), 0, maxX);
+      const int py = std::clamp(static_cast<int>(y), 0, maxY);
+      return pixels[static_cast<size_t>(py) * stride + static_cast<size_t>(px) * bpp];
+    };
+    for (int i = hh; i > -hh; i -= bh) {
+      const double us0 = xSinOfU[uLast - (i + 1)], uy0 = yOfU[uLast - (i + 1)];
+      const double us1 = xSinOfU[uLast - i], uy1 = yOfU[uLast - i];
+      for (int j = -hw; j < hw; j += bw) {
+        if (k == kVectorWords) return;
+        const double xv0 = xOfV[j - 1 - vFirst], ys0 = ySinOfV[j - 1 - vFirst];
+        const double xv1 = xOfV[j - vFirst], ys1 = ySinOfV[j - vFirst];
+        const uint32_t sum = at(xv0 + us0, uy0 + ys0) + at(xv1 + us0, uy0 + ys1) +
+                             at(xv0 + us1, uy1 + ys0) + at(xv1 + us1, uy1 + ys1);
+        vector[k++] = static_cast<uint16_t>(sum / 4);
+      }
+    }
+    return;
+  }
   for (int i = hh; i > -hh; i -= bh) {
     for (int j = -hw; j < hw; j += bw) {
       if (k == kVectorWords) return;
