@@ -30,13 +30,13 @@ const Runnable& runnable() {
   return r;
 }
 
-const DistanceKernels* chosen = nullptr;
-
 }  // namespace
 
-const DistanceKernels& activeKernels() {
-  if (chosen == nullptr) chosen = runnable().list[0];
-  return *chosen;
+const DistanceKernels* chosenKernels = nullptr;
+
+const DistanceKernels& chooseKernels() {
+  chosenKernels = runnable().list[0];
+  return *chosenKernels;
 }
 
 std::span<const DistanceKernels* const> runnableKernels() {
@@ -44,6 +44,6 @@ std::span<const DistanceKernels* const> runnableKernels() {
   return {r.list.data(), static_cast<size_t>(r.count)};
 }
 
-void useKernels(const DistanceKernels& kernels) { chosen = &kernels; }
+void useKernels(const DistanceKernels& kernels) { chosenKernels = &kernels; }
 
 }  // namespace oculon::engine

@@ -43,7 +43,11 @@ struct DistanceKernels {
 
 // The kernels in use: the widest the processor supports, unless a test chose
 // others.
-const DistanceKernels& activeKernels();
+extern const DistanceKernels* chosenKernels;
+const DistanceKernels& chooseKernels();
+inline const DistanceKernels& activeKernels() {
+  return chosenKernels != nullptr ? *chosenKernels : chooseKernels();
+}
 // Every variant this build holds that the processor can run.
 std::span<const DistanceKernels* const> runnableKernels();
 void useKernels(const DistanceKernels& kernels);

@@ -196,13 +196,11 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
   return kNeurons;
 }
 
-bool Engine::allInContext() {
-  if (!contextKnown_) {
-    const uint16_t g = globalContext_;
-    const int n = store_.committed;
-    allInContext_ = g == 0 || n == 0 || (store_.context[0] == g && activeKernels().allSame(store_.context, n));
-    contextKnown_ = true;
-  }
+bool Engine::checkAllInContext() {
+  const uint16_t g = globalContext_;
+  const int n = store_.committed;
+  allInContext_ = g == 0 || n == 0 || (store_.context[0] == g && activeKernels().allSame(store_.context, n));
+  contextKnown_ = true;
   return allInContext_;
 }
 

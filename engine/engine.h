@@ -59,7 +59,8 @@ class Engine {
   // Whether every committed neuron is in context, so that passes need not
   // test it; kept until a context, the global context or the committed
   // prefix changes.
-  bool allInContext();
+  bool allInContext() { return contextKnown_ ? allInContext_ : checkAllInContext(); }
+  bool checkAllInContext();
   void contextsChanged() { contextKnown_ = false; }
 
   // recognition.cpp
