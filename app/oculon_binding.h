@@ -16,7 +16,6 @@ class OculonBinding {
   // Checks that every entry point the application calls can be bound; on
   // failure `error` names the first missing one.
   bool verify(std::string& error);
-  bool isOpen() const { return handle_ != nullptr; }
 
   uint16_t NX_Init();
   uint16_t NX_Read(uint16_t reg);

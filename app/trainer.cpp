@@ -56,14 +56,11 @@ void Trainer::moveCar(int16_t heading, int16_t speed, bool backward) {
   if (s_.carY < 20) s_.carY = 20;
   if (s_.carY > h - 20) s_.carY = static_cast<int16_t>(h - 20);
 
-  carLeft_ = static_cast<float>(s_.carX - kCarSize / 2.0);
-  carTop_ = static_cast<float>(s_.carY - kCarSize / 2.0);
-  view_.placeCar(carLeft_, carTop_);
+  view_.placeCar(static_cast<float>(s_.carX - kCarSize / 2.0), static_cast<float>(s_.carY - kCarSize / 2.0));
   // Headings off the 5-degree grid show the nearest picture; past 357
   // that is the picture of 0 degrees again.
-  carPicture_ = roundHalfEven(heading / 5.0 + 1);
-  if (carPicture_ > kCarPictures) carPicture_ = 1;
-  view_.showCarPicture(carPicture_);
+  const int picture = roundHalfEven(heading / 5.0 + 1);
+  view_.showCarPicture(picture > kCarPictures ? 1 : picture);
 
   const int g = s_.roiRegion.width / 2, h2 = s_.roiRegion.height / 2;
   s_.roiX = roundHalfEven(s_.carX + (g + 20) * sinT);
@@ -84,11 +81,12 @@ void Trainer::moveCar(int16_t heading, int16_t speed, bool backward) {
   const auto [x1, y1] = corner(g, h2);
   const auto [x2, y2] = corner(g, -h2);
   const auto [x3, y3] = corner(-g, -h2);
-  outline_[0] = {x0, y0, x1, y1};
-  outline_[1] = {outline_[0].x2, outline_[0].y2, x2, y2};
-  outline_[2] = {outline_[1].x2, outline_[1].y2, x3, y3};
-  outline_[3] = {outline_[2].x2, outline_[2].y2, outline_[0].x1, outline_[0].y1};
-  view_.setOutline(outline_);
+  OutlineLine lines[4];
+  lines[0] = {x0, y0, x1, y1};
+  lines[1] = {lines[0].x2, lines[0].y2, x2, y2};
+  lines[2] = {lines[1].x2, lines[1].y2, x3, y3};
+  lines[3] = {lines[2].x2, lines[2].y2, lines[0].x1, lines[0].y1};
+  view_.setOutline(lines);
 }
 
 void Trainer::resetCar() {

@@ -59,22 +59,13 @@ class Trainer {
   // Whether the last driving step met a view the network did not know.
   bool lastStepUnknown() const { return lastStepUnknown_; }
 
-  // Geometry the window shows, kept for tests.
-  float carLeft() const { return carLeft_; }
-  float carTop() const { return carTop_; }
-  int carPicture() const { return carPicture_; }
-  const OutlineLine (&outline() const)[4] { return outline_; }
-
  private:
   void steer(int16_t newCorrection);
 
   OculonBinding& oculon_;
   TrainerView& view_;
   AppState s_;
-  float carLeft_ = 0, carTop_ = 0;
-  int carPicture_ = 1;
   bool lastStepUnknown_ = false;
-  OutlineLine outline_[4] = {};
 };
 
 }  // namespace roadmind

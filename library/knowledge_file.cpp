@@ -40,6 +40,13 @@ class FileImage {
   uint16_t* records() { return words_ + kRecordsOffset / 2; }
   // File order and memory order of the record words differ only on
   // big-endian processors.
+  // Records transferred up to and including the first free one: the
+  // neurons of the network are those before it.
+  int neuronsIn(int transferred) {
+    return transferred > 0 && records()[(transferred - 1) * kNeuronRecordWords + 259] == 0
+               ? transferred - 1
+               : transferred;
+  }
   void swapRecordWords() {
     if constexpr (std::endian::native == std::endian::big)
       for (size_t i = 0; i < static_cast<size_t>(capacity_) * kNeuronRecordWords; ++i)
@@ -75,11 +82,7 @@ uint16_t NX_SaveBRN(const char* path) {
   writeRegister(REG_RESET_POINTER, 0);
   // The committed neurons and the first free one, whose record ends the
   // network.
-  const int transferred = engine.readNeuronRecords(image.records(), engine.capacity());
-  const int saved =
-      transferred > 0 && image.records()[(transferred - 1) * kNeuronRecordWords + 259] == 0
-          ? transferred - 1
-          : transferred;
+  const int saved = image.neuronsIn(engine.readNeuronRecords(image.records(), engine.capacity()));
   writeRegister(REG_STATUS, 0);
   writeRegister(REG_AUX_STATUS, auxStatus);
 
@@ -118,19 +121,13 @@ uint16_t NX_LoadBRN(const char* path) {
 
   writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
   writeRegister(REG_RESET_POINTER, 0);
-  const int transferred = engine.writeNeuronRecords(image.records(), engine.capacity());
-  const int loaded =
-      transferred > 0 && image.records()[(transferred - 1) * kNeuronRecordWords + 259] == 0
-          ? transferred - 1
-          : transferred;
+  const int loaded = image.neuronsIn(engine.writeNeuronRecords(image.records(), engine.capacity()));
   writeRegister(REG_STATUS, 0);
 
   const uint8_t* registers = projectRecord() + kProjectRegisterWords;
-  const uint16_t targets[] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD, REG_GLOBAL_CONTEXT,
-                              REG_STATUS};
   for (int i = 0; i < 4; ++i) {
     const uint16_t v = loadLe16(registers + 2 * i);
-    if (v != 0) writeRegister(targets[i], v);
+    if (v != 0) writeRegister(kProjectRegisters[i], v);
   }
   writeRegister(REG_AUX_STATUS, auxStatus);
   return static_cast<uint16_t>(loaded);

@@ -19,10 +19,8 @@ void setName(int offset, const char* name) {
 uint8_t* projectRecord() { return theProjectRecord; }
 
 void captureProjectRegisters() {
-  const uint16_t regs[] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD, REG_GLOBAL_CONTEXT,
-                           REG_STATUS};
   for (int i = 0; i < 4; ++i)
-    storeLe16(theProjectRecord + kProjectRegisterWords + 2 * i, readRegister(regs[i]));
+    storeLe16(theProjectRecord + kProjectRegisterWords + 2 * i, readRegister(kProjectRegisters[i]));
 }
 
 }  // namespace oculon::library
