@@ -10,17 +10,16 @@ namespace oculon::engine {
 struct DistanceKernels {
   const char* name;
   // For every neuron i < n in context (context[i] == g, or every neuron when
-  // g is 0): accumulator[i] += |v - column[i]| modulo 65536 (sum norm) or
-  // accumulator[i] := max(accumulator[i], |v - column[i]|) (max norm).
-  void (*broadcast)(uint16_t* accumulator, const uint16_t* column,
-                    const uint16_t* context, uint16_t g, bool maxNorm,
-                    uint16_t v, int n);
-  // The same for components 0..count-1 of a vector, column k being
-  // columns + k * columnStride.
-  void (*broadcastVector)(uint16_t* accumulator, const uint16_t* columns,
+  // g is 0), with c = low[i] | high[i] << 8 (high null: all 0):
+  // accumulator[i] += |v - c| modulo 65536 (sum norm) or
+  // accumulator[i] := max(accumulator[i], |v - c|) (max norm).
+  void (*broadcast)(uint16_t* accumulator, const uint8_t* low, const uint8_t* high,
+                    const uint16_t* context, uint16_t g, bool maxNorm, uint16_t v, int n);
+  // The same for components 0..count-1 of a vector, column k's bytes being
+  // low + k * columnStride and high + k * columnStride.
+  void (*broadcastVector)(uint16_t* accumulator, const uint8_t* low, const uint8_t* high,
                           int columnStride, const uint16_t* context, uint16_t g,
-                          bool maxNorm, const uint16_t* values, int count,
-                          int n);
+                          bool maxNorm, const uint16_t* values, int count, int n);
   // Whole distances of neurons 0..n-1 from their 8-bit copies (256 bytes
   // each, neuron-major) to an 8-bit vector: the sum of the absolute
   // differences, or the largest.

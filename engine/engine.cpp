@@ -141,6 +141,7 @@ void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
 
 int32_t Engine::write(uint16_t reg, uint16_t value) {
   if (!present()) return kNeurons;
+  if (pendingCount_ != 0 && reg != REG_COMPONENT && reg != REG_LAST_COMPONENT) flushPending();
   if (reg == REG_RESET_POINTER) {
     pointer_ = 0;
     index_ = 0;

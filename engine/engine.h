@@ -68,6 +68,10 @@ class Engine {
   void broadcastComponent(uint16_t v);
   void broadcastLastComponent(uint16_t v);
   void accumulate(uint16_t v);
+  void defer(uint16_t v);
+  void flushPending();
+  // Adds components first..first+count-1 of a vector to the accumulators.
+  void accumulateVector(const uint16_t* values, int first, int count);
   void evaluate();
   // learning.cpp
   void learn(uint16_t category);
@@ -87,6 +91,15 @@ class Engine {
   uint16_t lastIdentifier_;
   uint16_t present_;
   uint16_t capacity_;
+  // Components broadcast one register write at a time reach the
+  // accumulators only when something could see them or change their
+  // effect: the last component, any other register write or a whole-neuron
+  // transfer.  Until then they wait here, at their own indexes, from
+  // pendingStart_ on; the index has not moved since but by them.  Entering
+  // save-and-restore mode is a register write, so none wait in that mode.
+  uint16_t pendingValues_[kComponents];
+  uint16_t pendingStart_;
+  uint16_t pendingCount_;
   bool registerPathOnly_;
   bool contextKnown_;
   bool allInContext_;

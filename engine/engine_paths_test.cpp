@@ -85,6 +85,14 @@ class PathsTest : public EngineTest {
         }
         for (uint16_t reg : {REG_COMPONENT, REG_NEURON_CONTEXT}) trace.push_back(en.read(reg));
         en.write(REG_STATUS, status);
+      } else if (op < 91) {
+        // Components one register write at a time, left for whatever the
+        // next step does (a context change, a neuron write, a lesson...) or
+        // closed by the last component; some wrap past index 255.
+        const Vector& b = bases[pick(6)];
+        const int count = 1 + pick(300);
+        for (int i = 0; i < count; ++i) en.write(REG_COMPONENT, pick(40) ? b[i % kComponents] : static_cast<uint16_t>(rng()));
+        if (pick(2)) en.write(REG_LAST_COMPONENT, b[0]);
       } else {
         for (uint16_t reg : {REG_DISTANCE, REG_CATEGORY, REG_NEURON_ID}) trace.push_back(en.read(reg));
       }
@@ -115,9 +123,11 @@ TEST_F(PathsTest, EveryKernelGivesTheSameResults) {
   auto kernels = runnableKernels();
   useKernels(*kernels.back());  // the plain C++ one
   const std::vector<uint16_t> plain = runWorkload(7, 600);
+  const std::vector<uint16_t> plainRegisters = runWorkload(8, 400, true);
   for (const DistanceKernels* k : kernels) {
     useKernels(*k);
     EXPECT_EQ(runWorkload(7, 600), plain) << k->name;
+    EXPECT_EQ(runWorkload(8, 400, true), plainRegisters) << k->name << ", register path";
   }
 }
 

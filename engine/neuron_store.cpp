@@ -10,9 +10,8 @@ void NeuronStore::setComponent(int k, int n, uint16_t v) {
     setReadyComponent(k, v);
     return;
   }
-  countChange(components[k][n], v);
-  components[k][n] = v;
-  packed[n][k] = static_cast<uint8_t>(v);
+  countChange(stored(k, n), v);
+  put(k, n, v);
 }
 
 void NeuronStore::setReadyVector(const uint16_t* values, int n) {
@@ -21,16 +20,18 @@ void NeuronStore::setReadyVector(const uint16_t* values, int n) {
 
 void NeuronStore::fillComponent(int k, uint16_t v) {
   for (int n = 0; n < kNeurons; ++n) {
-    uint16_t& slot = n == committed ? ready[k] : components[k][n];
-    countChange(slot, v);
-    slot = v;
-    components[k][n] = v;
-    packed[n][k] = static_cast<uint8_t>(v);
+    if (n == committed) {
+      setReadyComponent(k, v);
+    } else {
+      countChange(stored(k, n), v);
+    }
+    put(k, n, v);
   }
 }
 
 void NeuronStore::clearComponents() {
-  std::memset(components, 0, sizeof components);
+  std::memset(low, 0, sizeof low);
+  std::memset(high, 0, sizeof high);
   std::memset(packed, 0, sizeof packed);
   std::memset(ready, 0, sizeof ready);
   wide = 0;
@@ -48,10 +49,7 @@ void NeuronStore::categoryChanged(int n) {
 
 void NeuronStore::flushReady() {
   if (committed >= kNeurons) return;
-  for (int k = 0; k < kComponents; ++k) {
-    components[k][committed] = ready[k];
-    packed[committed][k] = static_cast<uint8_t>(ready[k]);
-  }
+  for (int k = 0; k < kComponents; ++k) put(k, committed, ready[k]);
 }
 
 void NeuronStore::setCommitted(int n) {
@@ -59,7 +57,7 @@ void NeuronStore::setCommitted(int n) {
   flushReady();
   committed = static_cast<uint16_t>(n);
   if (committed < kNeurons)
-    for (int k = 0; k < kComponents; ++k) ready[k] = components[k][committed];
+    for (int k = 0; k < kComponents; ++k) ready[k] = stored(k, committed);
 }
 
 void NeuronStore::beginBulkWrite() { flushReady(); }
@@ -69,7 +67,7 @@ void NeuronStore::endBulkWrite() {
   while (k < kNeurons && category[k] != 0) ++k;
   committed = static_cast<uint16_t>(k);
   if (committed < kNeurons)
-    for (int c = 0; c < kComponents; ++c) ready[c] = components[c][committed];
+    for (int c = 0; c < kComponents; ++c) ready[c] = stored(c, committed);
 }
 
 }  // namespace oculon::engine

@@ -8,23 +8,27 @@ namespace oculon::engine {
 
 inline constexpr int kNeurons = 2048;
 inline constexpr int kComponents = 256;
-// Rows of the component-major array are padded so that one neuron's
+// Rows of the component-major arrays are padded so that one neuron's
 // components, a column, do not all fall in the same cache set.
-inline constexpr int kRowStride = kNeurons + 32;
+inline constexpr int kRowStride = kNeurons + 64;
 
 // Components are stored component-major (all neurons' component k side by
 // side) so that one register broadcast is a single contiguous pass over the
-// committed neurons.  The ready neuron (the first free one) keeps its
-// components in a separate contiguous row instead, since every broadcast
-// writes it: in the component-major array its 256 components lie on 256
-// different pages; its column there is stale.
+// committed neurons.  Their low and high bytes lie in separate arrays: while
+// every component fits 8 bits a broadcast reads only the low bytes, half a
+// megabyte that stays in the processor's second-level cache.  The ready
+// neuron (the first free one) keeps its components in a separate contiguous
+// row instead, since every broadcast writes it: in the component-major
+// arrays its 256 components lie on 256 different pages; its column there is
+// stale.
 //
 // While every stored component fits in 8 bits, a neuron-major copy of the
 // low bytes serves whole-vector recognition, where one neuron's distance is
 // a few sum-of-absolute-differences instructions.  It mirrors every column
 // but the ready neuron's.
 struct NeuronStore {
-  alignas(64) uint16_t components[kComponents][kRowStride];
+  alignas(64) uint8_t low[kComponents][kRowStride];
+  alignas(64) uint8_t high[kComponents][kRowStride];
   alignas(64) uint8_t packed[kNeurons][kComponents];
   alignas(64) uint16_t ready[kComponents];
   alignas(64) uint16_t context[kNeurons];
@@ -42,10 +46,14 @@ struct NeuronStore {
   uint32_t wide;
 
   bool allNarrow() const { return wide == 0; }
+  // The high bytes the kernels must read: none while every component fits
+  // 8 bits (they are all 0 then).
+  const uint8_t* highBytes() const { return allNarrow() ? nullptr : &high[0][0]; }
 
-  uint16_t component(int k, int n) const {
-    return n == committed ? ready[k] : components[k][n];
-  }
+  uint16_t component(int k, int n) const { return n == committed ? ready[k] : stored(k, n); }
+  // Component k of neuron n as its column holds it (stale for the ready
+  // neuron).
+  uint16_t stored(int k, int n) const { return static_cast<uint16_t>(low[k][n] | high[k][n] << 8); }
   void setComponent(int k, int n, uint16_t v);
   // The ready neuron's component k (there must be a ready neuron).
   void setReadyComponent(int k, uint16_t v) {
@@ -68,15 +76,19 @@ struct NeuronStore {
   // `committed` is recounted at the end.
   void beginBulkWrite();
   void bulkSetComponent(int k, int n, uint16_t v) {
-    countChange(components[k][n], v);
-    components[k][n] = v;
-    packed[n][k] = static_cast<uint8_t>(v);
+    countChange(stored(k, n), v);
+    put(k, n, v);
   }
   void endBulkWrite();
 
  private:
   void countChange(uint16_t before, uint16_t after) {
     wide += (after > 255) - (before > 255);
+  }
+  void put(int k, int n, uint16_t v) {
+    low[k][n] = static_cast<uint8_t>(v);
+    high[k][n] = static_cast<uint8_t>(v >> 8);
+    packed[n][k] = static_cast<uint8_t>(v);
   }
   void flushReady();  // the ready row into its column and packed row
 };

@@ -44,10 +44,8 @@ int Engine::readNeuronRecords(uint16_t* records, int count) {
       }
     const int p = pointer_;
     uint16_t* block = records + static_cast<long>(done) * kRecordWords;
-    for (int k = 0; k < kComponents; ++k) {
-      const uint16_t* row = store_.components[k] + p;
-      for (int j = 0; j < n; ++j) block[j * kRecordWords + 1 + k] = row[j];
-    }
+    for (int k = 0; k < kComponents; ++k)
+      for (int j = 0; j < n; ++j) block[j * kRecordWords + 1 + k] = store_.stored(k, p + j);
     for (int j = 0; j < n; ++j) {
       uint16_t* r = block + j * kRecordWords;
       const int m = p + j;

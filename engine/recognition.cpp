@@ -16,27 +16,80 @@ void Engine::startVector() {
   std::memset(store_.fired, 0, sizeof store_.fired);
   std::memset(store_.accumulator, 0, sizeof store_.accumulator);
   firing_.clearEntries();
+  pendingCount_ = 0;  // their sums are gone with the accumulators
 }
 
 void Engine::accumulate(uint16_t v) {
   // Global context 0 tells the kernels that every neuron takes part.
   const uint16_t g = allInContext() ? 0 : globalContext_;
-  activeKernels().broadcast(store_.accumulator, store_.components[index_], store_.context, g,
+  const uint8_t* high = store_.highBytes();
+  activeKernels().broadcast(store_.accumulator, store_.low[index_],
+                            high != nullptr ? store_.high[index_] : nullptr, store_.context, g,
                             (globalContext_ & CONTEXT_MAX_NORM) != 0, v, store_.committed);
   // The ready neuron receives every component so that learning can commit
   // it without a second transfer; a full store keeps nothing.
   if (store_.committed < kNeurons) store_.setReadyComponent(index_, v);
 }
 
+void Engine::defer(uint16_t v) {
+  if (pendingCount_ == 0) pendingStart_ = index_;
+  pendingValues_[index_] = v;
+  ++pendingCount_;
+  if (store_.committed < kNeurons) store_.setReadyComponent(index_, v);
+}
+
+void Engine::flushPending() {
+  const int count = pendingCount_;
+  pendingCount_ = 0;
+  accumulateVector(pendingValues_ + pendingStart_, pendingStart_, count);
+}
+
 void Engine::broadcastComponent(uint16_t v) {
   if (index_ == 0) startVector();
-  accumulate(v);
+  if (registerPathOnly_) accumulate(v);
+  else defer(v);
   advanceIndex();
 }
 
 void Engine::broadcastLastComponent(uint16_t v) {
-  accumulate(v);
+  // After components up to 255 the index has wrapped to 0 without a new
+  // vector; then the last one lands on component 0 again.
+  if (pendingCount_ != 0 && pendingStart_ + pendingCount_ == index_) {
+    defer(v);
+    flushPending();
+  } else {
+    if (pendingCount_ != 0) flushPending();
+    accumulate(v);
+  }
   evaluate();
+}
+
+void Engine::accumulateVector(const uint16_t* values, int first, int count) {
+  const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
+  const bool all = allInContext();
+  const int committed = store_.committed;
+  bool narrow = first == 0 && count == kComponents && store_.allNarrow();
+  for (int k = 0; k < count && narrow; ++k) narrow = values[k] <= 0xFF;
+  if (narrow) {
+    // Every component and value fits 8 bits: sums stay below 65536, so the
+    // whole distance of each neuron comes from its packed copy.  From
+    // component 0 on the accumulators hold 0 still.
+    alignas(64) uint8_t query[kComponents];
+    for (int k = 0; k < kComponents; ++k) query[k] = static_cast<uint8_t>(values[k]);
+    activeKernels().packedDistances(&store_.packed[0][0], query, committed, maxNorm,
+                                    store_.accumulator);
+    // Out of context a neuron accumulates nothing.
+    if (!all)
+      for (int i = 0; i < committed; ++i)
+        if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
+    return;
+  }
+  const uint8_t* high = store_.highBytes();
+  const long offset = static_cast<long>(first) * kRowStride;
+  activeKernels().broadcastVector(store_.accumulator, &store_.low[0][0] + offset,
+                                  high != nullptr ? high + offset : nullptr, kRowStride,
+                                  store_.context, all ? 0 : globalContext_, maxNorm, values,
+                                  count, committed);
 }
 
 void Engine::evaluate() {
@@ -97,28 +150,8 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
   // Whole-vector paths: exactly what the register writes starting at index
   // 0 do, without dispatching each one.
   startVector();
-  const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
-  const bool all = allInContext();
-  const int committed = store_.committed;
-  bool narrow = n == kComponents && store_.allNarrow();
-  for (int k = 0; k < n && narrow; ++k) narrow = values[k] <= 0xFF;
-  if (narrow) {
-    // Every component and value fits 8 bits: sums stay below 65536, so the
-    // whole distance of each neuron comes from its packed copy.
-    alignas(64) uint8_t query[kComponents];
-    for (int k = 0; k < kComponents; ++k) query[k] = static_cast<uint8_t>(values[k]);
-    activeKernels().packedDistances(&store_.packed[0][0], query, committed, maxNorm,
-                                    store_.accumulator);
-    // Out of context a neuron accumulates nothing.
-    if (!all)
-      for (int i = 0; i < committed; ++i)
-        if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
-  } else {
-    activeKernels().broadcastVector(store_.accumulator, &store_.components[0][0], kRowStride,
-                                    store_.context, all ? 0 : globalContext_, maxNorm, values,
-                                    n, committed);
-  }
-  if (committed < kNeurons) store_.setReadyVector(values, n);
+  accumulateVector(values, 0, n);
+  if (store_.committed < kNeurons) store_.setReadyVector(values, n);
   index_ = static_cast<uint16_t>(n - 1);
   evaluate();
 }
