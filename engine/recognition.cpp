@@ -68,9 +68,9 @@ void Engine::accumulateVector(const uint16_t* values, int first, int count) {
   const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
   const bool all = allInContext();
   const int committed = store_.committed;
-  bool narrow = first == 0 && count == kComponents && store_.allNarrow();
-  for (int k = 0; k < count && narrow; ++k) narrow = values[k] <= 0xFF;
-  if (narrow) {
+  uint16_t bits = 0;  // all the values' bits, one pass the compiler vectorises
+  for (int k = 0; k < count; ++k) bits |= values[k];
+  if (first == 0 && count == kComponents && store_.allNarrow() && bits <= 0xFF) {
     // Every component and value fits 8 bits: sums stay below 65536, so the
     // whole distance of each neuron comes from its packed copy.  From
     // component 0 on the accumulators hold 0 still.
