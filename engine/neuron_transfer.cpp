@@ -44,8 +44,13 @@ int Engine::readNeuronRecords(uint16_t* records, int count) {
       }
     const int p = pointer_;
     uint16_t* block = records + static_cast<long>(done) * kRecordWords;
-    for (int k = 0; k < kComponents; ++k)
-      for (int j = 0; j < n; ++j) block[j * kRecordWords + 1 + k] = store_.stored(k, p + j);
+    if (store_.allNarrow()) {
+      // The neuron-major copy holds every component whole.
+      for (int j = 0; j < n; ++j) std::copy_n(store_.packed[p + j], kComponents, block + j * kRecordWords + 1);
+    } else {
+      for (int k = 0; k < kComponents; ++k)
+        for (int j = 0; j < n; ++j) block[j * kRecordWords + 1 + k] = store_.stored(k, p + j);
+    }
     for (int j = 0; j < n; ++j) {
       uint16_t* r = block + j * kRecordWords;
       const int m = p + j;
