@@ -27,6 +27,7 @@ awk -F, '
   {
     name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/iterations:[0-9]+/, "", name); sub(/\/manual_time/, "", name)
     median[name] = ns($3, $5)
+    cpu[name] = ns($4, $5)
   }
   function row(label, name, target,   v, verdict) {
     v = median[name]
@@ -43,6 +44,9 @@ awk -F, '
     row("256 NX_Write broadcast (4 x full recognition)", "BM_RegisterBroadcast", 4 * full)
     row("one lesson at 2047 neurons", "BM_LessonAt2047", 5000)
     row("NX_SaveBRN, full store", "BM_SaveBRN", 2e6)
+    # The rest of the save is the disk flushing the file and releasing the
+    # one it replaces.
+    printf "%-44s %12s\n", "  of which processor time in the library", show(cpu["BM_SaveBRN"])
     row("NX_LoadBRN, full store", "BM_LoadBRN", 2e6)
     row("NX_RecoVectors, 10000 vectors (1.3 x singly)", "BM_RecoVectors10000", 1.3 * median["BM_RecoVector10000Singly"])
     row("VX_RecoRegion, 800 x 600, 48 x 48, steps 4", "BM_RecoRegion800x600", 150e6)
