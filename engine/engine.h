@@ -93,10 +93,10 @@ class Engine {
   uint16_t capacity_;
   // Components broadcast one register write at a time reach the
   // accumulators only when something could see them or change their
-  // effect: the last component, any other register write or a whole-neuron
-  // transfer.  Until then they wait here, at their own indexes, from
-  // pendingStart_ on; the index has not moved since but by them.  Entering
-  // save-and-restore mode is a register write, so none wait in that mode.
+  // effect: the last component or any other register write.  Until then
+  // they wait here, at their own indexes, from pendingStart_ on; the index
+  // has not moved since but by them.  Entering save-and-restore mode (where
+  // whole-neuron transfers run) is a register write, so none wait there.
   uint16_t pendingValues_[kComponents];
   uint16_t pendingStart_;
   uint16_t pendingCount_;
