@@ -12,7 +12,8 @@ cmake --build "$build" --target oculon_bench roadmind_bench peer_bench demo_file
 test -x "$build/bin/peer_bench"
 
 results=$(mktemp)
-trap 'rm -f "$results"' EXIT
+pairs=$(mktemp)
+trap 'rm -f "$results" "$pairs"' EXIT
 run() {
   "$build/bin/$1" --benchmark_repetitions="${REPETITIONS:-9}" --benchmark_report_aggregates_only=true \
     --benchmark_format=csv ${2:+--benchmark_filter="$2"} 2>/dev/null | grep '_median' >>"$results"
@@ -21,7 +22,25 @@ run oculon_bench
 run roadmind_bench
 OMP_NUM_THREADS=1 run peer_bench
 
-awk -F, '
+# This machine's speed drifts from minute to minute, so the ratio to FAISS
+# is also taken from rounds in which both run moments apart: one line per
+# round, Oculon's median then FAISS's, in nanoseconds.
+median_ns() {
+  "$@" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, '/_median/ { t = $3; u = $5; print (u == "us" ? t * 1e3 : u == "ms" ? t * 1e6 : t) }'
+}
+for round in 1 2 3 4 5; do
+  echo "$(median_ns "$build/bin/oculon_bench" --benchmark_filter='^BM_RecoVector/2048$')" \
+    "$(OMP_NUM_THREADS=1 median_ns "$build/bin/peer_bench" --benchmark_filter='^BM_FaissFlatL1/2048$')" >>"$pairs"
+done
+
+awk -F, -v pairs="$pairs" '
+  BEGIN {
+    while ((getline line < pairs) > 0) {
+      split(line, pr, " ")
+      if (pr[1] > 0 && pr[2] > 0) ratio[++rounds] = pr[2] / pr[1]
+    }
+  }
   function ns(t, unit) { return unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : unit == "s" ? t * 1e9 : t }
   function show(v) { return v >= 1e6 ? sprintf("%.2f ms", v / 1e6) : v >= 1e3 ? sprintf("%.2f us", v / 1e3) : sprintf("%.0f ns", v) }
   {
@@ -55,8 +74,17 @@ awk -F, '
     printf "\n%-44s %12s %12s\n", "same search, 2048 x 256, L1, one query", "median", "Oculon is"
     printf "%-44s %12s %12s\n", "Oculon NX_RecoVector", show(full), "1 x"
     f = median["BM_FaissFlatL1/2048"]; s = median["BM_ScalarLoop/2048"]
-    if (f != "") printf "%-44s %12s %10.0f x faster%s\n", "FAISS IndexFlat METRIC_L1, one thread", show(f), f / full, (f / full >= 100 ? "" : "  (target 100 x: MISSED)")
+    if (f != "") printf "%-44s %12s %10.0f x faster\n", "FAISS IndexFlat METRIC_L1, one thread", show(f), f / full
     if (s != "") printf "%-44s %12s %10.0f x faster\n", "plain scalar loop", show(s), s / full
+    if (rounds > 0) {
+      # Median of the paired rounds ratios (insertion sort of a handful).
+      for (i = 2; i <= rounds; ++i)
+        for (j = i; j > 1 && ratio[j - 1] > ratio[j]; --j) { t = ratio[j]; ratio[j] = ratio[j - 1]; ratio[j - 1] = t }
+      m = ratio[int((rounds + 1) / 2)]
+      list = ""; for (i = 1; i <= rounds; ++i) list = list sprintf(" %.0f", ratio[i])
+      printf "%-44s %12s %10.0f x faster%s\n", "FAISS / Oculon, " rounds " paired rounds", "median", m, (m >= 100 ? "" : "  (target 100 x: MISSED)")
+      printf "%-44s %s\n", "  round ratios, sorted", list
+    }
     printf "\n%-44s %12s %12s\n", "NX_RecoVector by committed neurons", "median", "per neuron"
     split("1 16 128 512 1024 2048", counts, " ")
     for (i = 1; i <= 6; ++i) {
