@@ -29,9 +29,7 @@ struct DistanceKernels {
   // (0xFFFFFFFF for none), and the first entry that holds a given one.
   uint32_t (*bestKey)(const uint16_t* distance, const uint16_t* category, int n);
   int (*findKey)(const uint16_t* distance, const uint16_t* category, int n, uint32_t key);
-  // Scans of the evaluation: whether a[i] < b[i] for every i < n; the first
-  // i >= start with a[i] < b[i] (n when none); whether v[0..n) are all equal.
-  bool (*allBelow)(const uint16_t* a, const uint16_t* b, int n);
+  // Whether v[0..n) are all equal.
   bool (*allSame)(const uint16_t* v, int n);
   // For count <= 64: bit i set where a[i] < b[i], or where v[i] != 0.
   uint64_t (*belowMask)(const uint16_t* a, const uint16_t* b, int count);

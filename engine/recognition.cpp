@@ -68,14 +68,18 @@ void Engine::accumulateVector(const uint16_t* values, int first, int count) {
   const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
   const bool all = allInContext();
   const int committed = store_.committed;
-  uint16_t bits = 0;  // all the values' bits, one pass the compiler vectorises
-  for (int k = 0; k < count; ++k) bits |= values[k];
+  // The values' low bytes and all their bits, in one pass the compiler
+  // vectorises.
+  alignas(64) uint8_t query[kComponents];
+  uint16_t bits = 0;
+  for (int k = 0; k < count; ++k) {
+    bits |= values[k];
+    query[k] = static_cast<uint8_t>(values[k]);
+  }
   if (first == 0 && count == kComponents && store_.allNarrow() && bits <= 0xFF) {
     // Every component and value fits 8 bits: sums stay below 65536, so the
     // whole distance of each neuron comes from its packed copy.  From
     // component 0 on the accumulators hold 0 still.
-    alignas(64) uint8_t query[kComponents];
-    for (int k = 0; k < kComponents; ++k) query[k] = static_cast<uint8_t>(values[k]);
     activeKernels().packedDistances(&store_.packed[0][0], query, committed, maxNorm,
                                     store_.accumulator);
     // Out of context a neuron accumulates nothing.
@@ -102,11 +106,19 @@ void Engine::evaluate() {
   const int committed = store_.committed;
   bool disagree = false;
   const DistanceKernels& k = activeKernels();
-  // Radial-basis mode with every committed neuron inside its field fires
-  // them all, as nearest-neighbour mode does.
-  const bool everyone =
-      all && (knn || k.allBelow(store_.accumulator, store_.influenceField, committed));
-  if (everyone) {
+  // Which neurons are inside their fields, 64 at a time (nearest-neighbour
+  // mode: all of them).
+  constexpr int kWords = kNeurons / 64;
+  uint64_t candidates[kWords];
+  const int words = (committed + 63) / 64;
+  uint64_t inside = ~0ull;
+  for (int w = 0; w < words; ++w) {
+    const int count = std::min(64, committed - 64 * w);
+    const uint64_t full = count == 64 ? ~0ull : (1ull << count) - 1;
+    candidates[w] = knn ? full : k.belowMask(store_.accumulator + 64 * w, store_.influenceField + 64 * w, count);
+    inside &= candidates[w] | ~full;
+  }
+  if (all && inside == ~0ull) {
     // Every committed neuron fires, in neuron order.
     std::memcpy(firing_.distance, store_.accumulator, committed * sizeof(uint16_t));
     std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
@@ -115,14 +127,11 @@ void Engine::evaluate() {
     firing_.count = static_cast<uint16_t>(committed);
     disagree = !k.allSame(store_.category, committed);
   } else {
-    // Most neurons are outside their fields: 64 at a time, only the ones
-    // inside are visited.
-    for (int base = 0; base < committed; base += 64) {
-      const int count = std::min(64, committed - base);
-      uint64_t candidates = knn ? (count == 64 ? ~0ull : (1ull << count) - 1)
-                                : k.belowMask(store_.accumulator + base, store_.influenceField + base, count);
-      for (; candidates != 0; candidates &= candidates - 1) {
-        const int n = base + __builtin_ctzll(candidates);
+    // Most neurons are outside their fields: only the ones inside are
+    // visited.
+    for (int w = 0; w < words; ++w) {
+      for (uint64_t set = candidates[w]; set != 0; set &= set - 1) {
+        const int n = 64 * w + __builtin_ctzll(set);
         if (!all && store_.context[n] != g) continue;
         store_.fired[n] = 1;
         const uint16_t c = store_.category[n];
