@@ -37,6 +37,7 @@ void Engine::reset() {
   std::fill_n(store_.category, kNeurons, uint16_t{0});
   std::fill_n(store_.fired, kNeurons, uint16_t{0});
   std::fill_n(store_.accumulator, kNeurons, uint16_t{0xFFFF});
+  pendingCount_ = 0;  // the accumulators they were for are gone
   store_.committed = 0;
 }
 
