@@ -132,6 +132,17 @@ TEST_F(RecognitionTest, NearestEntriesOfCategoryFFFFBlockFartherOnes) {
   EXPECT_EQ(e.read(REG_CATEGORY), 0xFFFF);
 }
 
+TEST_F(RecognitionTest, NewVectorEmptiesEveryEntryOfTheFiringList) {
+  e.write(REG_CATEGORY, 9);       // neuron 0: zeros, category 9
+  e.write(REG_CATEGORY, 0xFFFF);  // neuron 1: zeros, category 0xFFFF
+  const uint16_t two[] = {1, 1};
+  ASSERT_EQ(e.recognise(two, 2), 9);
+  e.write(REG_COMPONENT, 1);  // a new vector starts; the count stays until its last component
+  EXPECT_EQ(e.read(REG_DISTANCE), 0xFFFF) << "entry 1 still holds the previous vector";
+  EXPECT_EQ(e.read(REG_CATEGORY), 0xFFFF);
+  EXPECT_EQ(e.read(REG_NEURON_ID), 0xFFFF);
+}
+
 TEST_F(RecognitionTest, TakeOnAListNeverFilledMarksEntry0) {
   // At load the list holds zeros: entry 0's identifier is 0.
   auto z = std::make_unique<Engine>();

@@ -2,6 +2,7 @@
 // entry by the best-match read-out.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/neuron_store.h"
@@ -19,10 +20,15 @@ struct FiringList {
   alignas(64) uint16_t identifier[kNeurons];
   uint16_t count;
 
-  // A new vector empties the entries (the count is left for the last
-  // component to reset).  Entries past the count are never read, so only
-  // entry 0 needs emptying.
-  void clearEntries() { distance[0] = category[0] = identifier[0] = 0xFFFF; }
+  // A new vector empties the entries; the count stays until the last
+  // component resets it, so reads in between see every entry up to the count
+  // emptied.  Entries past the count are never read, except entry 0.
+  void clearEntries() {
+    const int n = count > 0 ? count : 1;
+    std::fill_n(distance, n, uint16_t{0xFFFF});
+    std::fill_n(category, n, uint16_t{0xFFFF});
+    std::fill_n(identifier, n, uint16_t{0xFFFF});
+  }
   void append(uint16_t d, uint16_t c, uint16_t id) {
     distance[count] = d;
     category[count] = c;
