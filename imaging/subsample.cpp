@@ -195,8 +195,9 @@ void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t 
 void VX_ROIBlockfit(uint16_t* width, uint16_t* height, uint16_t colour, uint16_t* blockWidth,
                     uint16_t* blockHeight) {
   const int limit = colour == 1 ? 85 : 256;
-  const int w = *width, h = *height;
-  int d = 1;
+  // Sides up to 65535: the product of the quotients needs more than 32 bits.
+  const int64_t w = *width, h = *height;
+  int64_t d = 1;
   while ((w / d) * (h / d) > limit) ++d;
   *width = static_cast<uint16_t>(d * (w / d));
   *height = static_cast<uint16_t>(d * (h / d));

@@ -105,6 +105,8 @@ TEST(BlockfitTest, SmallestSquareBlockThatFits) {
   const Case cases[] = {
       {48, 48, 0, 3, 48, 48}, {48, 48, 1, 5, 45, 45}, {100, 30, 0, 4, 100, 28},
       {0, 48, 0, 1, 0, 48},   {48, 48, 2, 3, 48, 48}, {16, 16, 0, 1, 16, 16},
+      // Sides whose product of quotients passes 2^31.
+      {58881, 58881, 0, 3464, 55424, 55424}, {65535, 65535, 1, 6554, 58986, 58986},
   };
   for (const Case& c : cases) {
     uint16_t w = c.w, h = c.h, bw = 0, bh = 0;
