@@ -537,10 +537,15 @@ OCULON_EXPORT uint16_t JPEGFileToVX(const char *path, VXImage *image);
 
 /* Encodes a baseline JFIF file: three-byte images as colour, any other as
  * grey from the first width bytes of each row; quality 1 to 100, 0 meaning
- * 70.  The image is not changed.  A file that cannot be created gives
- * "can't open PATH" on the standard error stream; an encoder error (for
- * example a zero size or a failed write) gives libjpeg's message there and
- * removes the partial file.  The process goes on in every case. */
+ * 70.  The image is not changed.  The file is written under a temporary
+ * name beside PATH and renamed over it only once it is complete, so a
+ * failed write leaves an existing file byte for byte as it was and no
+ * temporary file behind; a PATH that names something other than a plain
+ * file (a device) is written directly.  A file that cannot be created gives
+ * "can't open PATH" on the standard error stream, one that cannot be
+ * written completely (a full disk) "can't write PATH", and an encoder error
+ * (for example a zero size) libjpeg's message.  The process goes on in
+ * every case. */
 OCULON_EXPORT void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality);
 
 #ifdef __cplusplus

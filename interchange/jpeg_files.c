@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "imaging/pixel_allocator.h"
+#include "interchange/replacing_file.h"
 #include "oculon.h"
 
 /* Everything read after a jump back is either volatile or unchanged since
@@ -107,18 +108,21 @@ uint16_t JPEGFileToVX(const char *path, VXImage *image) {
   return colour_space;
 }
 
-/* A file left behind by a failed encoding is removed, unless the path names
- * something other than a plain file (a device, say). */
-static void remove_partial_file(const char *path) {
+/* A plain file (or a path that does not exist yet) is written through a
+ * temporary file renamed over it when complete, so that a failed write keeps
+ * the picture that was there.  Anything else (a device, say) is written
+ * directly. */
+static int is_written_directly(const char *path) {
   struct stat st;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) remove(path);
+  return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
   struct jpeg_compress_struct cinfo;
   struct recovering_error_manager err;
   uint8_t *volatile reversed = NULL;
-  FILE *volatile file = NULL;
+  FILE *volatile direct = NULL;
+  oculon_replacing_file *volatile replacing = NULL;
   const int chosen_quality = quality == 0 ? 70 : quality;
 
   cinfo.err = jpeg_std_error(&err.standard);
@@ -126,14 +130,18 @@ void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
   if (setjmp(err.recovery)) {
     jpeg_destroy_compress(&cinfo);
     free(reversed);
-    if (file != NULL) {
-      fclose(file);
-      remove_partial_file(path);
-    }
+    if (direct != NULL) fclose(direct);
+    if (replacing != NULL) oculon_replacing_file_abandon(replacing);
     return;
   }
   jpeg_create_compress(&cinfo);
-  file = fopen(path, "wb");
+  FILE *file;
+  if (is_written_directly(path)) {
+    file = direct = fopen(path, "wb");
+  } else {
+    replacing = oculon_replacing_file_open(path);
+    file = replacing != NULL ? oculon_replacing_file_stream(replacing) : NULL;
+  }
   if (file == NULL) {
     fprintf(stderr, "can't open %s\n", path);
     jpeg_destroy_compress(&cinfo);
@@ -152,8 +160,8 @@ void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
     reversed = malloc((size_t)image->width * 3 + 1);
     if (reversed == NULL) {
       jpeg_destroy_compress(&cinfo);
-      fclose(file);
-      remove_partial_file(path);
+      if (direct != NULL) fclose(direct);
+      if (replacing != NULL) oculon_replacing_file_abandon(replacing);
       return;
     }
   }
@@ -173,11 +181,16 @@ void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
   jpeg_finish_compress(&cinfo);
   free(reversed);
   reversed = NULL;
-  FILE *done = file;
-  file = NULL;
-  if (fclose(done) != 0) {
-    fprintf(stderr, "can't write %s\n", path);
-    remove_partial_file(path);
+  int written;
+  if (direct != NULL) {
+    FILE *done = direct;
+    direct = NULL;
+    written = fclose(done) == 0;
+  } else {
+    oculon_replacing_file *done = replacing;
+    replacing = NULL;
+    written = oculon_replacing_file_commit(done);
   }
+  if (!written) fprintf(stderr, "can't write %s\n", path);
   jpeg_destroy_compress(&cinfo);
 }

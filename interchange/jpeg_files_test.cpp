@@ -40,6 +40,16 @@ class JpegFilesTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   std::string path = folder.file("picture.jpg");
+
+  // A file-size limit makes the writes fail, as a full disk does.  Returns
+  // what the writer said.
+  std::string writeBigPictureOnAFullDisk() {
+    TestImage big(400, 300, 3, [](int x, int y, int c) { return static_cast<uint8_t>(x * 13 ^ y * 7 ^ c * 91); });
+    const oculon::testing::FileSizeLimit fullDisk(8192);
+    ::testing::internal::CaptureStderr();
+    VXToJPEGFile(big.get(), path.c_str(), 100);
+    return ::testing::internal::GetCapturedStderr();
+  }
 };
 
 TEST_F(JpegFilesTest, ColourRoundTripWithPaddedRows) {
@@ -152,17 +162,26 @@ TEST_F(JpegFilesTest, EncoderErrorsLeaveNoFileAndTheProcessGoesOn) {
   EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(folder.empty());
 
-  // A file-size limit makes the writes fail, as a full disk does.
-  TestImage big(400, 300, 3, [](int x, int y, int c) { return static_cast<uint8_t>(x * 13 ^ y * 7 ^ c * 91); });
-  std::string message;
-  {
-    const oculon::testing::FileSizeLimit fullDisk(8192);
-    ::testing::internal::CaptureStderr();
-    VXToJPEGFile(big.get(), path.c_str(), 100);
-    message = ::testing::internal::GetCapturedStderr();
-  }
-  EXPECT_NE(message, "");
+  EXPECT_NE(writeBigPictureOnAFullDisk(), "");
   EXPECT_TRUE(folder.empty());
+}
+
+TEST_F(JpegFilesTest, FailedWriteKeepsThePictureThatWasThere) {
+  TestImage small(8, 8, 3, smooth);
+  VXToJPEGFile(small.get(), path.c_str(), 100);
+  const std::vector<uint8_t> before = readBytes(path);
+  ASSERT_FALSE(before.empty());
+
+  EXPECT_NE(writeBigPictureOnAFullDisk(), "");
+  EXPECT_EQ(readBytes(path), before);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"picture.jpg"}) << "no temporary file is left";
+}
+
+TEST_F(JpegFilesTest, DeviceIsWrittenDirectly) {
+  TestImage img(8, 8, 1, smooth);
+  ::testing::internal::CaptureStderr();
+  VXToJPEGFile(img.get(), "/dev/null", 100);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -1,19 +1,20 @@
-#include "library/replacing_file.h"
+#include "interchange/replacing_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+struct oculon_replacing_file {
+  explicit oculon_replacing_file(const char* target) : file(target) {}
+  oculon::interchange::ReplacingFile file;
+};
 
-namespace oculon::library {
+namespace oculon::interchange {
 
 ReplacingFile::ReplacingFile(const char* target) : target_(target) {
   temporary_ = target_ + ".XXXXXX";
-  fd_ = mkstemp(temporary_.data());
-  if (fd_ < 0) return;
+  const int fd = mkstemp(temporary_.data());
+  if (fd < 0) return;
   // The new file gets the mode an existing target has, or the one a plain
   // creation would give.
   struct stat st;
@@ -25,34 +26,60 @@ ReplacingFile::ReplacingFile(const char* target) : target_(target) {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  fchmod(fd_, mode);
+  fchmod(fd, mode);
+  stream_ = fdopen(fd, "wb");
+  if (stream_ == nullptr) {
+    close(fd);
+    unlink(temporary_.c_str());
+  }
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (fd_ >= 0) {
-    close(fd_);
+  if (stream_ != nullptr) {
+    std::fclose(stream_);
     unlink(temporary_.c_str());
   }
 }
 
 bool ReplacingFile::commit(const void* data, size_t size) {
-  if (fd_ < 0) return false;
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  if (fdatasync(fd_) != 0) return false;  // the data on the disk before the rename
-  const int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (stream_ == nullptr) return false;
+  if (size > 0 && std::fwrite(data, 1, size, stream_) != size) return false;
+  return commit();
+}
+
+bool ReplacingFile::commit() {
+  if (stream_ == nullptr) return false;
+  // The data on the disk before the rename.
+  if (std::fflush(stream_) != 0 || std::ferror(stream_) || fdatasync(fileno(stream_)) != 0)
+    return false;
+  FILE* stream = stream_;
+  stream_ = nullptr;
+  if (std::fclose(stream) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
     unlink(temporary_.c_str());
     return false;
   }
   return true;
 }
 
-}  // namespace oculon::library
+}  // namespace oculon::interchange
+
+extern "C" {
+
+oculon_replacing_file* oculon_replacing_file_open(const char* target) {
+  auto* file = new oculon_replacing_file(target);
+  if (file->file.isOpen()) return file;
+  delete file;
+  return nullptr;
+}
+
+FILE* oculon_replacing_file_stream(oculon_replacing_file* file) { return file->file.stream(); }
+
+int oculon_replacing_file_commit(oculon_replacing_file* file) {
+  const bool done = file->file.commit();
+  delete file;
+  return done ? 1 : 0;
+}
+
+void oculon_replacing_file_abandon(oculon_replacing_file* file) { delete file; }
+
+}  // extern "C"

@@ -1,12 +1,35 @@
-// A file written beside its target under a temporary name and renamed over
-// the target only once it is complete, so that a failed write never leaves
-// a broken file or loses the one that was there.
-#pragma once
+/* A file written beside its target under a temporary name and renamed over
+ * the target only once it is complete, so that a failed write never leaves a
+ * broken file or loses the one that was there.  Used by the knowledge save
+ * and by the JPEG writer (which is C, hence the C face). */
+#ifndef OCULON_INTERCHANGE_REPLACING_FILE_H
+#define OCULON_INTERCHANGE_REPLACING_FILE_H
 
-#include <cstddef>
+#include <stddef.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct oculon_replacing_file oculon_replacing_file;
+
+/* NULL when no temporary file can be created beside the target. */
+oculon_replacing_file *oculon_replacing_file_open(const char *target);
+/* The temporary file's stream, to write the new content into. */
+FILE *oculon_replacing_file_stream(oculon_replacing_file *file);
+/* Flushes the content to the disk and renames it over the target; 1 when
+ * that worked, 0 when the target was left as it was.  Releases `file`. */
+int oculon_replacing_file_commit(oculon_replacing_file *file);
+/* Removes the temporary file, leaving the target as it was; releases `file`. */
+void oculon_replacing_file_abandon(oculon_replacing_file *file);
+
+#ifdef __cplusplus
+}
+
 #include <string>
 
-namespace oculon::library {
+namespace oculon::interchange {
 
 class ReplacingFile {
  public:
@@ -15,15 +38,21 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
-  // Writes all bytes, flushes them to the disk and renames the file over the
-  // target.  False on any failure, which leaves the target as it was.
+  bool isOpen() const { return stream_ != nullptr; }
+  FILE* stream() const { return stream_; }
+  // Writes all bytes, then commits.
   bool commit(const void* data, size_t size);
+  // Flushes what was written to the stream to the disk and renames the file
+  // over the target.  False on any failure, which leaves the target as it was.
+  bool commit();
 
  private:
   std::string target_;
   std::string temporary_;
-  int fd_ = -1;
+  FILE* stream_ = nullptr;
 };
 
-}  // namespace oculon::library
+}  // namespace oculon::interchange
+#endif
+
+#endif

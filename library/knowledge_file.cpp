@@ -9,7 +9,7 @@
 #include "library/neuron_transfer.h"
 #include "library/project_record.h"
 #include "library/registers.h"
-#include "library/replacing_file.h"
+#include "interchange/replacing_file.h"
 #include "oculon.h"
 
 namespace oculon::library {
@@ -69,7 +69,7 @@ uint16_t NX_SaveBRN(const char* path) {
   oculon::engine::Engine& engine = globalEngine();
   FileImage image(engine.capacity());
   if (!image.valid()) return 0;
-  ReplacingFile file(path);
+  oculon::interchange::ReplacingFile file(path);
   if (!file.isOpen()) return 0;
 
   const uint16_t auxStatus = readRegister(REG_AUX_STATUS);
