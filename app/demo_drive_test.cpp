@@ -19,7 +19,8 @@ TEST_P(DemoDriveTest, DrivesThreeLapsOnTheRoad) {
   MainWindow window(library(), program, *findTemplateFolder(program), cars, &dialogs);
   window.start();
   EXPECT_GT(window.text("TxtNeurons")->text().toInt(), 0);
-  EXPECT_EQ(window.trainer().state().committedCount, 0) << "start-up leaves the count to the first lesson";
+  EXPECT_EQ(window.trainer().state().committedCount, window.text("TxtNeurons")->text().toInt())
+      << "the lessons go by the loaded network's count";
   window.driveOption(GetParam() ? 1 : 0)->setChecked(true);
 
   LapCounter laps(demoCheckpoints());

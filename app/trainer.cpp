@@ -20,11 +20,12 @@ Trainer::~Trainer() {
 void Trainer::start(const char* knowledgePath) {
   captureRoad();
   oculon_.NX_Init();
-  s_.committedCount = 0;
-  view_.showNeurons(0);
   oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
-  if (knowledgePath != nullptr && *knowledgePath != '\0')
-    view_.showNeurons(oculon_.NX_LoadBRN(knowledgePath));
+  if (knowledgePath != nullptr && *knowledgePath != '\0') oculon_.NX_LoadBRN(knowledgePath);
+  // The count the lessons go by is the network's own: with knowledge loaded,
+  // the first lesson is not one for an empty network.
+  s_.committedCount = static_cast<int16_t>(oculon_.NX_Read(REG_COMMITTED));
+  view_.showNeurons(s_.committedCount);
   s_.roiRegion.width = 48;
   s_.roiRegion.height = 48;
   s_.roiRegion.blockWidth = 3;
@@ -121,6 +122,10 @@ void Trainer::extractFeatureVector() {
 }
 
 void Trainer::learn(uint16_t category) {
+  // A lesson is always evaluated in radial-basis mode: after an Expert step
+  // every neuron in context would fire, so the lesson would commit nothing
+  // and widen the fields of every other category.
+  oculon_.NX_Write(REG_STATUS, 0);
   oculon_.NX_RecoVector(s_.featureVector.data(), 256);
   oculon_.NX_Write(REG_CATEGORY, category);
   s_.committedCount = static_cast<int16_t>(oculon_.NX_Read(REG_COMMITTED));

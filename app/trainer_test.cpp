@@ -1,6 +1,7 @@
 // The trainer's procedures driven without a window, over the real library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/headless_view.h"
@@ -232,6 +233,41 @@ TEST_F(TrainerTest, RecognisedTurnsWrapAndDropTheDegenerateBit) {
   trainer.nextMove();
   EXPECT_EQ(library().NX_Read(REG_LAST_CATEGORY), 0x8005);
   EXPECT_EQ(s.heading, 5);
+}
+
+TEST_F(TrainerTest, LessonAfterAnExpertStepIsTaughtInRadialBasisMode) {
+  s.featureVector.fill(0);
+  trainer.learn(5);
+  s.featureVector.fill(200);
+  trainer.learn(9);  // 51200 away: outside neuron 0's field of 32768
+  ASSERT_EQ(view.neurons, 2);
+  view.expert = true;
+  trainer.nextMove();  // leaves nearest-neighbour mode on
+  // Only neuron 1 (category 9) is near enough to fire, so category 5 needs a
+  // neuron of its own; in nearest-neighbour mode neuron 0 would fire too.
+  s.featureVector.fill(255);
+  trainer.learn(5);
+  EXPECT_EQ(view.neurons, 3);
+  uint16_t record[260];
+  library().NX_ReadNeuron(0, record);
+  EXPECT_EQ(record[257], 0x8000) << "neuron 0 did not fire, so its field stays";
+}
+
+TEST_F(TrainerTest, FirstLessonAfterLoadingKnowledgeIsNotForAnEmptyNetwork) {
+  trainer.lesson();
+  const std::string path = ::testing::TempDir() + "roadmind-start.brn";
+  ASSERT_EQ(library().NX_SaveBRN(path.c_str()), 1);
+  trainer.start(path.c_str());
+  std::remove(path.c_str());
+  EXPECT_EQ(s.committedCount, 1);
+  EXPECT_EQ(view.neurons, 1);
+  s.featureVector.fill(200);
+  s.correction = 15;
+  trainer.lesson();
+  EXPECT_EQ(view.neurons, 2);
+  uint16_t record[260];
+  library().NX_ReadNeuron(1, record);
+  EXPECT_EQ(record[259], 15) << "the correction steered, not straight on";
 }
 
 TEST_F(TrainerTest, ExpertStyleWritesNearestNeighbourMode) {
