@@ -1,5 +1,6 @@
 # Fails unless the shared library's dynamic symbol table defines exactly the
-# functions that the public header declares with OCULON_EXPORT.
+# functions that the public header declares with OCULON_EXPORT, each under
+# the symbol version VERSION_NODE.
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "\nOCULON_EXPORT [^;]*;" decls "${header}")
 set(declared)
@@ -15,11 +16,18 @@ if(NOT rc EQUAL 0)
 endif()
 string(REPLACE "\n" ";" lines "${nm_out}")
 set(exported)
+set(unversioned)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-fA-F]+ [TW] ([A-Za-z_][A-Za-z0-9_@.]*)$")
+  if(line MATCHES "^[0-9a-fA-F]+ [TW] ([A-Za-z_][A-Za-z0-9_]*)(@@?([A-Za-z0-9_.]+))?$")
     list(APPEND exported ${CMAKE_MATCH_1})
+    if(NOT CMAKE_MATCH_3 STREQUAL VERSION_NODE)
+      list(APPEND unversioned "${CMAKE_MATCH_1}@${CMAKE_MATCH_3}")
+    endif()
   endif()
 endforeach()
+if(unversioned)
+  message(FATAL_ERROR "entry points outside the symbol version ${VERSION_NODE}: ${unversioned}")
+endif()
 list(SORT exported)
 
 if(NOT declared STREQUAL exported)

@@ -39,6 +39,24 @@ extern "C" {
 #endif
 
 /* ---------------------------------------------------------------------
+ * Version.  The macros give the version of this header, NX_Version the
+ * version of the library actually loaded, so a caller can compare the two.
+ * Libraries of one major version keep every entry point and record of the
+ * versions before them; the shared object is named after the major
+ * version (liboculon.so.1).
+ * ------------------------------------------------------------------ */
+#define OCULON_VERSION_MAJOR 1
+#define OCULON_VERSION_MINOR 0
+#define OCULON_VERSION_PATCH 0
+/* MAJOR * 10000 + MINOR * 100 + PATCH: 10000 for 1.0.0. */
+#define OCULON_VERSION \
+  (OCULON_VERSION_MAJOR * 10000 + OCULON_VERSION_MINOR * 100 + OCULON_VERSION_PATCH)
+
+/* Returns the loaded library's version, encoded as OCULON_VERSION encodes
+ * it.  Works before NX_Init and changes nothing. */
+OCULON_EXPORT int32_t NX_Version(void);
+
+/* ---------------------------------------------------------------------
  * Sizes
  * ------------------------------------------------------------------ */
 enum {

@@ -52,7 +52,16 @@ static void test_teach_and_recognise(void) {
   CHECK_EQ(NX_Read(REG_MAX_INFLUENCE_FIELD), 0x4000);
 }
 
+/* The library the program runs with is the one its header describes, and
+ * asking changes no register (it works before NX_Init too). */
+static void test_version_matches_header(void) {
+  CHECK_EQ(NX_Version(), OCULON_VERSION);
+  CHECK_EQ(OCULON_VERSION / 10000, OCULON_VERSION_MAJOR);
+  CHECK_EQ(NX_Read(REG_MAX_INFLUENCE_FIELD), 0);
+}
+
 int main(void) {
+  test_version_matches_header();
   test_registers_before_and_after_init();
   test_teach_and_recognise();
   if (failures) {
