@@ -1,0 +1,130 @@
+// oculon classify FILE.brn DATA.csv [--nearest]: each row's category,
+// distance and state, and with labelled rows how well the network does.
+#include <CLI/CLI.hpp>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "tools/oculon/commands.h"
+#include "tools/oculon/data_rows.h"
+#include "tools/oculon/knowledge_io.h"
+#include "tools/oculon/output_files.h"
+#include "tools/oculon/progress.h"
+#include "tools/oculon/text_output.h"
+
+namespace oculon::cli {
+
+namespace {
+
+struct ClassifyOptions {
+  std::string knowledge;
+  std::string data;
+  bool nearest = false;
+};
+
+constexpr uint16_t kUnknown = 0xFFFF;
+
+struct Result {
+  uint16_t category = kUnknown;  // without the degenerate bit
+  uint16_t distance = kUnknown;
+  const char* state = "unknown";
+};
+
+Result classify(const DataRow& row, bool nearest) {
+  NX_Write(REG_STATUS, nearest ? STATUS_KNN : 0);
+  Result r;
+  const uint16_t word = NX_RecoVector(row.components.data(), OCULON_COMPONENTS);
+  r.distance = NX_Read(REG_LAST_DISTANCE);
+  if (r.distance == kUnknown) return r;
+  r.category = static_cast<uint16_t>(word & ~CATEGORY_DEGENERATE);
+  r.state = (NX_Read(REG_STATUS) & STATUS_UNCERTAIN) != 0 ? "uncertain" : "known";
+  return r;
+}
+
+class Scores {
+ public:
+  void add(uint16_t label, const Result& r) {
+    if (label == 0) return;
+    ++labelled_;
+    correct_ += r.category == label;
+    unknown_ += r.category == kUnknown;
+    uncertain_ += std::string(r.state) == "uncertain";
+    ++confusion_[label][r.category];
+    if (r.category != kUnknown) columns_.insert(r.category);
+    columns_.insert(label);
+  }
+
+  std::string report() const {
+    if (labelled_ == 0) return "";
+    std::string out = "\nlabelled rows: " + std::to_string(labelled_) + "\n";
+    out += "accuracy: " + percent(correct_, labelled_) + " (" + std::to_string(correct_) + " of " +
+           std::to_string(labelled_) + " recognised as their label)\n";
+    out += "unknown: " + percent(unknown_, labelled_) + " (" + std::to_string(unknown_) + ")\n";
+    out += "uncertain: " + percent(uncertain_, labelled_) + " (" + std::to_string(uncertain_) + ")\n";
+    out += "confusion (a row per label, a column per recognised category):\n";
+    out += cell("label");
+    for (uint16_t c : columns_) out += cell(std::to_string(c));
+    out += cell("unknown") + "\n";
+    for (const auto& [label, counts] : confusion_) {
+      out += cell(std::to_string(label));
+      for (uint16_t c : columns_) out += cell(std::to_string(count(counts, c)));
+      out += cell(std::to_string(count(counts, kUnknown))) + "\n";
+    }
+    return out;
+  }
+
+ private:
+  static std::string cell(const std::string& text) {
+    return std::string(text.size() < 8 ? 8 - text.size() : 1, ' ') + text;
+  }
+  static size_t count(const std::map<uint16_t, size_t>& counts, uint16_t c) {
+    const auto found = counts.find(c);
+    return found == counts.end() ? 0 : found->second;
+  }
+
+  size_t labelled_ = 0, correct_ = 0, unknown_ = 0, uncertain_ = 0;
+  std::map<uint16_t, std::map<uint16_t, size_t>> confusion_;
+  std::set<uint16_t> columns_;
+};
+
+}  // namespace
+
+void addClassifyCommand(CLI::App& app) {
+  auto o = std::make_shared<ClassifyOptions>();
+  CLI::App* cmd = app.add_subcommand(
+      "classify",
+      "Recognise rows of data (a category or an empty first cell, then up to 256 components; "
+      "missing components are 0) with a knowledge file: for each row its category, distance and "
+      "state (known, uncertain, unknown); with labelled rows also the accuracy, the unknown and "
+      "uncertain shares and a confusion matrix.");
+  cmd->add_option("FILE", o->knowledge, "Knowledge file (.brn)")->required();
+  cmd->add_option("DATA", o->data, "CSV file of rows")->required();
+  cmd->add_flag("--nearest", o->nearest,
+                "Nearest-neighbour mode: every neuron in context answers, so no row is unknown");
+  cmd->callback([o] {
+    loadKnowledge(o->knowledge);
+    CsvText text = CsvText::load(o->data);
+    std::vector<DataRow> rows;
+    {
+      Progress bar("reading " + o->data, text.size());
+      rows = readDataRows(text, &bar);
+    }
+    std::string out = "row,label,category,distance,state\n";
+    Scores scores;
+    {
+    Progress bar("classifying", rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const Result r = classify(rows[i], o->nearest);
+      scores.add(rows[i].category, r);
+      const bool known = r.category != kUnknown;
+      out += std::to_string(rows[i].row) + "," + (rows[i].category ? std::to_string(rows[i].category) : "") +
+             "," + (known ? std::to_string(r.category) : "") + "," + (known ? std::to_string(r.distance) : "") +
+             "," + r.state + "\n";
+      bar.set(i + 1);
+    }
+    }
+    writeText("-", out + scores.report());
+  });
+}
+
+}  // namespace oculon::cli

@@ -1,0 +1,224 @@
+// Refused input: one line on standard error naming the file, the row and the
+// column; exit status 2; nothing written.  And outputs that cannot be
+// written: status 1, the old file kept.
+#include <map>
+
+#include "tools/oculon/cli_test_support.h"
+
+namespace oculon::cli::testing {
+namespace {
+
+struct BadInputCase {
+  const char* name;
+  std::vector<std::string> args;          // "{dir}/" stands for the scratch folder
+  std::map<std::string, std::string> files;  // inputs written first
+  std::string message;                    // the line after "oculon: "
+};
+
+std::string components(int count, const std::string& value = "1") {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "," + value;
+  return out;
+}
+
+std::string neurons(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "1,1,5,0,1\n";
+  return out;
+}
+
+const std::string kKnowledge = "{knowledge}";  // a file the test saves with the library
+
+const BadInputCase kCases[] = {
+    {"MissingKnowledgeFile", {"info", "{dir}/none.brn"}, {}, "{dir}/none.brn: cannot open: No such file or directory"},
+    {"ShortKnowledgeFile",
+     {"export", "{dir}/short.brn", "-o", "{dir}/out.csv"},
+     {{"short.brn", "0123456789"}},
+     "{dir}/short.brn: not a knowledge file: 10 bytes, where a knowledge file of 2048 neurons has 1070134"},
+    {"MissingData", {"learn", "{dir}/none.csv", "-o", "{dir}/out.brn"}, {}, "{dir}/none.csv: cannot open: No such file or directory"},
+    {"NonNumberComponent",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "category,c0\n# a comment\n1,5\n2,5,x7\n"}},
+     "{dir}/d.csv:4:3: \"x7\" is not a whole number"},
+    {"FractionalComponent",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "1,2.5\n"}},
+     "{dir}/d.csv:1:2: \"2.5\" is not a whole number"},
+    {"MoreThan256Components",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "1" + components(256) + "\n2" + components(257) + "\n"}},
+     "{dir}/d.csv:2:258: more than 256 components (257)"},
+    {"ComponentAbove16Bits",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "1,3,65536\n"}},
+     "{dir}/d.csv:1:3: \"65536\" is outside 0 to 65535"},
+    {"NegativeComponent",
+     {"classify", kKnowledge, "{dir}/d.csv"},
+     {{"d.csv", "1,-1\n"}},
+     "{dir}/d.csv:1:2: \"-1\" is outside 0 to 65535"},
+    {"CategoryZero",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "0,3\n"}},
+     "{dir}/d.csv:1:1: \"0\" is outside 1 to 32767"},
+    {"CategoryAbove32767",
+     {"classify", kKnowledge, "{dir}/d.csv"},
+     {{"d.csv", "7,1\n32768,3\n"}},
+     "{dir}/d.csv:2:1: \"32768\" is outside 1 to 32767"},
+    {"RowWithoutComponents",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "1,2\n3\n"}},
+     "{dir}/d.csv:2:2: no components after the category"},
+    {"UnlabelledRowForSupervisedLearning",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "1,2\n,3\n"}},
+     "{dir}/d.csv:2:1: no category to teach (give every row one, or use --category)"},
+    {"NoRows", {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"}, {{"d.csv", "category,c0\n"}}, "{dir}/d.csv: no rows of data"},
+    {"ImportDegenerateNotAFlag",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "1,1,5,2,0\n"}},
+     "{dir}/n.csv:1:4: \"2\" is outside 0 to 1"},
+    {"ImportFreeNeuronRow",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "0,1,5,0,1\n"}},
+     "{dir}/n.csv:1:1: category 0 marks a free neuron, not a neuron"},
+    {"ImportShortNeuronRow",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "1,1,5\n"}},
+     "{dir}/n.csv:1:4: a neuron row holds category, context, field, degenerate (0 or 1), then its components"},
+    {"ImportMoreThan2048Neurons",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", neurons(2049)}},
+     "{dir}/n.csv:2049:1: more than 2048 neurons"},
+    {"ImportUnknownRow",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#projekt,Roads\n"}},
+     "{dir}/n.csv:1:1: unknown row #projekt"},
+    {"ImportNameTooLong",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#project,ABCDEFGHIJKLMNOPQRST\\x2c\n"}},
+     "{dir}/n.csv:1:2: a name holds at most 20 characters"},
+    {"ImportBadEscape",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#project,A\\q\n"}},
+     "{dir}/n.csv:1:2: a backslash starts \\\\ or \\xNN in a name"},
+    {"ImportCategoryNameWithoutProject",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#category-name,3,Left\n"}},
+     "{dir}/n.csv:1:1: #category-name needs a #project row before it"},
+    {"ImportFreeNeuronIdentifier",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "1,1,5,0,3\n#free-neuron,5,1,0,0\n"}},
+     "{dir}/n.csv:2:2: the free neuron's identifier is 0 or 2"},
+    {"ScanNotAPicture",
+     {"scan", kKnowledge, "{dir}/p.bmp", "-o", "{dir}/map.bmp"},
+     {{"p.bmp", "GIF89a"}},
+     "{dir}/p.bmp: not a BMP or JPEG picture"},
+    {"ScanDamagedBmp",
+     {"scan", kKnowledge, "{dir}/p.bmp", "-o", "{dir}/map.bmp"},
+     {{"p.bmp", "BM too short"}},
+     "{dir}/p.bmp: a BMP picture that cannot be read"},
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+class BadInputTest : public ::testing::TestWithParam<BadInputCase> {
+ protected:
+  ScratchFolder folder;
+};
+
+std::string expand(std::string text, const ScratchFolder& folder) {
+  const std::string dir = folder.file("");
+  for (size_t at; (at = text.find("{dir}/")) != std::string::npos;) text.replace(at, 6, dir);
+  return text;
+}
+
+TEST_P(BadInputTest, OneLineNamesTheFaultAndNothingIsWritten) {
+  const BadInputCase& c = GetParam();
+  // Every input exists before the run; the outputs must not afterwards.
+  const std::string knowledge = folder.file("k.brn");
+  saveNetwork(knowledge, {neuron(1, {1}, 100)});
+  for (const auto& [name, content] : c.files) writeText(folder.file(name), content);
+  const std::vector<std::string> before = folder.names();
+
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a == kKnowledge ? knowledge : expand(a, folder));
+  const ToolRun run = runTool(args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "oculon: " + expand(c.message, folder) + "\n");
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> after = folder.names();
+  std::sort(after.begin(), after.end());
+  std::vector<std::string> expected = before;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(after, expected) << "the run left files behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ToolFailureTest : public ::testing::Test {
+ protected:
+  ScratchFolder folder;
+};
+
+TEST_F(ToolFailureTest, RefusedInputLeavesAnExistingOutputAsItWas) {
+  const std::string data = folder.file("d.csv"), out = folder.file("out.brn");
+  writeText(data, "1,2\n1,x\n");
+  writeText(out, "old");
+  EXPECT_EQ(runTool({"learn", data, "-o", out}).status, 2);
+  EXPECT_EQ(readText(out), "old");
+}
+
+TEST_F(ToolFailureTest, UsageErrorsExitWithStatusTwo) {
+  EXPECT_EQ(runTool({}).status, 2);
+  EXPECT_EQ(runTool({"frobnicate"}).status, 2);
+  EXPECT_EQ(runTool({"info"}).status, 2);
+  EXPECT_EQ(runTool({"learn", "d.csv", "-o", "x.brn", "--strategy", "guess"}).status, 2);
+  EXPECT_EQ(runTool({"learn", "d.csv", "-o", "x.brn", "--target", "3"}).status, 2);
+  EXPECT_EQ(runTool({"learn", "d.csv", "-o", "x.brn", "--strategy", "knn-score", "--norm", "largest"}).status, 2);
+  EXPECT_EQ(runTool({"scan", "k.brn", "p.bmp", "-o", "m.bmp", "--region", "16by16"}).status, 2);
+}
+
+TEST_F(ToolFailureTest, EveryCommandHasHelp) {
+  for (const char* command : {"info", "export", "import", "learn", "classify", "scan"}) {
+    const ToolRun run = runTool({command, "--help"});
+    EXPECT_EQ(run.status, 0) << command;
+    EXPECT_NE(run.out.find(std::string("oculon ") + command), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(ToolFailureTest, VersionNamesToolAndLibrary) {
+  const ToolRun run = runTool({"--version"});
+  EXPECT_EQ(run.status, 0);
+  const int32_t v = NX_Version();
+  const std::string version =
+      std::to_string(v / 10000) + "." + std::to_string(v / 100 % 100) + "." + std::to_string(v % 100);
+  EXPECT_EQ(run.out, "oculon " + version + ", library " + version + "\n");
+}
+
+// A full disk: the write fails part way; the old file stays and no
+// temporary file is left.
+TEST_F(ToolFailureTest, OutputThatCannotBeWrittenKeepsTheOldFile) {
+  const std::string file = folder.file("net.brn"), csv = folder.file("net.csv");
+  saveNetwork(file, {neuron(1, {1}, 100), neuron(2, {200}, 100)});
+  writeText(csv, "old");
+  ToolRun run;
+  {
+    FileSizeLimit limit(1000);
+    run = runTool({"export", file, "-o", csv});
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("oculon: cannot write " + csv, 0), 0u) << run.err;
+  EXPECT_EQ(readText(csv), "old");
+  EXPECT_EQ(folder.names().size(), 2u);
+
+  run = runTool({"import", csv, "-o", folder.file("missing/net.brn")});
+  EXPECT_EQ(run.status, 2);  // "old" is no neuron row
+  writeText(csv, "1,1,5,0,1\n");
+  run = runTool({"import", csv, "-o", folder.file("missing/net.brn")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "oculon: cannot write " + folder.file("missing/net.brn") + "\n");
+}
+
+}  // namespace
+}  // namespace oculon::cli::testing

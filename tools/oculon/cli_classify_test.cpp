@@ -1,0 +1,69 @@
+// oculon classify: each row's answer, and the scores of labelled rows.
+#include "tools/oculon/cli_test_support.h"
+
+namespace oculon::cli::testing {
+namespace {
+
+// Neuron 1 (category 1) at 0 with field 1000; neuron 2 (category 2) at 10
+// in every component (2560 away) with field 5000.  A row at 0 makes both
+// fire (uncertain), one at 12 only neuron 2 (512 away), one at 50 neither.
+class ClassifyCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NeuronRecord a = neuron(1, {}, 1000), b = neuron(2, {}, 5000);
+    for (auto& c : b.components) c = 10;
+    saveNetwork(file, {a, b});
+  }
+
+  ScratchFolder folder;
+  const std::string file = folder.file("net.brn");
+  const std::string data = folder.file("data.csv");
+};
+
+TEST_F(ClassifyCommandTest, EachRowGetsCategoryDistanceAndState) {
+  writeText(data, filledRow(0, 0) + filledRow(0, 12) + filledRow(0, 50));
+  const ToolRun run = runTool({"classify", file, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "row,label,category,distance,state\n"
+            "1,,1,0,uncertain\n"
+            "2,,2,512,known\n"
+            "3,,,,unknown\n");
+}
+
+TEST_F(ClassifyCommandTest, NearestModeAnswersRowsNoFieldCovers) {
+  writeText(data, filledRow(0, 50));
+  const ToolRun run = runTool({"classify", file, data, "--nearest"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).at(1), "1,,2,10240,uncertain");
+}
+
+TEST_F(ClassifyCommandTest, LabelledRowsGiveAccuracySharesAndConfusion) {
+  writeText(data, filledRow(1, 0) + filledRow(2, 12) + filledRow(2, 0) + filledRow(1, 50));
+  const ToolRun run = runTool({"classify", file, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string summary = run.out.substr(run.out.find("\n\n") + 2);
+  EXPECT_EQ(summary,
+            "labelled rows: 4\n"
+            "accuracy: 50.0% (2 of 4 recognised as their label)\n"
+            "unknown: 25.0% (1)\n"
+            "uncertain: 50.0% (2)\n"
+            "confusion (a row per label, a column per recognised category):\n"
+            "   label       1       2 unknown\n"
+            "       1       1       0       1\n"
+            "       2       1       1       0\n");
+}
+
+// A bar on standard error, and standard output exactly as without one.
+TEST_F(ClassifyCommandTest, ProgressBarGoesToStandardErrorOnly) {
+  writeText(data, filledRow(1, 0) + filledRow(2, 12));
+  const ToolRun quiet = runTool({"--progress", "never", "classify", file, data});
+  const ToolRun shown = runTool({"--progress", "always", "classify", file, data});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_NE(shown.err.find("classifying ["), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.out, quiet.out);
+}
+
+}  // namespace
+}  // namespace oculon::cli::testing

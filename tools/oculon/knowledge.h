@@ -1,0 +1,40 @@
+// A knowledge file's content as the oculon tool carries it between the
+// library and CSV text: everything a file that NX_SaveBRN writes holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "oculon.h"
+
+namespace oculon::cli {
+
+struct Knowledge {
+  // The project record; nothing gives the library's new project
+  // (NX_InitProject).
+  std::optional<ProjectRecord> project;
+  // Registers 6, 7, 11 and 13 (minimum and maximum influence field, global
+  // context, status) to set before saving; nothing keeps the values NX_Init
+  // gives.  NX_SaveBRN copies them into the project record.
+  std::optional<std::array<uint16_t, 4>> projectRegisters;
+  // Register 28 when saved and registers 17 to 22; nothing keeps NX_Init's.
+  std::optional<KnowledgeHeader> header;
+  // The committed neurons in store order (identifiers are index + 1).
+  std::vector<NeuronRecord> neurons;
+  // The record after the last neuron: the ready neuron's context,
+  // components and field, and its identifier (0 until it was first written).
+  std::optional<NeuronRecord> freeNeuron;
+};
+
+// A name field of the project record without its padding of spaces.
+std::string nameText(const char (&field)[20]);
+
+// Category word without the degenerate bit.
+inline uint16_t categoryOf(const NeuronRecord& n) {
+  return static_cast<uint16_t>(n.category & ~CATEGORY_DEGENERATE);
+}
+
+}  // namespace oculon::cli

@@ -1,0 +1,70 @@
+#include "tools/oculon/output_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "tools/oculon/cli_errors.h"
+
+namespace oculon::cli {
+
+namespace {
+
+std::string reason() { return std::strerror(errno); }
+
+// Runs `write` on a new temporary file beside `path` and renames it over
+// `path` once `write` succeeded; removes it otherwise.
+void replaceWith(const std::string& path, const std::function<bool(const std::string&, int)>& write) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) throw CannotWrite("cannot write " + path + ": " + reason());
+  // The mode a plain creation would give, not mkstemp's private one.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  if (!write(temporary, fd)) {
+    const std::string why = reason();
+    unlink(temporary.c_str());
+    throw CannotWrite("cannot write " + path + (why.empty() ? "" : ": " + why));
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    const std::string why = reason();
+    unlink(temporary.c_str());
+    throw CannotWrite("cannot write " + path + ": " + why);
+  }
+}
+
+}  // namespace
+
+void writeText(const std::string& path, const std::string& text) {
+  if (path == "-") {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+      throw CannotWrite("cannot write to standard output: " + reason());
+    return;
+  }
+  replaceWith(path, [&](const std::string&, int fd) {
+    FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) {
+      close(fd);
+      return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                         fsync(fileno(f)) == 0;
+    return std::fclose(f) == 0 && written;
+  });
+}
+
+void writeBmp(const std::string& path, const VXImage& image) {
+  replaceWith(path, [&](const std::string& temporary, int fd) {
+    close(fd);
+    errno = 0;
+    return VXToBMPFile(&image, temporary.c_str()) == 0;
+  });
+}
+
+}  // namespace oculon::cli
