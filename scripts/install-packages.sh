@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are missing;
-# with --bench also those marked for the benchmarks only.
+# with --bench also those marked for the benchmarks only, with --package
+# those marked for building the Debian packages.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if [[ "${1:-}" == "--bench" ]]; then
-  mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt" | awk '{print $1}')
-else
-  mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt" | awk 'NF == 1 {print $1}')
-fi
+case "${1:-}" in
+  --bench) marker=bench ;;
+  --package) marker=package ;;
+  "") marker= ;;
+  *) echo "usage: install-packages.sh [--bench | --package]" >&2; exit 2 ;;
+esac
+mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/packages.txt" |
+  awk -v marker="$marker" 'NF == 1 || (marker != "" && $2 == marker) {print $1}')
 
 missing=()
 for p in "${wanted[@]}"; do
