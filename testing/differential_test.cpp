@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -40,7 +41,11 @@ TEST(DifferentialTest, LibraryAgreesWithTheReferenceOnRandomSequences) {
   const unsigned long operations = setting("OCULON_DIFFERENTIAL_OPERATIONS", OCULON_DIFFERENTIAL_OPERATIONS);
   const bool keepGoing = setting("OCULON_DIFFERENTIAL_KEEP_GOING", 0) != 0;
 
-  oculon::testing::ScratchFolder folder;
+  // In memory when the system offers it: the library flushes every save.
+  const std::filesystem::path memory = "/dev/shm";
+  oculon::testing::ScratchFolder folder(std::filesystem::is_directory(memory)
+                                            ? memory
+                                            : std::filesystem::temp_directory_path());
   SequenceRunner runner(folder.file("knowledge.brn"));
   const auto start = std::chrono::steady_clock::now();
   unsigned long done = 0;

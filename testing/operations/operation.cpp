@@ -1,6 +1,7 @@
 // Readable forms of the operations, for the reports of differences.
 #include "operation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -73,8 +74,9 @@ std::string describe(const Operation& op) {
       if (op.repeat != 1) out << " x" << op.repeat;
       break;
     case Kind::ComponentBurst:
-      out << "NX_Write(1, v[i]) for the first " << op.count << " of v = "
-          << describeComponents(op.words.data(), op.words.size());
+      out << "NX_Write(1, v) for the " << op.count << " values v of "
+          << describeComponents(op.words.data(), std::min<size_t>(op.count, op.words.size()))
+          << (op.count > op.words.size() ? " and again from the start" : "");
       break;
     case Kind::RecoVector:
       out << "NX_RecoVector(" << describeComponents(op.words.data(), op.words.size()) << ", " << op.count

@@ -168,8 +168,8 @@ uint16_t writeValue(ByteSource& in, uint16_t reg) {
     case 9: {
       // A non-zero fill commits all 2048 neurons, which makes the rest of the
       // sequence slow for the reference: keep it rare.
-      const uint16_t categories[] = {0, 0, 0, 0, 0, 0, 0, 5, 0x8001, 0xFFFF};
-      return in.pick(categories);
+      const uint16_t categories[] = {5, 0x8001, 0xFFFF};
+      return in.below(24) == 0 ? in.pick(categories) : 0;
     }
     case 11:
       return in.pick(kGlobalContexts);
@@ -278,7 +278,7 @@ Operation decodeLoad(ByteSource& in) {
   op.origin = format("a file of %u records (", neurons + 1) + projectOrigin + ")";
 
   const uint8_t b = in.byte();
-  if (b < 90) {
+  if (b < 50) {
     file.length = layout::kKnowledgeFileBytes;
   } else if (b < 150) {
     file.length = static_cast<uint32_t>(bytes.size());
@@ -428,12 +428,13 @@ Operation decodeOne(ByteSource& in) {
     Kind kind;
     unsigned weight;
   };
+  // Saving, loading and reading many neurons cost milliseconds: rare.
   static const Choice kMix[] = {
-      {Kind::Write, 56},       {Kind::Read, 28},           {Kind::ComponentBurst, 10}, {Kind::RecoVector, 36},
-      {Kind::Lesson, 40},      {Kind::Init, 2},            {Kind::ReadNeuron, 10},     {Kind::WriteNeuron, 12},
-      {Kind::ReadNeurons, 3},  {Kind::InitProject, 2},     {Kind::ReadProject, 3},     {Kind::WriteProject, 2},
-      {Kind::Save, 2},         {Kind::SaveUncreatable, 1}, {Kind::Load, 4},            {Kind::LoadMissing, 1},
-      {Kind::LearnVectors, 9}, {Kind::RecoVectors, 9},
+      {Kind::Write, 240},       {Kind::Read, 120},         {Kind::ComponentBurst, 45}, {Kind::RecoVector, 160},
+      {Kind::Lesson, 175},      {Kind::Init, 8},           {Kind::ReadNeuron, 45},     {Kind::WriteNeuron, 55},
+      {Kind::ReadNeurons, 10},  {Kind::InitProject, 8},    {Kind::ReadProject, 12},    {Kind::WriteProject, 8},
+      {Kind::Save, 1},          {Kind::SaveUncreatable, 2}, {Kind::Load, 3},           {Kind::LoadMissing, 3},
+      {Kind::LearnVectors, 40}, {Kind::RecoVectors, 40},
   };
   unsigned total = 0;
   for (const Choice& c : kMix) total += c.weight;
@@ -476,8 +477,8 @@ Operation decodeOne(ByteSource& in) {
       op.words = decodeNeuronRecord(in);
       return op;
     case Kind::ReadNeurons: {
-      const uint32_t counts[] = {1, 2, 3, 4, 8, 16, 16, 40, 2048};
-      op.repeat = in.pick(counts);
+      const uint32_t counts[] = {1, 2, 3, 4, 8, 16, 16, 40, 300};
+      op.repeat = in.byte() == 0xFF ? 2048 : in.pick(counts);
       return op;
     }
     case Kind::WriteProject:

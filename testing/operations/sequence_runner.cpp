@@ -2,6 +2,7 @@
 #include "sequence_runner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
@@ -37,6 +38,19 @@ std::string where(const std::vector<uint8_t>& file, size_t offset) {
         << inRecords % layout::kNeuronRecordBytes / 2;
   }
   return out.str();
+}
+
+std::vector<uint8_t> wholeFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+  }
+  return bytes;
 }
 
 // Collects the first difference of a step.
@@ -88,8 +102,12 @@ class Comparison {
 
 class Run {
  public:
-  Run(const std::string& scratchFile, std::map<std::string, long>& corners)
-      : scratchFile_(scratchFile), corners_(corners), ref_(std::make_unique<ReferenceLibrary>()) {}
+  // `ref` is put back into its load state: all zero, engine not present.
+  Run(const std::string& scratchFile, std::map<std::string, long>& corners, ReferenceLibrary& ref)
+      : scratchFile_(scratchFile), corners_(corners), ref_(&ref) {
+    std::destroy_at(ref_);
+    std::construct_at(ref_);
+  }
 
   std::optional<Mismatch> prelude();
   std::optional<Mismatch> step(const Operation& op, size_t index);
@@ -105,7 +123,7 @@ class Run {
 
   const std::string& scratchFile_;
   std::map<std::string, long>& corners_;
-  std::unique_ptr<ReferenceLibrary> ref_;
+  ReferenceLibrary* ref_;
   std::vector<uint8_t> lastSaved_;
 };
 
@@ -227,7 +245,7 @@ void Run::execute(const Operation& op, Comparison& check) {
 
     case Kind::Save: {
       const uint16_t library = ::NX_SaveBRN(scratchFile_.c_str());
-      const std::vector<uint8_t> written = testing::readBytes(scratchFile_);
+      const std::vector<uint8_t> written = wholeFile(scratchFile_);
       reference::SavedKnowledge saved = ref_->NX_SaveBRN();
       check.value("result", saved.result, library);
       check.file(saved.bytes, written);
@@ -356,7 +374,10 @@ void Run::tallyCorners(const Operation& op) {
 
 }  // namespace
 
-SequenceRunner::SequenceRunner(std::string scratchFile) : scratchFile_(std::move(scratchFile)) {}
+SequenceRunner::SequenceRunner(std::string scratchFile)
+    : scratchFile_(std::move(scratchFile)), reference_(std::make_unique<ReferenceLibrary>()) {}
+
+SequenceRunner::~SequenceRunner() = default;
 
 std::string SequenceRunner::preludeText() {
   return "NX_Init(); NX_Write(28, 0); NX_Write(31, 0); NX_WriteProject(5160 zero bytes); "
@@ -364,7 +385,7 @@ std::string SequenceRunner::preludeText() {
 }
 
 std::optional<Mismatch> SequenceRunner::run(const std::vector<Operation>& ops) {
-  Run run(scratchFile_, corners_);
+  Run run(scratchFile_, corners_, *reference_);
   if (auto mismatch = run.prelude()) return mismatch;
   for (size_t i = 0; i < ops.size(); ++i)
     if (auto mismatch = run.step(ops[i], i)) return mismatch;

@@ -9,11 +9,16 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "operation.h"
+
+namespace oculon::reference {
+class ReferenceLibrary;
+}
 
 namespace oculon::differential {
 
@@ -29,6 +34,7 @@ class SequenceRunner {
  public:
   // Knowledge files go to `scratchFile`; failing paths are made beside it.
   explicit SequenceRunner(std::string scratchFile);
+  ~SequenceRunner();
 
   // The first difference, if any.
   std::optional<Mismatch> run(const std::vector<Operation>& ops);
@@ -42,6 +48,8 @@ class SequenceRunner {
  private:
   std::string scratchFile_;
   std::map<std::string, long> corners_;
+  // Kept from run to run: it is large, and each run starts it afresh.
+  std::unique_ptr<reference::ReferenceLibrary> reference_;
 };
 
 // Removes operations as long as the sequence still fails.

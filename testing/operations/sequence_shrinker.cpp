@@ -4,9 +4,61 @@
 
 #include "sequence_runner.h"
 
+#include "reference/record_layout.h"
+
 namespace oculon::differential {
 
-std::vector<Operation> shrinkFailingSequence(SequenceRunner& runner, std::vector<Operation> ops) {
+namespace {
+
+// Smaller forms of one operation: fewer repetitions, components or records.
+std::vector<Operation> simplerForms(const Operation& op) {
+  std::vector<Operation> forms;
+  const auto withCount = [&](uint16_t count) {
+    Operation simpler = op;
+    simpler.count = count;
+    forms.push_back(simpler);
+  };
+  const auto withRepeat = [&](uint32_t repeat) {
+    Operation simpler = op;
+    simpler.repeat = repeat;
+    forms.push_back(simpler);
+  };
+  switch (op.kind) {
+    case Kind::ComponentBurst:
+      if (op.count > 1) withCount(1);
+      if (op.count > 2) withCount(static_cast<uint16_t>(op.count / 2));
+      if (op.count > 1) withCount(static_cast<uint16_t>(op.count - 1));
+      break;
+    case Kind::Read:
+    case Kind::ReadNeurons:
+      if (op.repeat > 1) withRepeat(1);
+      if (op.repeat > 2) withRepeat(op.repeat / 2);
+      if (op.repeat > 1) withRepeat(op.repeat - 1);
+      break;
+    case Kind::LearnVectors:
+    case Kind::RecoVectors:
+      for (uint16_t drop = 0; drop < op.count; ++drop) {
+        Operation simpler = op;
+        simpler.count = static_cast<uint16_t>(op.count - 1);
+        const auto first = simpler.words.begin() + static_cast<std::ptrdiff_t>(drop * reference::layout::kVectorRecordWords);
+        simpler.words.erase(first, first + static_cast<std::ptrdiff_t>(reference::layout::kVectorRecordWords));
+        forms.push_back(simpler);
+      }
+      break;
+    case Kind::Load:
+      if (!op.file.mutations.empty()) {
+        Operation simpler = op;
+        simpler.file.mutations.pop_back();
+        forms.push_back(simpler);
+      }
+      break;
+    default:
+      break;
+  }
+  return forms;
+}
+
+std::vector<Operation> removeOperations(SequenceRunner& runner, std::vector<Operation> ops) {
   // Remove runs of operations, long runs first, as long as the rest fails.
   size_t chunk = ops.size() / 2;
   while (chunk >= 1) {
@@ -25,6 +77,30 @@ std::vector<Operation> shrinkFailingSequence(SequenceRunner& runner, std::vector
       }
     }
     if (!removedAny) chunk /= 2;
+  }
+  return ops;
+}
+
+}  // namespace
+
+std::vector<Operation> shrinkFailingSequence(SequenceRunner& runner, std::vector<Operation> ops) {
+  ops = removeOperations(runner, std::move(ops));
+  // Then make each operation as small as it can be, and try removing again.
+  bool simplified = true;
+  for (int round = 0; simplified && round < 20; ++round) {
+    simplified = false;
+    for (size_t i = 0; i < ops.size(); ++i) {
+      for (const Operation& form : simplerForms(ops[i])) {
+        std::vector<Operation> candidate = ops;
+        candidate[i] = form;
+        if (runner.run(candidate)) {
+          ops = std::move(candidate);
+          simplified = true;
+          break;
+        }
+      }
+    }
+    if (simplified) ops = removeOperations(runner, std::move(ops));
   }
   return ops;
 }

@@ -133,7 +133,13 @@ void ReferenceLibrary::learnCategoryTarget(uint16_t* records, uint16_t count, ui
 
 void ReferenceLibrary::learnKnnScore(uint16_t* records, uint16_t count, uint16_t k) {
   if (k == 0) k = 1;  // at least one neighbour is averaged
+  // The forget would also put the global context back to 1, but the scores
+  // are defined under the global context chosen from the settings (0 when it
+  // was 0 and the norm word is 0, 8191 everywhere otherwise), and that
+  // context stays after the call: it is kept across the forget.
+  const uint16_t globalContext = chip_.read(REG_GLOBAL_CONTEXT);
   chip_.write(REG_COMMITTED, 0);
+  chip_.write(REG_GLOBAL_CONTEXT, globalContext);
   chip_.write(REG_STATUS, STATUS_KNN);
 
   for (uint32_t i = 0; i < count; ++i) {

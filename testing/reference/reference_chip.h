@@ -82,6 +82,7 @@ class ReferenceChip {
   // registers 29 and 30; returns the best match's category word.
   uint16_t recogniseVector(const uint16_t* values, uint16_t count);
 
+  bool present() const { return enginePresent_ == 1; }
   uint16_t capacity() const { return capacity_; }
   void setCapacity(uint16_t capacity) { capacity_ = capacity; }
 
@@ -107,7 +108,7 @@ class ReferenceChip {
   void fillCategory(uint16_t value);
   int firstFreeNeuron() const;
   uint16_t committedCount() const;
-  bool inContext(int n) const;
+  bool inContext(int n) const { return globalContext_ == 0 || neurons_[n].context == globalContext_; }
 
   // Recognition and learning.
   void broadcastComponent(uint16_t value);

@@ -88,6 +88,22 @@ TEST_F(ReferenceChipTest, NeuronPointerNeverPasses2048) {
   EXPECT_EQ(lib.chip().neuronPointer(), 2048);
 }
 
+TEST_F(ReferenceChipTest, SaveRestoreReadsPastTheLastNeuronStillStepTheIndex) {
+  // Only their neuron access is skipped: that is why a read of register 4
+  // there needs the pointer set back to 2048.
+  enterSaveRestore();
+  for (int n = 0; n < 2048; ++n) lib.NX_Read(REG_CATEGORY);
+  ASSERT_EQ(lib.chip().neuronPointer(), 2048);
+  lib.NX_Read(REG_COMPONENT);
+  EXPECT_EQ(lib.chip().componentIndex(), 1);
+  lib.NX_Read(REG_CATEGORY);
+  EXPECT_EQ(lib.chip().componentIndex(), 0);
+  // Writes there change nothing at all.
+  lib.NX_Write(REG_FILL_COMPONENT, 9);
+  lib.NX_Write(REG_COMPONENT, 5);
+  EXPECT_EQ(lib.chip().componentIndex(), 1);
+}
+
 TEST_F(ReferenceChipTest, ForgetRestoresResetValuesAndKeepsRegionAndAuxStatus) {
   lib.NX_Write(REG_FILL_CATEGORY, 5);
   lib.NX_Write(REG_MAX_INFLUENCE_FIELD, 0x8000);

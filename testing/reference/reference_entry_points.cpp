@@ -44,6 +44,10 @@ int32_t ReferenceLibrary::NX_ReadNeuron(uint16_t index, uint16_t* record) {
 }
 
 int32_t ReferenceLibrary::NX_WriteNeuron(uint16_t index, const uint16_t* record) {
+  // Such a call changes nothing at all.  The register sequence alone would
+  // still leave the pointer at 2048 and the component index at 0, and
+  // before NX_Init its reads of register 4 would take best matches.
+  if (index >= kNeuronCount || !chip_.present()) return 2048;
   const uint16_t s = chip_.read(REG_STATUS);
   chip_.write(REG_STATUS, STATUS_SAVE_RESTORE);
   chip_.write(REG_RESET_POINTER, 0);

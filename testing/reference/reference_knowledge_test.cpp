@@ -160,6 +160,17 @@ TEST_F(ReferenceKnowledgeTest, WrittenNeuronTakesItsIndexAsIdentifier) {
   EXPECT_EQ(back, record);
 }
 
+TEST_F(ReferenceKnowledgeTest, WritingANeuronPastTheStoreChangesNothing) {
+  lib.NX_Write(REG_DISTANCE, 17);
+  std::vector<uint16_t> record(kNeuronRecordWords, 1);
+  for (uint16_t index : {uint16_t{2048}, uint16_t{3000}, uint16_t{0xFFFF}}) {
+    EXPECT_EQ(lib.NX_WriteNeuron(index, record.data()), 2048);
+    EXPECT_EQ(lib.chip().componentIndex(), 17) << index;
+    EXPECT_EQ(lib.chip().neuronPointer(), 0) << index;
+  }
+  EXPECT_EQ(lib.NX_Read(REG_COMMITTED), 0);
+}
+
 TEST_F(ReferenceKnowledgeTest, NeuronBehindTheFirstFreeOneStaysOutOfEveryPass) {
   std::vector<uint16_t> record(kNeuronRecordWords, 0);
   record[kNeuronContextWord] = 1;

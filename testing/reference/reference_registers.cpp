@@ -247,8 +247,4 @@ int ReferenceChip::firstFreeNeuron() const {
 
 uint16_t ReferenceChip::committedCount() const { return static_cast<uint16_t>(firstFreeNeuron()); }
 
-bool ReferenceChip::inContext(int n) const {
-  return globalContext_ == 0 || neurons_[n].context == globalContext_;
-}
-
 }  // namespace oculon::reference
