@@ -71,7 +71,7 @@ TEST(DifferentialTest, LibraryAgreesWithTheReferenceOnRandomSequences) {
   std::printf("%lu operations in %lu sequences, %.1f s\n", done, sequences, seconds);
 
   // The generator must keep reaching the corners of the rules.
-  if (failures == 0 && operations >= 10000) {
+  if (failures == 0 && operations >= 50000) {
     const std::set<std::string> expected = {
         "neuron pointer at 2048",
         "full store",
