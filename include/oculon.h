@@ -566,6 +566,32 @@ OCULON_EXPORT uint16_t JPEGFileToVX(const char *path, VXImage *image);
  * every case. */
 OCULON_EXPORT void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality);
 
+/* ---------------------------------------------------------------------
+ * Why a file call failed
+ * ------------------------------------------------------------------ */
+
+/* The reason the last call of a file entry point (NX_SaveBRN, NX_LoadBRN,
+ * VXToBMPFile, BMPFileToVX, JPEGFileToVX, VXToJPEGFile) failed, as one line
+ * naming the file, or an empty text when it did not fail.  The texts:
+ *   "cannot open PATH: REASON"   the file cannot be opened or created
+ *   "cannot read PATH: REASON"   reading it failed
+ *   "cannot write PATH: REASON"  writing it failed; a full disk gives
+ *                                "No space left on device"
+ *     (REASON is the system's text for the error, as strerror gives it)
+ *   "PATH is not a knowledge file of N neurons: SIZE bytes, not EXPECTED"
+ *     (NX_LoadBRN still loads what the file holds, as documented above)
+ *   "PATH: refused BMP header: FIELD ..."  the header field that
+ *     BMPFileToVX refuses, with its value
+ *   "PATH: refused JPEG file: ..."  what JPEGFileToVX refuses before decoding
+ *   "PATH: MESSAGE"  libjpeg's own message for a picture it cannot decode or
+ *     encode (the message the standard error stream receives too)
+ *   "PATH: no memory for N bytes"
+ * Each of those entry points replaces the text when called; no other entry
+ * point changes it.  Their results and standard-error messages stay as
+ * documented.  The text belongs to the library and holds until the next
+ * call of a file entry point; never NULL. */
+OCULON_EXPORT const char *NX_LastFileError(void);
+
 #ifdef __cplusplus
 }
 #endif
