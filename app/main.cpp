@@ -4,9 +4,11 @@
 // reports laps and unknown views, and exits (0 when no view was unknown).
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QMessageBox>
 #include <cstdio>
 
+#include "app/data_paths.h"
 #include "app/main_window.h"
 #include "app/scripted_drive.h"
 #include "app/startup_files.h"
@@ -54,7 +56,9 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, "Roadmind", QString::fromStdString(error));
     return 1;
   }
-  const std::optional<QString> templates = roadmind::findTemplateFolder(programFolder);
+  const std::optional<roadmind::DataPaths> paths = roadmind::locateDataPaths();
+  const std::optional<QString> templates =
+      paths ? roadmind::findTemplateFolder(paths->dataFolder) : std::nullopt;
   if (!templates) {
     QMessageBox::information(nullptr, "Roadmind", "Missing templates");
     return 1;
@@ -65,8 +69,15 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, "Roadmind", missing);
     return 1;
   }
-  roadmind::MainWindow window(oculon, programFolder, *templates, cars);
-  window.start(options.value(background), options.value(knowledge));
+  // The window writes into, and starts its dialogs in, the writable folder;
+  // the demonstration files come from the data folder.
+  QDir().mkpath(paths->writableFolder);
+  roadmind::MainWindow window(oculon, paths->writableFolder, *templates, cars);
+  const QString backgroundFile = options.isSet(background) ? options.value(background)
+                                                            : roadmind::demoBackgroundPath(paths->dataFolder);
+  const QString knowledgeFile = options.isSet(knowledge) ? options.value(knowledge)
+                                                          : roadmind::demoKnowledgePath(paths->dataFolder);
+  window.start(backgroundFile, knowledgeFile);
   window.show();
   if (window.help() != nullptr) window.help()->raise();
 

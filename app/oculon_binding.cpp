@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace roadmind {
 
@@ -13,15 +14,21 @@ const char* const OculonBinding::kNames[kEntries] = {
     "PictureBoxToVX",   "RegionToPictureBox", "VXToJPEGFile",     "VX_ReleaseImage"};
 
 bool OculonBinding::open(const std::string& programFolder, std::string& error) {
-  const std::string candidates[] = {programFolder + "/liboculon.so",
-                                    programFolder + "/../lib/liboculon.so"};
+  // The library of the major version this program was built for: beside the
+  // program, in the library folder of its build or installation, then
+  // wherever the system's loader looks.
+  const std::string name = "liboculon.so." + std::to_string(OCULON_VERSION_MAJOR);
+  const std::string candidates[] = {programFolder + "/" + name, programFolder + "/../lib/" + name,
+                                    programFolder + "/" ROADMIND_LIBRARY_FROM_PROGRAM "/" + name, name};
   std::string reasons;
   for (const std::string& path : candidates) {
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ != nullptr) return true;
     reasons.append("\n").append(dlerror());
   }
-  error = "The Oculon library (liboculon.so) was not found beside the program or in ../lib." + reasons;
+  error = "The Oculon library (" + name +
+          ") was not found beside the program, in its library folder or on the system's library path." +
+          reasons;
   return false;
 }
 

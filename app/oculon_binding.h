@@ -10,7 +10,8 @@ namespace roadmind {
 
 class OculonBinding {
  public:
-  // Loads liboculon.so from the program's folder or its ../lib.  On failure
+  // Loads liboculon.so.MAJOR from the program's folder, the library folder
+  // of its build or installation, or the system's library path.  On failure
   // `error` names what is missing.
   bool open(const std::string& programFolder, std::string& error);
   // Checks that every entry point the application calls can be bound; on
