@@ -4,56 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 
 #include "app/headless_view.h"
 #include "app/library_for_tests.h"
+#include "app/network_contents_for_tests.h"
 #include "app/network_state.h"
 #include "app/trainer.h"
 #include "testing/scratch_files.h"
 
 namespace roadmind {
 namespace {
-
-constexpr uint16_t kComparedRegisters[] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD, REG_GLOBAL_CONTEXT,
-                                           REG_STATUS, REG_COMMITTED, REG_ROI_LEFT, REG_ROI_TOP, REG_ROI_WIDTH,
-                                           REG_ROI_HEIGHT, REG_BLOCK_WIDTH, REG_BLOCK_HEIGHT};
-
-// Everything that tells one network from another.
-struct Contents {
-  std::vector<std::array<uint16_t, 260>> records;
-  std::vector<uint16_t> registers;
-  std::vector<uint8_t> project;
-};
-
-Contents contents() {
-  OculonBinding& lib = library();
-  Contents c;
-  c.records.resize(OCULON_NEURONS);
-  for (int i = 0; i < OCULON_NEURONS; ++i) lib.NX_ReadNeuron(static_cast<uint16_t>(i), c.records[i].data());
-  for (uint16_t r : kComparedRegisters) c.registers.push_back(lib.NX_Read(r));
-  c.project.resize(kProjectRecordBytes);
-  lib.NX_ReadProject(c.project.data());
-  return c;
-}
-
-// The first difference, or "" when there is none.
-std::string difference(const Contents& a, const Contents& b) {
-  std::ostringstream out;
-  for (int i = 0; i < OCULON_NEURONS; ++i)
-    for (int w = 0; w < 260; ++w)
-      if (a.records[i][w] != b.records[i][w]) {
-        out << "neuron " << i << " word " << w << ": " << a.records[i][w] << " then " << b.records[i][w];
-        return out.str();
-      }
-  for (size_t r = 0; r < a.registers.size(); ++r)
-    if (a.registers[r] != b.registers[r]) {
-      out << "register " << kComparedRegisters[r] << ": " << a.registers[r] << " then " << b.registers[r];
-      return out.str();
-    }
-  if (a.project != b.project) return "project record";
-  return "";
-}
 
 class NetworkStateTest : public ::testing::Test {
  protected:
@@ -111,17 +71,17 @@ TEST_F(NetworkStateTest, UndoneLessonsLeaveEveryRecordAsBefore) {
     SCOPED_TRACE(c.name);
     trainer.start(nullptr);
     c.before();
-    const Contents before = contents();
+    const NetworkContents before = NetworkContents::read(lib);
     const LessonChange change = recordedLesson(c.value, c.category);
-    const Contents after = contents();
+    const NetworkContents after = NetworkContents::read(lib);
     ASSERT_NE(difference(before, after), "") << "the lesson changed nothing";
     for (int round = 0; round < 2; ++round) {
       driveExpert(static_cast<uint16_t>(200 + round));
       change.undo(lib);
-      EXPECT_EQ(difference(before, contents()), "") << "undo, round " << round;
+      EXPECT_EQ(difference(before, NetworkContents::read(lib)), "") << "undo, round " << round;
       driveExpert(static_cast<uint16_t>(210 + round));
       change.redo(lib);
-      EXPECT_EQ(difference(after, contents()), "") << "redo, round " << round;
+      EXPECT_EQ(difference(after, NetworkContents::read(lib)), "") << "redo, round " << round;
     }
   }
 }
@@ -138,7 +98,7 @@ TEST_F(NetworkStateTest, LessonInAFullStoreRecordsOnlyTheShrunkNeuron) {
   }
   ASSERT_EQ(lib.NX_Read(REG_COMMITTED), OCULON_NEURONS);
   s.committedCount = OCULON_NEURONS;
-  const Contents before = contents();
+  const NetworkContents before = NetworkContents::read(lib);
   // Near neuron 7 only (its component 7 is 1007; neuron 263's is 1263), of
   // another category.
   LessonChange change = LessonChange::begin(lib);
@@ -150,7 +110,7 @@ TEST_F(NetworkStateTest, LessonInAFullStoreRecordsOnlyTheShrunkNeuron) {
   EXPECT_EQ(change.before().fields[0].index, 7);
   EXPECT_TRUE(change.before().neurons.empty()) << "a full store has no free neuron";
   change.undo(lib);
-  EXPECT_EQ(difference(before, contents()), "");
+  EXPECT_EQ(difference(before, NetworkContents::read(lib)), "");
 }
 
 TEST_F(NetworkStateTest, RestoredImageGivesBackTheWholeNetwork) {
@@ -172,14 +132,14 @@ TEST_F(NetworkStateTest, RestoredImageGivesBackTheWholeNetwork) {
     SCOPED_TRACE(c.name);
     trainer.start(nullptr);
     c.build();
-    const Contents before = contents();
+    const NetworkContents before = NetworkContents::read(lib);
     const NetworkImage image = NetworkImage::capture(lib);
     trainer.forget();
     teach(33, 40);
     lib.NX_Write(REG_GLOBAL_CONTEXT, 3);
     lib.NX_Write(REG_ROI_TOP, 99);
     image.restore(lib);
-    EXPECT_EQ(difference(before, contents()), "");
+    EXPECT_EQ(difference(before, NetworkContents::read(lib)), "");
     EXPECT_EQ(image.committed(), before.registers[4]);
   }
 }
