@@ -225,7 +225,9 @@ void MainWindow::buildMenus() {
   QMenu* view = menuBar()->addMenu("Help");
   view->setObjectName("mnuView");
   entry(view, "mnuViewKn", "View Knowledge", [this] { viewKnowledge(); });
-  entry(view, "mnuHelp", "Help (or F1)", [this] { showHelp(); }, {QKeySequence::HelpContents});
+  // F1 also from the help window and the neuron viewer.
+  entry(view, "mnuHelp", "Help (or F1)", [this] { showHelp(); }, {QKeySequence::HelpContents})
+      ->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile) {
