@@ -92,6 +92,9 @@ uint16_t NX_SaveBRN(const char* path) {
   return static_cast<uint16_t>(saved);
 }
 
+// What a file of n bytes can cost is the same for every n: one block of the
+// whole layout, 1070134 bytes (a longer file is read no further), and the
+// transfer of at most 2048 neurons of 260 register writes each.
 uint16_t NX_LoadBRN(const char* path) {
   oculon::engine::Engine& engine = globalEngine();
   FILE* f = std::fopen(path, "rb");
