@@ -64,22 +64,6 @@ ChildRead readInChild(const std::string& file) {
   return report;
 }
 
-// A JPEG of 8 x 8 pixels whose frame header is made to declare another
-// size; its data then runs out after the first block.
-std::vector<uint8_t> declaringSize(const std::string& scratch, uint16_t width, uint16_t height) {
-  writeRawJpeg(scratch, 8, 8, 3, JCS_RGB);
-  std::vector<uint8_t> bytes = readBytes(scratch);
-  for (size_t i = 2; i + 9 < bytes.size(); ++i)
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
-      bytes[i + 5] = static_cast<uint8_t>(height >> 8);
-      bytes[i + 6] = static_cast<uint8_t>(height);
-      bytes[i + 7] = static_cast<uint8_t>(width >> 8);
-      bytes[i + 8] = static_cast<uint8_t>(width);
-      break;
-    }
-  return bytes;
-}
-
 // A valid progressive colour script of `count` scans: the DC of all three
 // components, then one AC coefficient a scan, component by component.
 std::vector<jpeg_scan_info> progressiveScans(int count) {
@@ -122,7 +106,7 @@ TEST_F(JpegLimitsTest, DeclaredGiantPicturesFailBeforeTheyCostWithTheImageUnchan
       {"progressive 10248 x 64035 in 138 bytes",
        readBytes(JPEG_CORPUS_DIR "/progressive_10248x64035_in_138_bytes.jpg")},
       {"baseline colour 8192 x 5462, one row past the picture limit",
-       declaringSize(folder.file("small.jpg"), 8192, 5462)},
+       readBytes(JPEG_CORPUS_DIR "/baseline_8192x5462_in_662_bytes.jpg")},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.file.empty()) << c.name;
