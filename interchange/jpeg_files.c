@@ -77,8 +77,15 @@ uint16_t oculon_read_jpeg(const char *path, VXImage *image, const oculon_picture
   struct jpeg_decompress_struct cinfo;
   struct recovering_error_manager err;
   struct scan_limit scan_limit;
+  char stream_buffer[4 * 4096];
   FILE *volatile file = fopen(path, "rb");
   if (file == NULL) return 1;
+  /* libjpeg reads 4096 bytes at a time and, past the end of a damaged
+   * file, takes two bytes (a fake end marker) per read, thousands of times
+   * when a marker's length runs past the end.  The C library passes reads
+   * as large as its buffer straight to the system, once each; smaller ones
+   * go through the buffer, which answers from the end-of-file state. */
+  setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
 
   cinfo.err = jpeg_std_error(&err.standard);
   err.standard.error_exit = recover_from_error;
