@@ -518,10 +518,13 @@ OCULON_EXPORT void RegionToPictureBox(const VXImage *image, void *deviceContext,
  *   libjpeg's own encoder program writes.  Further scans only repeat the
  *   decoder's work over the whole picture, which a hostile file can do
  *   thousands of times in a few bytes each.
+ * Within the limits a hostile JPEG file still costs up to the pixel block,
+ * libjpeg's working memory and 100 passes over the picture's blocks: at
+ * the defaults about 400 MB and a few seconds.
  *
  * The environment variable OCULON_MAX_PICTURE_MB, a whole number of MiB
  * from 1 to 4096, replaces the picture limit (and the working memory that
- * follows it) for the process, to read larger pictures.
+ * follows it), to read larger pictures; it is read at every call.
  * ------------------------------------------------------------------ */
 enum {
   OCULON_MAX_PICTURE_BYTES = 128 << 20,
