@@ -106,11 +106,11 @@ uint16_t NX_SaveBRN(const char* path) {
   return static_cast<uint16_t>(saved);
 }
 
-// What a file of n bytes can cost: one block of the part of the layout the
-// file holds and one record more, so at most n + 520 bytes and never more
-// than the whole layout, 1070134 bytes (a longer file is read no further);
-// and the transfer of the neurons in it, at most 2048 of 260 register
-// writes each.
+// What a file of n bytes can cost: one block for the project record, the
+// header, the records the file holds (the last perhaps in part) and one
+// record more, so never more than n + 6 KB, nor more than the whole layout,
+// 1070134 bytes (a longer file is read no further); and the transfer of the
+// neurons in it, at most 2048 of 260 register writes each.
 uint16_t NX_LoadBRN(const char* path) {
   oculon::engine::Engine& engine = globalEngine();
   FILE* f = std::fopen(path, "rb");
