@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace oculon::fuzzing {
@@ -25,6 +27,20 @@ inline const char* writeInput(const uint8_t* data, size_t size, const char* suff
     written += static_cast<size_t>(n);
   }
   return path.c_str();
+}
+
+// A named file for targets whose operations save files too (a save writes a
+// temporary file beside its target and renames it): in /dev/shm where the
+// system has it, so that the flush of every save costs no disk write.
+inline const std::string& savingScratchPath(const char* suffix) {
+  static const std::string path = [&] {
+    const char* folder = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string p = std::string(folder) + "/oculon-fuzz-" + std::to_string(getpid()) + suffix;
+    static std::string* forRemoval = new std::string(p);
+    std::atexit([] { std::remove(forRemoval->c_str()); });
+    return p;
+  }();
+  return path;
 }
 
 }  // namespace oculon::fuzzing

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a number of seconds:
 #   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER OPTIONS...]
-#   (TARGET: knowledge_file, bmp_file, jpeg_file)
+#   (TARGET: knowledge_file, bmp_file, jpeg_file, knowledge_check,
+#    operation_sequence, ...: the names in fuzz/CMakeLists.txt)
 # New inputs go to build-fuzz/corpus/TARGET; the committed seeds in
 # fuzz/corpus/TARGET are read too.
 #
@@ -20,8 +21,11 @@ shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
 build="$root/build-fuzz"
+# The application's own readers need the application's core.
+app=OFF
+[[ "$target" == knowledge_check ]] && app=ON
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOCULON_FUZZ=ON -DOCULON_TESTS=OFF -DOCULON_BENCH=OFF -DOCULON_APP=OFF
+  -DOCULON_FUZZ=ON -DOCULON_TESTS=OFF -DOCULON_BENCH=OFF -DOCULON_APP=$app
 cmake --build "$build" --target "${target}_fuzz"
 mkdir -p "$build/corpus/$target" "$build/findings/$target"
 exec "$build/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
