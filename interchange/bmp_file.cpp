@@ -1,10 +1,14 @@
 // VXToBMPFile and BMPFileToVX: one fixed variant of uncompressed BMP, rows
 // exactly as they stand in memory.
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "imaging/pixel_block.h"
+#include "interchange/file_failure.h"
 #include "interchange/picture_limits.h"
 #include "oculon.h"
 
@@ -28,13 +32,33 @@ long fileSize(FILE* f) {
   return std::ftell(f);
 }
 
+// Closes the file and gives BMPFileToVX's result for a refused header, with
+// the failure text naming the field.
+#if defined(__GNUC__)
+__attribute__((format(printf, 3, 4)))
+#endif
+uint16_t refuse(FILE* f, const char* path, const char* format, ...) {
+  char why[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(why, sizeof why, format, args);
+  va_end(args);
+  oculon_file_failure_set("%s: refused BMP header: %s", path, why);
+  std::fclose(f);
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
 
 int32_t VXToBMPFile(const VXImage* image, const char* path) {
+  oculon_file_failure_clear();
   FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return 1;
+  if (f == nullptr) {
+    oculon_file_failure_errno("cannot open", path, errno);
+    return 1;
+  }
   const uint32_t imageSize = static_cast<uint32_t>(image->stride) * image->height;
   uint8_t h[kHeaderBytes] = {};
   h[0] = 'B';
@@ -48,8 +72,12 @@ int32_t VXToBMPFile(const VXImage* image, const char* path) {
   putLe32(h + 34, imageSize);
   bool ok = std::fwrite(h, 1, sizeof h, f) == sizeof h;
   if (imageSize > 0) ok = std::fwrite(image->pixels, 1, imageSize, f) == imageSize && ok;
+  int error = errno;
   const bool closed = std::fclose(f) == 0;
-  return ok && closed ? 0 : -1;
+  if (ok && !closed) error = errno;
+  if (ok && closed) return 0;
+  oculon_file_failure_errno("cannot write", path, error);
+  return -1;
 }
 
 // What a file of n bytes can cost: one pixel block of the header's image
@@ -58,14 +86,24 @@ int32_t VXToBMPFile(const VXImage* image, const char* path) {
 // picture limit; time in proportion to that block.  A header that declares
 // more rows than the file holds is refused before anything is allocated.
 uint16_t BMPFileToVX(const char* path, VXImage* image) {
+  oculon_file_failure_clear();
   FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return 1;
+  if (f == nullptr) {
+    oculon_file_failure_errno("cannot open", path, errno);
+    return 1;
+  }
   uint8_t h[kHeaderBytes];
   const long size = fileSize(f);
   std::rewind(f);
-  if (size < kHeaderBytes || std::fread(h, 1, sizeof h, f) != sizeof h) {
-    std::fclose(f);
-    return 1;
+  const size_t got = std::fread(h, 1, sizeof h, f);
+  if (size < kHeaderBytes || got != sizeof h) {
+    if (std::ferror(f)) {
+      oculon_file_failure_errno("cannot read", path, errno);
+      std::fclose(f);
+      return 1;
+    }
+    return refuse(f, path, "the file holds %ld bytes, fewer than the %d of its headers", std::max(size, 0L),
+                  kHeaderBytes);
   }
   const uint32_t offset = getLe32(h + 10);
   const int32_t width = static_cast<int32_t>(getLe32(h + 18));
@@ -74,15 +112,30 @@ uint16_t BMPFileToVX(const char* path, VXImage* image) {
   const uint32_t bits = getLe16(h + 28);
   const uint32_t imageSize = getLe32(h + 34);
   const uint32_t bytesPerPixel = bits / 8;
-  // Refuse what the record cannot hold or a pixel access would run past.
-  const bool fits = width > 0 && width <= 0xFFFF && height > 0 && height <= 0xFFFF &&
-                    (bits == 8 || bits == 24 || bits == 32);
-  const uint64_t stride = fits ? imageSize / static_cast<uint64_t>(height) : 0;
-  const bool sound = fits && stride <= 0xFFFF && stride >= static_cast<uint64_t>(width) * bytesPerPixel &&
-                     static_cast<uint64_t>(offset) + stride * height <= static_cast<uint64_t>(size) &&
-                     imageSize <= oculon_picture_limits_in_force().pixel_block_bytes;
-  uint8_t* block = sound ? oculon::imaging::allocatePixels(imageSize) : nullptr;
+  // Refuse what the record cannot hold or a pixel access would run past,
+  // naming the first field at fault.
+  if (width <= 0 || width > 0xFFFF) return refuse(f, path, "width %d, not 1 to 65535", width);
+  if (height == 0 || height > 0xFFFF)
+    return refuse(f, path, "height of %lld rows, not 1 to 65535", static_cast<long long>(height));
+  if (bits != 8 && bits != 24 && bits != 32)
+    return refuse(f, path, "bits per pixel %u, not 8, 24 or 32", bits);
+  const uint64_t stride = imageSize / static_cast<uint64_t>(height);
+  if (stride > 0xFFFF)
+    return refuse(f, path, "image size %u over %lld rows gives rows of %llu bytes, more than 65535", imageSize,
+                  static_cast<long long>(height), static_cast<unsigned long long>(stride));
+  if (stride < static_cast<uint64_t>(width) * bytesPerPixel)
+    return refuse(f, path, "image size %u over %lld rows gives rows of %llu bytes, fewer than the %u of %d pixels",
+                  imageSize, static_cast<long long>(height), static_cast<unsigned long long>(stride),
+                  width * bytesPerPixel, width);
+  if (static_cast<uint64_t>(offset) + stride * height > static_cast<uint64_t>(size))
+    return refuse(f, path, "pixel data at offset %u of %llu bytes runs past the end of the %ld-byte file", offset,
+                  static_cast<unsigned long long>(stride * height), size);
+  const size_t limit = oculon_picture_limits_in_force().pixel_block_bytes;
+  if (imageSize > limit)
+    return refuse(f, path, "image size %u bytes, above the picture limit of %zu", imageSize, limit);
+  uint8_t* block = oculon::imaging::allocatePixels(imageSize);
   if (block == nullptr) {
+    oculon_file_failure_set("%s: no memory for %u bytes", path, imageSize);
     std::fclose(f);
     return 1;
   }

@@ -1,6 +1,7 @@
 /* JPEGFileToVX and VXToJPEGFile with libjpeg.  Kept in C: libjpeg reports
  * errors by jumping back to a recovery point (setjmp/longjmp), which must
  * not jump over C++ objects with destructors. */
+#include <errno.h>
 #include <limits.h>
 #include <setjmp.h>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "imaging/pixel_allocator.h"
+#include "interchange/file_failure.h"
 #include "interchange/jpeg_reading.h"
 #include "interchange/replacing_file.h"
 #include "oculon.h"
@@ -22,16 +24,35 @@
 #endif
 
 /* The standard error manager with a recovery point: an error prints
- * libjpeg's message and returns there instead of ending the process. */
+ * libjpeg's message, makes it the failure text and returns there instead of
+ * ending the process. */
 struct recovering_error_manager {
   struct jpeg_error_mgr standard;
   jmp_buf recovery;
+  const char *path;
+  FILE *file; /* NULL until open */
 };
 
 static void recover_from_error(j_common_ptr cinfo) {
   struct recovering_error_manager *err = (struct recovering_error_manager *)cinfo->err;
+  const int error = errno;
   (*cinfo->err->output_message)(cinfo);
+  if (err->file != NULL && ferror(err->file)) {
+    /* The file itself failed (a full disk, a folder read as a file): the
+     * system's reason says more than libjpeg's. */
+    oculon_file_failure_errno(cinfo->is_decompressor ? "cannot read" : "cannot write", err->path, error);
+  } else {
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    oculon_file_failure_set("%s: %s", err->path, message);
+  }
   longjmp(err->recovery, 1);
+}
+
+static void start_recovering(struct recovering_error_manager *err, const char *path) {
+  err->standard.error_exit = recover_from_error;
+  err->path = path;
+  err->file = NULL;
 }
 
 /* Stops a file that shows more scans than the limit.  The decoder reads
@@ -45,19 +66,40 @@ struct scan_limit {
 
 static void stop_after_scan_limit(j_common_ptr cinfo) {
   const struct scan_limit *limit = (const struct scan_limit *)cinfo->progress;
-  if (cinfo->is_decompressor && ((j_decompress_ptr)cinfo)->input_scan_number > limit->scans)
-    longjmp(((struct recovering_error_manager *)cinfo->err)->recovery, 1);
+  if (cinfo->is_decompressor && ((j_decompress_ptr)cinfo)->input_scan_number > limit->scans) {
+    struct recovering_error_manager *err = (struct recovering_error_manager *)cinfo->err;
+    oculon_file_failure_set("%s: refused JPEG file: more than %d scans", err->path, limit->scans);
+    longjmp(err->recovery, 1);
+  }
 }
 
 /* What the record cannot hold or the limits do not allow, refused before
- * anything is allocated for the picture or any field changes. */
-static int is_refused(const struct jpeg_decompress_struct *cinfo,
-                      const oculon_picture_limits *limits) {
+ * anything is allocated for the picture or any field changes; the failure
+ * text says which. */
+static int is_refused(const struct jpeg_decompress_struct *cinfo, const oculon_picture_limits *limits,
+                      const char *path) {
   const uint64_t components = (uint64_t)cinfo->num_components;
   const uint64_t row = cinfo->image_width * components;
-  if (components == 2) return 1; /* no sound order for the reversed samples */
-  if (row > 0xFFFF || cinfo->image_height > 0xFFFF) return 1;
-  return row * cinfo->image_height > limits->pixel_block_bytes;
+  if (components == 2) { /* no sound order for the reversed samples */
+    oculon_file_failure_set("%s: refused JPEG file: 2 components a pixel", path);
+    return 1;
+  }
+  if (row > 0xFFFF) {
+    oculon_file_failure_set("%s: refused JPEG file: rows of %llu bytes, more than 65535", path,
+                            (unsigned long long)row);
+    return 1;
+  }
+  if (cinfo->image_height > 0xFFFF) {
+    oculon_file_failure_set("%s: refused JPEG file: %u rows, more than 65535", path,
+                            (unsigned)cinfo->image_height);
+    return 1;
+  }
+  if (row * cinfo->image_height > limits->pixel_block_bytes) {
+    oculon_file_failure_set("%s: refused JPEG file: a picture of %llu bytes, above the picture limit of %zu",
+                            path, (unsigned long long)(row * cinfo->image_height), limits->pixel_block_bytes);
+    return 1;
+  }
+  return 0;
 }
 
 static uint16_t give_up(j_decompress_ptr cinfo, FILE *file) {
@@ -78,8 +120,12 @@ uint16_t oculon_read_jpeg(const char *path, VXImage *image, const oculon_picture
   struct recovering_error_manager err;
   struct scan_limit scan_limit;
   char stream_buffer[4 * 4096];
+  oculon_file_failure_clear();
   FILE *volatile file = fopen(path, "rb");
-  if (file == NULL) return 1;
+  if (file == NULL) {
+    oculon_file_failure_errno("cannot open", path, errno);
+    return 1;
+  }
   /* libjpeg reads 4096 bytes at a time and, past the end of a damaged
    * file, takes two bytes (a fake end marker) per read, thousands of times
    * when a marker's length runs past the end.  The C library passes reads
@@ -88,7 +134,8 @@ uint16_t oculon_read_jpeg(const char *path, VXImage *image, const oculon_picture
   setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
 
   cinfo.err = jpeg_std_error(&err.standard);
-  err.standard.error_exit = recover_from_error;
+  start_recovering(&err, path);
+  err.file = file;
   if (setjmp(err.recovery)) return give_up(&cinfo, file);
   jpeg_create_decompress(&cinfo);
   /* Beyond it libjpeg would swap its buffers to temporary files; the back
@@ -100,17 +147,24 @@ uint16_t oculon_read_jpeg(const char *path, VXImage *image, const oculon_picture
   cinfo.progress = &scan_limit.progress;
   jpeg_stdio_src(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
-  if (is_refused(&cinfo, limits)) return give_up(&cinfo, file);
+  if (is_refused(&cinfo, limits, path)) return give_up(&cinfo, file);
   jpeg_start_decompress(&cinfo);
   const unsigned long components = (unsigned long)cinfo.num_components;
-  if ((unsigned long)cinfo.output_components != components || cinfo.output_width != cinfo.image_width)
+  if ((unsigned long)cinfo.output_components != components || cinfo.output_width != cinfo.image_width) {
+    oculon_file_failure_set("%s: refused JPEG file: decoded as %d components of %u pixels a row, not %lu of %u",
+                            path, cinfo.output_components, (unsigned)cinfo.output_width, components,
+                            (unsigned)cinfo.image_width);
     return give_up(&cinfo, file);
+  }
 
   const uint16_t width = (uint16_t)cinfo.image_width;
   const uint16_t height = (uint16_t)cinfo.image_height;
   const uint16_t stride = (uint16_t)(width * components);
   uint8_t *block = oculon_allocate_pixels((size_t)stride * height);
-  if (block == NULL) return give_up(&cinfo, file);
+  if (block == NULL) {
+    oculon_file_failure_set("%s: no memory for %zu bytes", path, (size_t)stride * height);
+    return give_up(&cinfo, file);
+  }
   oculon_free_pixels(image->pixels);
   image->pixels = block;
   image->bytesPerPixel = (uint16_t)components;
@@ -169,8 +223,9 @@ void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
   oculon_replacing_file *volatile replacing = NULL;
   const int chosen_quality = quality == 0 ? 70 : quality;
 
+  oculon_file_failure_clear();
   cinfo.err = jpeg_std_error(&err.standard);
-  err.standard.error_exit = recover_from_error;
+  start_recovering(&err, path);
   if (setjmp(err.recovery)) {
     jpeg_destroy_compress(&cinfo);
     free(reversed);
@@ -187,10 +242,12 @@ void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
     file = replacing != NULL ? oculon_replacing_file_stream(replacing) : NULL;
   }
   if (file == NULL) {
+    oculon_file_failure_errno("cannot open", path, errno);
     fprintf(stderr, "can't open %s\n", path);
     jpeg_destroy_compress(&cinfo);
     return;
   }
+  err.file = file;
   jpeg_stdio_dest(&cinfo, file);
   cinfo.image_width = image->width;
   cinfo.image_height = image->height;
@@ -203,6 +260,7 @@ void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
   if (colour) {
     reversed = malloc((size_t)image->width * 3 + 1);
     if (reversed == NULL) {
+      oculon_file_failure_set("%s: no memory for %zu bytes", path, (size_t)image->width * 3 + 1);
       jpeg_destroy_compress(&cinfo);
       if (direct != NULL) fclose(direct);
       if (replacing != NULL) oculon_replacing_file_abandon(replacing);
@@ -226,6 +284,7 @@ void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
   free(reversed);
   reversed = NULL;
   int written;
+  err.file = NULL; /* closed below */
   if (direct != NULL) {
     FILE *done = direct;
     direct = NULL;
@@ -235,6 +294,9 @@ void VXToJPEGFile(const VXImage *image, const char *path, int32_t quality) {
     replacing = NULL;
     written = oculon_replacing_file_commit(done);
   }
-  if (!written) fprintf(stderr, "can't write %s\n", path);
+  if (!written) {
+    oculon_file_failure_errno("cannot write", path, errno);
+    fprintf(stderr, "can't write %s\n", path);
+  }
   jpeg_destroy_compress(&cinfo);
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 struct oculon_replacing_file {
   explicit oculon_replacing_file(const char* target) : file(target) {}
   oculon::interchange::ReplacingFile file;
@@ -29,8 +31,10 @@ ReplacingFile::ReplacingFile(const char* target) : target_(target) {
   fchmod(fd, mode);
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
+    const int error = errno;
     close(fd);
     unlink(temporary_.c_str());
+    errno = error;
   }
 }
 
@@ -55,7 +59,9 @@ bool ReplacingFile::commit() {
   FILE* stream = stream_;
   stream_ = nullptr;
   if (std::fclose(stream) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
     unlink(temporary_.c_str());
+    errno = error;
     return false;
   }
   return true;
@@ -76,7 +82,9 @@ FILE* oculon_replacing_file_stream(oculon_replacing_file* file) { return file->f
 
 int oculon_replacing_file_commit(oculon_replacing_file* file) {
   const bool done = file->file.commit();
+  const int error = errno;
   delete file;
+  errno = error;
   return done ? 1 : 0;
 }
 

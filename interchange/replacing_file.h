@@ -14,6 +14,8 @@ extern "C" {
 
 typedef struct oculon_replacing_file oculon_replacing_file;
 
+/* Failures leave errno as the failing call set it, for the caller's
+ * failure text. */
 /* NULL when no temporary file can be created beside the target. */
 oculon_replacing_file *oculon_replacing_file_open(const char *target);
 /* The temporary file's stream, to write the new content into. */
@@ -43,7 +45,8 @@ class ReplacingFile {
   // Writes all bytes, then commits.
   bool commit(const void* data, size_t size);
   // Flushes what was written to the stream to the disk and renames the file
-  // over the target.  False on any failure, which leaves the target as it was.
+  // over the target.  False on any failure, which leaves the target as it
+  // was, and errno as the failing call set it.
   bool commit();
 
  private:

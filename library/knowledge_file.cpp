@@ -2,6 +2,7 @@
 // 520-byte record per neuron of the capacity, little-endian.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "library/neuron_transfer.h"
 #include "library/project_record.h"
 #include "library/registers.h"
+#include "interchange/file_failure.h"
 #include "interchange/replacing_file.h"
 #include "oculon.h"
 
@@ -59,14 +61,19 @@ class FileImage {
   uint16_t* words_;
 };
 
+// The file's size in bytes, -1 when it cannot be told; reading starts
+// again at the beginning.
+long fileSize(FILE* f) {
+  const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+  std::rewind(f);
+  return size;
+}
+
 // The records a load reads: those the file holds, whole or in part, and one
 // zero record after them, which ends the network as the missing records
 // would; never more than the capacity.  A file whose size cannot be told
 // gets the capacity.
-int recordsToLoad(FILE* f, int capacity) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return capacity;
-  const long size = std::ftell(f);
-  std::rewind(f);
+int recordsToLoad(long size, int capacity) {
   if (size < 0) return capacity;
   const long held = (std::max(0L, size - kRecordsOffset) + kRecordBytes - 1) / kRecordBytes;
   return static_cast<int>(std::min<long>(capacity, held + 1));
@@ -80,11 +87,18 @@ using namespace oculon::library;
 extern "C" {
 
 uint16_t NX_SaveBRN(const char* path) {
+  oculon_file_failure_clear();
   oculon::engine::Engine& engine = globalEngine();
   FileImage image(engine.capacity());
-  if (!image.valid()) return 0;
+  if (!image.valid()) {
+    oculon_file_failure_set("%s: no memory for %zu bytes", path, image.size());
+    return 0;
+  }
   oculon::interchange::ReplacingFile file(path);
-  if (!file.isOpen()) return 0;
+  if (!file.isOpen()) {
+    oculon_file_failure_errno("cannot open", path, errno);
+    return 0;
+  }
 
   const uint16_t auxStatus = readRegister(REG_AUX_STATUS);
   storeLe16(image.header(), auxStatus);
@@ -102,7 +116,10 @@ uint16_t NX_SaveBRN(const char* path) {
 
   std::copy_n(projectRecord(), kProjectRecordBytes, image.bytes());
   image.swapRecordWords();
-  if (!file.commit(image.bytes(), image.size())) return 0;
+  if (!file.commit(image.bytes(), image.size())) {
+    oculon_file_failure_errno("cannot write", path, errno);
+    return 0;
+  }
   return static_cast<uint16_t>(saved);
 }
 
@@ -112,15 +129,28 @@ uint16_t NX_SaveBRN(const char* path) {
 // 1070134 bytes (a longer file is read no further); and the transfer of the
 // neurons in it, at most 2048 of 260 register writes each.
 uint16_t NX_LoadBRN(const char* path) {
+  oculon_file_failure_clear();
   oculon::engine::Engine& engine = globalEngine();
   FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return 0;
-  FileImage image(recordsToLoad(f, engine.capacity()));
+  if (f == nullptr) {
+    oculon_file_failure_errno("cannot open", path, errno);
+    return 0;
+  }
+  const long size = fileSize(f);
+  FileImage image(recordsToLoad(size, engine.capacity()));
   if (!image.valid()) {
+    oculon_file_failure_set("%s: no memory for %zu bytes", path, image.size());
     std::fclose(f);
     return 0;
   }
   const size_t got = std::fread(image.bytes(), 1, image.size(), f);
+  // What went wrong is told; what was read is loaded all the same.
+  const size_t expected = kRecordsOffset + static_cast<size_t>(engine.capacity()) * kRecordBytes;
+  if (std::ferror(f))
+    oculon_file_failure_errno("cannot read", path, errno);
+  else if (size >= 0 && static_cast<size_t>(size) != expected)
+    oculon_file_failure_set("%s is not a knowledge file of %d neurons: %ld bytes, not %zu", path,
+                            engine.capacity(), size, expected);
   std::fclose(f);
   image.swapRecordWords();
 

@@ -30,12 +30,12 @@ std::string neurons(int count) {
 const std::string kKnowledge = "{knowledge}";  // a file the test saves with the library
 
 const BadInputCase kCases[] = {
-    {"MissingKnowledgeFile", {"info", "{dir}/none.brn"}, {}, "{dir}/none.brn: cannot open: No such file or directory"},
+    {"MissingKnowledgeFile", {"info", "{dir}/none.brn"}, {}, "cannot open {dir}/none.brn: No such file or directory"},
     {"ShortKnowledgeFile",
      {"export", "{dir}/short.brn", "-o", "{dir}/out.csv"},
      {{"short.brn", "0123456789"}},
-     "{dir}/short.brn: not a knowledge file: 10 bytes, where a knowledge file of 2048 neurons has 1070134"},
-    {"MissingData", {"learn", "{dir}/none.csv", "-o", "{dir}/out.brn"}, {}, "{dir}/none.csv: cannot open: No such file or directory"},
+     "{dir}/short.brn is not a knowledge file of 2048 neurons: 10 bytes, not 1070134"},
+    {"MissingData", {"learn", "{dir}/none.csv", "-o", "{dir}/out.brn"}, {}, "cannot open {dir}/none.csv: No such file or directory"},
     {"NonNumberComponent",
      {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
      {{"d.csv", "category,c0\n# a comment\n1,5\n2,5,x7\n"}},
@@ -116,7 +116,12 @@ const BadInputCase kCases[] = {
     {"ScanDamagedBmp",
      {"scan", kKnowledge, "{dir}/p.bmp", "-o", "{dir}/map.bmp"},
      {{"p.bmp", "BM too short"}},
-     "{dir}/p.bmp: a BMP picture that cannot be read"},
+     "{dir}/p.bmp: refused BMP header: the file holds 12 bytes, fewer than the 54 of its headers"},
+    // libjpeg's own message, once.
+    {"ScanDamagedJpeg",
+     {"scan", kKnowledge, "{dir}/p.jpg", "-o", "{dir}/map.bmp"},
+     {{"p.jpg", "\xff\xd8\xff\xc0\x00\x02"}},
+     "{dir}/p.jpg: Bogus marker length"},
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
@@ -217,7 +222,7 @@ TEST_F(ToolFailureTest, OutputThatCannotBeWrittenKeepsTheOldFile) {
   writeText(csv, "1,1,5,0,1\n");
   run = runTool({"import", csv, "-o", folder.file("missing/net.brn")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "oculon: cannot write " + folder.file("missing/net.brn") + "\n");
+  EXPECT_EQ(run.err, "oculon: cannot open " + folder.file("missing/net.brn") + ": No such file or directory\n");
 }
 
 }  // namespace

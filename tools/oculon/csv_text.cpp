@@ -10,9 +10,9 @@ namespace oculon::cli {
 
 CsvText CsvText::load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadInput::in(path, std::string("cannot open: ") + std::strerror(errno));
+  if (!in) throw BadInput("cannot open " + path + ": " + std::strerror(errno));
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw BadInput::in(path, std::string("cannot read: ") + std::strerror(errno));
+  if (in.bad()) throw BadInput("cannot read " + path + ": " + std::strerror(errno));
   return CsvText(path, std::move(text));
 }
 

@@ -1,6 +1,5 @@
 #include "tools/oculon/knowledge_io.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -32,15 +31,16 @@ void pointAt(uint16_t index) {
 }  // namespace
 
 Knowledge loadKnowledge(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadInput::in(path, std::string("cannot open: ") + std::strerror(errno));
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (bytes.size() != KNOWLEDGE_FILE_BYTES)
-    throw BadInput::in(path, "not a knowledge file: " + std::to_string(bytes.size()) +
-                                 " bytes, where a knowledge file of 2048 neurons has 1070134");
-
   NX_Init();
   const uint16_t count = NX_LoadBRN(path.c_str());
+  // The library loads what a file holds and tells what is wrong with it: a
+  // file it cannot open or read, or one that is no knowledge file of 2048
+  // neurons, is refused here.
+  if (*NX_LastFileError() != '\0') throw BadInput(NX_LastFileError());
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() != KNOWLEDGE_FILE_BYTES) throw BadInput::in(path, "changed while it was read");
+
   Knowledge k;
   k.project.emplace();
   NX_ReadProject(reinterpret_cast<uint8_t*>(&*k.project));
@@ -106,9 +106,8 @@ void installKnowledge(const Knowledge& k) {
 }
 
 void saveKnowledge(const std::string& path) {
-  const uint16_t committed = NX_Read(REG_COMMITTED);
-  const uint16_t saved = NX_SaveBRN(path.c_str());
-  if (saved != committed) throw CannotWrite("cannot write " + path);
+  NX_SaveBRN(path.c_str());
+  if (*NX_LastFileError() != '\0') throw CannotWrite(NX_LastFileError());
 }
 
 }  // namespace oculon::cli

@@ -8,16 +8,16 @@
 namespace oculon::cli {
 
 // Starts the engine afresh, loads FILE into it and reads back all that the
-// file holds.  BadInput when it cannot be opened or is not a knowledge file
-// of 2048 neurons.
+// file holds.  BadInput, with the library's failure text, when it cannot be
+// opened or read or is not a knowledge file of 2048 neurons.
 Knowledge loadKnowledge(const std::string& path);
 
 // Starts the engine afresh and puts `k` into it, so that saving it writes
 // the file `k` describes.
 void installKnowledge(const Knowledge& k);
 
-// Saves the engine's network to FILE; CannotWrite when that fails (the file
-// is then as it was).
+// Saves the engine's network to FILE; CannotWrite, with the library's
+// failure text, when that fails (the file is then as it was).
 void saveKnowledge(const std::string& path);
 
 }  // namespace oculon::cli

@@ -1,7 +1,11 @@
 // oculon scan FILE.brn PICTURE -o MAP.bmp: a region scan of a BMP or JPEG
 // picture and its category map.
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -48,22 +52,49 @@ const CLI::Validator kSizeText(
     },
     "WxH");
 
+// While it lives, the standard error stream goes nowhere: libjpeg's message
+// for a damaged picture reaches the user once, in the one line of the
+// failure text.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int nowhere = open("/dev/null", O_WRONLY);
+    if (nowhere >= 0) {
+      dup2(nowhere, STDERR_FILENO);
+      close(nowhere);
+    }
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 // A BMP or JPEG picture, told apart by its first bytes.
 class Picture {
  public:
   explicit Picture(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw BadInput::in(path, std::string("cannot open: ") + std::strerror(errno));
+    if (!in) throw BadInput("cannot open " + path + ": " + std::strerror(errno));
     unsigned char magic[2] = {};
     in.read(reinterpret_cast<char*>(magic), 2);
     if (magic[0] == 'B' && magic[1] == 'M') {
-      if (BMPFileToVX(path.c_str(), &image_) != 0) throw BadInput::in(path, "a BMP picture that cannot be read");
+      if (BMPFileToVX(path.c_str(), &image_) != 0) throw BadInput(NX_LastFileError());
     } else if (magic[0] == 0xFF && magic[1] == 0xD8) {
-      // A greyscale picture and a failure both give 1: the rows decoded
-      // tell them apart.
-      JPEGFileToVX(path.c_str(), &image_);
-      if (image_.pixels == nullptr || image_.aux3 != image_.height)
-        throw BadInput::in(path, "a JPEG picture that cannot be decoded");
+      {
+        QuietStandardError quiet;
+        JPEGFileToVX(path.c_str(), &image_);
+      }
+      if (*NX_LastFileError() != '\0') throw BadInput(NX_LastFileError());
     } else {
       throw BadInput::in(path, "not a BMP or JPEG picture");
     }
