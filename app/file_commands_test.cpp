@@ -182,8 +182,11 @@ TEST_F(FileCommandsTest, FailedSavesSayWhichFile) {
   window->saveKnowledge();
   window->saveBackground();
   ASSERT_EQ(dialogs.messages.size(), 2);
-  EXPECT_TRUE(dialogs.messages[0].contains("lessons.brn"));
-  EXPECT_TRUE(dialogs.messages[1].contains("road.jpg"));
+  // The library's reason, with the file it names.
+  EXPECT_EQ(dialogs.messages[0],
+            "The knowledge could not be saved: cannot open " + blocked + "/lessons.brn: Not a directory.");
+  EXPECT_EQ(dialogs.messages[1],
+            "The background could not be saved: cannot open " + blocked + "/road.jpg: Not a directory.");
 }
 
 }  // namespace

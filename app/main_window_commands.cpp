@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 
 #include "app/knowledge_check.h"
 #include "app/main_window.h"
@@ -85,17 +84,11 @@ void MainWindow::saveBackground() {
   const QString name = dialogs_->saveFile(this, cd1_);
   if (name.isEmpty()) return;
   cd1_.fileName = name;
-  // The writer reports failures only on the standard error stream: a file
-  // that is missing, or not rewritten, afterwards was not saved.
-  const std::filesystem::path path = QFile::encodeName(QFileInfo(name).absoluteFilePath()).toStdString();
-  std::error_code error;
-  const bool existed = std::filesystem::exists(path, error);
-  const auto before = existed ? std::filesystem::last_write_time(path, error) : std::filesystem::file_time_type{};
-  oculon_.VXToJPEGFile(&trainer_.state().roadImage, path.c_str(), kJpegQuality);
+  const QByteArray path = QFile::encodeName(QFileInfo(name).absoluteFilePath());
+  oculon_.VXToJPEGFile(&trainer_.state().roadImage, path.constData(), kJpegQuality);
   QDir::setCurrent(programFolder_);
-  const bool written = std::filesystem::exists(path, error) &&
-                       (!existed || std::filesystem::last_write_time(path, error) != before);
-  if (!written) dialogs_->warn(this, "The background could not be saved to " + QFileInfo(name).absoluteFilePath() + ".");
+  const QString failure = QFile::decodeName(oculon_.NX_LastFileError());
+  if (!failure.isEmpty()) dialogs_->warn(this, "The background could not be saved: " + failure + ".");
 }
 
 void MainWindow::setKnowledgeDialog(const char* suffix) {
@@ -121,15 +114,18 @@ void MainWindow::loadKnowledge() {
     return;
   }
   history_->loadKnowledge(path);
+  const QString failure = QFile::decodeName(oculon_.NX_LastFileError());
+  if (!failure.isEmpty()) dialogs_->warn(this, "The knowledge was not read whole: " + failure + ".");
 }
 
 bool MainWindow::saveKnowledge() {
   setKnowledgeDialog("brn");
   const QString name = dialogs_->saveFile(this, cd1_);
   if (name.isEmpty()) return false;
-  const uint16_t saved = oculon_.NX_SaveBRN(QFile::encodeName(name).constData());
-  if (saved == 0 && oculon_.NX_Read(REG_COMMITTED) > 0) {
-    dialogs_->warn(this, "The knowledge could not be saved to " + name + ".");
+  oculon_.NX_SaveBRN(QFile::encodeName(name).constData());
+  const QString failure = QFile::decodeName(oculon_.NX_LastFileError());
+  if (!failure.isEmpty()) {
+    dialogs_->warn(this, "The knowledge could not be saved: " + failure + ".");
     return false;
   }
   history_->knowledgeSaved();

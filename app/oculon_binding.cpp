@@ -12,7 +12,7 @@ const char* const OculonBinding::kNames[kEntries] = {
     "NX_Init",          "NX_Read",         "NX_Write",           "NX_RecoVector",
     "NX_ReadNeuron",    "NX_WriteNeuron",  "NX_ReadProject",     "NX_WriteProject",
     "NX_SaveBRN",       "NX_LoadBRN",      "VX_RotatedSubsample", "PictureBoxToVX",
-    "RegionToPictureBox", "VXToJPEGFile",  "VX_ReleaseImage"};
+    "RegionToPictureBox", "VXToJPEGFile",  "VX_ReleaseImage", "NX_LastFileError"};
 
 bool OculonBinding::open(const std::string& programFolder, std::string& error) {
   // The library of the major version this program was built for: beside the
@@ -102,5 +102,7 @@ void OculonBinding::VXToJPEGFile(const VXImage* image, const char* path, int32_t
 void OculonBinding::VX_ReleaseImage(VXImage* image) {
   bound<void (*)(VXImage*)>(kReleaseImage)(image);
 }
+
+const char* OculonBinding::NX_LastFileError() { return bound<const char* (*)()>(kLastFileError)(); }
 
 }  // namespace roadmind

@@ -35,12 +35,14 @@ class OculonBinding {
                           uint16_t w, uint16_t h, uint16_t angle, uint16_t palette);
   void VXToJPEGFile(const VXImage* image, const char* path, int32_t quality);
   void VX_ReleaseImage(VXImage* image);
+  const char* NX_LastFileError();
 
  private:
   enum Entry {
     kInit, kRead, kWrite, kRecoVector, kReadNeuron, kWriteNeuron, kReadProject, kWriteProject,
     kSaveBRN, kLoadBRN,
-    kRotatedSubsample, kPictureBoxToVX, kRegionToPictureBox, kToJPEGFile, kReleaseImage, kEntries
+    kRotatedSubsample, kPictureBoxToVX, kRegionToPictureBox, kToJPEGFile, kReleaseImage, kLastFileError,
+    kEntries
   };
   static const char* const kNames[kEntries];
   template <typename F>
