@@ -103,12 +103,7 @@ void addClassifyCommand(CLI::App& app) {
                 "Nearest-neighbour mode: every neuron in context answers, so no row is unknown");
   cmd->callback([o] {
     loadKnowledge(o->knowledge);
-    CsvText text = CsvText::load(o->data);
-    std::vector<DataRow> rows;
-    {
-      Progress bar("reading " + o->data, text.size());
-      rows = readDataRows(text, &bar);
-    }
+    const std::vector<DataRow> rows = readDataFile(o->data);
     std::string out = "row,label,category,distance,state\n";
     Scores scores;
     {

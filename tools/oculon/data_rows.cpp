@@ -50,4 +50,10 @@ std::vector<DataRow> readDataRows(CsvText& text, Progress* progress) {
   return rows;
 }
 
+std::vector<DataRow> readDataFile(const std::string& path) {
+  CsvText text = CsvText::load(path);
+  Progress bar("reading " + path, text.size());
+  return readDataRows(text, &bar);
+}
+
 }  // namespace oculon::cli

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "oculon.h"
@@ -24,5 +25,8 @@ struct DataRow {
 // a category outside 1 to 32767, a component that is not a whole number
 // from 0 to 65535, a row without components or with more than 256.
 std::vector<DataRow> readDataRows(CsvText& text, Progress* progress = nullptr);
+
+// readDataRows of the file, with a progress bar while it is read.
+std::vector<DataRow> readDataFile(const std::string& path);
 
 }  // namespace oculon::cli

@@ -187,12 +187,7 @@ void addLearnCommand(CLI::App& app) {
   cmd->add_option("--k", o->k, "knn-score: nearest neurons averaged")->check(CLI::Range(1, 2048))->capture_default_str();
   cmd->callback([cmd, o] {
     checkOptions(*cmd, *o);
-    CsvText text = CsvText::load(o->data);
-    std::vector<DataRow> rows;
-    {
-      Progress bar("reading " + o->data, text.size());
-      rows = readDataRows(text, &bar);
-    }
+    const std::vector<DataRow> rows = readDataFile(o->data);
     checkRows(*o, rows);
     NX_Init();
     NX_InitProject();
