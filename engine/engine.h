@@ -7,12 +7,9 @@
 
 #include "engine/firing_list.h"
 #include "engine/neuron_store.h"
+#include "oculon.h"
 
 namespace oculon::engine {
-
-struct RegionOfInterest {
-  uint16_t left, top, width, height, blockWidth, blockHeight;
-};
 
 class Engine {
  public:
@@ -35,12 +32,11 @@ class Engine {
 
   // Whole-neuron transfers in save-and-restore mode: exactly what the
   // register sequence 0, 1 (256 times), 5, 10, 4 does for each neuron from
-  // the pointer on, with 260-word records (context, components, influence
-  // field, identifier, category).  They stop after `count` records or after
-  // the first record whose category word is 0, and return the number of
-  // records transferred.
-  int readNeuronRecords(uint16_t* records, int count);
-  int writeNeuronRecords(const uint16_t* records, int count);
+  // the pointer on.  They stop after `count` records or after the first
+  // record whose category word is 0, and return the number of records
+  // transferred.
+  int readNeuronRecords(NeuronRecord* records, int count);
+  int writeNeuronRecords(const NeuronRecord* records, int count);
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
@@ -85,7 +81,7 @@ class Engine {
   uint16_t globalContext_;
   uint16_t status_;
   uint16_t auxStatus_;
-  RegionOfInterest region_;
+  VXRegion region_;  // registers 17 to 22; the reserved word stays 0
   uint16_t lastDistance_;
   uint16_t lastCategory_;
   uint16_t lastIdentifier_;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/angles.h"
+
 namespace oculon::imaging {
 
 namespace {
 
-constexpr int kVectorWords = 256;
-// Degrees to radians the way the whole system turns them: 3.14 / 180.
-constexpr double kRadiansPerDegree = 0.017444444444444446;
+constexpr int kVectorWords = OCULON_COMPONENTS;
 
 // Sums a block of one channel.  A block that starts inside the region is
 // averaged whole; where it reaches past the picture, the bytes it would
@@ -43,10 +43,6 @@ uint32_t blockSumInside(const VXImage& image, int x, int y, int bw, int bh, int 
   return sum;
 }
 
-UprightRegion upright(const VXRegion& r) {
-  return {r.left, r.top, r.width, r.height, r.blockWidth, r.blockHeight};
-}
-
 }  // namespace
 
 BlockSums::BlockSums(const VXImage& image) {
@@ -66,7 +62,7 @@ BlockSums::BlockSums(const VXImage& image) {
   }
 }
 
-int averageBlocks(const VXImage& image, const UprightRegion& region, int channel, uint16_t* vector,
+int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uint16_t* vector,
                   int k, const BlockSums* sums) {
   const int bw = region.blockWidth, bh = region.blockHeight;
   if (image.pixels == nullptr || bw == 0 || bh == 0) return k;
@@ -94,14 +90,14 @@ extern "C" {
 
 void VX_GreySubsample(const VXImage* image, const VXRegion* region, uint16_t* vector) {
   std::fill_n(vector, kVectorWords, uint16_t{0});
-  averageBlocks(*image, upright(*region), 0, vector, 0);
+  averageBlocks(*image, *region, 0, vector, 0);
 }
 
 int32_t VX_ColorSubsample(const VXImage* image, const VXRegion* region, uint16_t* vector) {
   std::fill_n(vector, kVectorWords, uint16_t{0});
   int k = 0;
   for (int c = 0; c < image->bytesPerPixel && k < kVectorWords; ++c)
-    k = averageBlocks(*image, upright(*region), c, vector, k);
+    k = averageBlocks(*image, *region, c, vector, k);
   return 0;
 }
 

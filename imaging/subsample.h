@@ -9,10 +9,6 @@
 
 namespace oculon::imaging {
 
-struct UprightRegion {
-  uint16_t left, top, width, height, blockWidth, blockHeight;
-};
-
 // Sums of the first sample over any rectangle inside the picture, from a
 // summed-area table: a region scan reads each pixel once, not once per
 // position that covers it.
@@ -36,7 +32,7 @@ class BlockSums {
 // next component index.  Used by the grey and colour variants, region
 // scanning and video recognition.  `sums`, when given, holds the first
 // samples' sums and serves the blocks that lie inside the picture.
-int averageBlocks(const VXImage& image, const UprightRegion& region, int channel, uint16_t* vector,
+int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uint16_t* vector,
                   int k, const BlockSums* sums = nullptr);
 
 }  // namespace oculon::imaging

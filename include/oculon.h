@@ -16,7 +16,8 @@
  *   16-bit values and the engine's arithmetic wraps modulo 65536.  Where an
  *   argument is a 16-bit value only its low 16 bits count.
  * Results.  No entry point raises or logs errors; the result is the only
- *   report.  0xFFFF stands for "no distance / category / identifier".
+ *   report.  0xFFFF (OCULON_NONE) stands for "no distance / category /
+ *   identifier".
  * State.  There is one engine per process, in process-wide storage that is
  *   all zero when the library is loaded.  Nothing works on the engine
  *   before NX_Init: register writes are ignored until then.
@@ -46,6 +47,9 @@ enum {
   OCULON_COMPONENTS = 256, /* components per neuron and per vector */
   OCULON_IDENTITY = 18     /* what NX_Read(REG_IDENTITY) answers */
 };
+
+/* No distance, category or identifier. */
+enum { OCULON_NONE = 0xFFFF };
 
 /* ---------------------------------------------------------------------
  * Registers.  "S-R" is save-and-restore mode (STATUS_SAVE_RESTORE set),
@@ -90,7 +94,7 @@ enum {
 
 /* Category word: 0 marks a free neuron, bits 0-14 the category, bit 15 a
  * degenerate neuron whose field was cut to the minimum influence field. */
-enum { CATEGORY_DEGENERATE = 0x8000 };
+enum { CATEGORY_DEGENERATE = 0x8000, CATEGORY_MASK = 0x7FFF };
 
 /* Global context bit 7: largest-difference norm instead of the sum of
  * absolute differences. */

@@ -2,17 +2,18 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "imaging/scan_buffer.h"
 #include "imaging/subsample.h"
+#include "library/batch_learning.h"
+#include "library/batch_recognition.h"
+#include "library/registers.h"
+#include "library/scan_buffer.h"
 #include "oculon.h"
 
-namespace oculon::imaging {
+namespace oculon::library {
 
 namespace {
 ScanBuffer theScanBuffer;  // empty when the library is loaded
 
-constexpr int kLeftWord = 274, kTopWord = 275;
-constexpr int kStatusWord = 258, kCategoryWord = 264;
 // The record count is a 16-bit number.
 constexpr long kMostPositions = 0xFFFF;
 
@@ -37,17 +38,15 @@ bool scan(VXImage& image, VXRegion& region, uint16_t x0, uint16_t y0, uint16_t a
     if (theScanBuffer.records == nullptr) return false;
   }
   const uint16_t left = region.left, top = region.top;
-  const BlockSums sums(image);
+  const imaging::BlockSums sums(image);
   long filled = 0;
   for (int y = y0; y < bottom && filled < positions; y += yStep) {
     region.top = static_cast<uint16_t>(y);
     for (int x = x0; x < right && filled < positions; x += xStep) {
       region.left = static_cast<uint16_t>(x);
-      uint16_t* r = theScanBuffer.records + static_cast<size_t>(filled) * kVectorRecordWords;
+      uint16_t* r = vectorRecord(theScanBuffer.records, static_cast<int>(filled));
       // The grey subsampling of the region at this position.
-      averageBlocks(image, {region.left, region.top, region.width, region.height, region.blockWidth,
-                            region.blockHeight},
-                    0, r, 0, sums.valid() ? &sums : nullptr);
+      imaging::averageBlocks(image, region, 0, r, 0, sums.valid() ? &sums : nullptr);
       r[kLeftWord] = static_cast<uint16_t>(x);
       r[kTopWord] = static_cast<uint16_t>(y);
       ++filled;
@@ -71,9 +70,9 @@ void ScanBuffer::release() {
 
 ScanBuffer& scanBuffer() { return theScanBuffer; }
 
-}  // namespace oculon::imaging
+}  // namespace oculon::library
 
-using namespace oculon::imaging;
+using namespace oculon::library;
 
 extern "C" {
 
@@ -81,15 +80,15 @@ uint16_t VX_LearnRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t 
                         uint16_t areaWidth, uint16_t areaHeight, uint16_t xStep, uint16_t yStep,
                         uint16_t* settings) {
   if (!scan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep))
-    return NX_Read(REG_COMMITTED);
-  return NX_LearnVectors(theScanBuffer.records, theScanBuffer.count, settings);
+    return readRegister(REG_COMMITTED);
+  return learnVectors(theScanBuffer.records, theScanBuffer.count, settings);
 }
 
 uint16_t VX_RecoRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y0,
                        uint16_t areaWidth, uint16_t areaHeight, uint16_t xStep, uint16_t yStep,
                        uint8_t* summary) {
   if (!scan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep)) return 0;
-  return NX_RecoVectors(theScanBuffer.records, theScanBuffer.count, summary);
+  return recogniseVectors(theScanBuffer.records, theScanBuffer.count, summary);
 }
 
 void VX_GetVObjects(const void* /*first*/, uint16_t* out, int32_t last) {
@@ -100,7 +99,7 @@ void VX_GetVObjects(const void* /*first*/, uint16_t* out, int32_t last) {
     if (record[kStatusWord] != 0) continue;
     out[3 * r] = record[kLeftWord];
     out[3 * r + 1] = record[kTopWord];
-    out[3 * r + 2] = record[kCategoryWord];
+    out[3 * r + 2] = record[kCategoryWords];
   }
 }
 

@@ -3,18 +3,18 @@
 
 #include <cstdint>
 
-namespace oculon::imaging {
+#include "library/record_layout.h"
 
-inline constexpr int kVectorRecordWords = 284;
+namespace oculon::library {
 
 struct ScanBuffer {
   uint16_t* records = nullptr;  // kVectorRecordWords words each
   uint16_t count = 0;
 
-  const uint16_t* record(int i) const { return records + static_cast<size_t>(i) * kVectorRecordWords; }
+  const uint16_t* record(int i) const { return vectorRecord(records, i); }
   void release();
 };
 
 ScanBuffer& scanBuffer();
 
-}  // namespace oculon::imaging
+}  // namespace oculon::library
