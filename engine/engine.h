@@ -11,6 +11,27 @@
 
 namespace oculon::engine {
 
+// Vectors recognised together in one pass over the store.
+inline constexpr int kBlockVectors = 4;
+
+// What reading the status word and then `matches` times registers 3, 4 and
+// 10 gives after a vector.
+struct VectorResult {
+  static constexpr int kMostMatches = 5;
+  bool served;      // false: not recognised here (a component above 255)
+  uint16_t status;  // STATUS_UNCERTAIN or STATUS_IDENTIFIED, or 0
+  uint16_t distance[kMostMatches], category[kMostMatches], identifier[kMostMatches];
+};
+
+// What recognising blocks needs to know of the engine, fixed while no
+// register is written.
+struct BlockSetup {
+  bool everyoneFires;  // nearest-neighbour mode
+  bool maxNorm;
+  bool allInContext;
+  uint64_t inContext[kNeurons / 64];  // unless allInContext: the neurons in context
+};
+
 class Engine {
  public:
   // Read and write a register.  A write returns 0 for register 12 once the
@@ -37,6 +58,19 @@ class Engine {
   // transferred.
   int readNeuronRecords(NeuronRecord* records, int count);
   int writeNeuronRecords(const NeuronRecord* records, int count);
+
+  // Blocks of vectors recognised beside the register file, in one pass over
+  // the store per block: for each vector what broadcasting its 256
+  // components from index 0, reading the status word and taking `matches`
+  // best matches (registers 3, 4, 10) would give, while the engine is left
+  // as it was.  prepareBlocks() tells whether blocks can be served now (the
+  // engine present, normal mode, no vector under way, every stored component
+  // within 8 bits) and readies the store for them.  Until the engine next
+  // changes, recogniseBlock() only reads it and may run on several threads
+  // at once.
+  bool prepareBlocks(BlockSetup& setup);
+  void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
+                      int matches, VectorResult* results) const;
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
@@ -71,6 +105,9 @@ class Engine {
   void evaluate();
   // learning.cpp
   void learn(uint16_t category);
+  // block_recognition.cpp
+  void readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
+               VectorResult& result) const;
 
   NeuronStore store_;
   FiringList firing_;

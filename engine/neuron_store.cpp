@@ -35,6 +35,27 @@ void NeuronStore::clearComponents() {
   std::memset(packed, 0, sizeof packed);
   std::memset(ready, 0, sizeof ready);
   wide = 0;
+  interleavedNeurons = 0;
+}
+
+bool NeuronStore::storedNarrow() const {
+  uint32_t readyWide = 0;
+  if (committed < kNeurons)
+    for (uint16_t c : ready) readyWide += c > 255;
+  return wide == readyWide;
+}
+
+void NeuronStore::updateInterleaved() {
+  if (interleavedNeurons >= committed) return;
+  // Whole groups, the slices of each neuron copied as 8-byte words.
+  const int groups = (committed + kGroupNeurons - 1) / kGroupNeurons;
+  for (int g = 0; g < groups; ++g)
+    for (int j = 0; j < kGroupNeurons; ++j) {
+      const int n = g * kGroupNeurons + j;
+      for (int k = 0; k < kComponents; k += kSliceComponents)
+        std::memcpy(interleaved + interleavedAt(n, k), &packed[n][k], kSliceComponents);
+    }
+  interleavedNeurons = static_cast<uint16_t>(groups * kGroupNeurons);
 }
 
 void NeuronStore::categoryChanged(int n) {
