@@ -25,6 +25,7 @@ static_assert(engine::VectorResult::kMostMatches == kMostMatches);
 
 // Below this many records a thread costs more than it saves.
 constexpr int kRecordsPerThread = 64;
+constexpr int kRecordsAtOnce = 8 * engine::kBlockVectors;
 
 uint16_t statusWord(uint16_t status) {
   return (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0;
@@ -90,8 +91,13 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   if (blocks) left.assign(static_cast<size_t>(count), 0);
   const int threads = std::min(threadLimit(), std::max(1, (count - start) / kRecordsPerThread));
   splitOverThreads(count - start, threads, [&](int begin, int end) {
-    prepareRange(start + begin, start + end);
-    if (blocks) recogniseInBlocks(setup, records, start + begin, std::min(start + end, last), matches, left);
+    // A few blocks at a time, so that records just prepared are still in
+    // the cache when they are recognised.
+    for (int i = start + begin; i < start + end; i += kRecordsAtOnce) {
+      const int stop = std::min(i + kRecordsAtOnce, start + end);
+      prepareRange(i, stop);
+      if (blocks) recogniseInBlocks(setup, records, i, std::min(stop, last), matches, left);
+    }
   });
   for (int i = start; i < last; ++i)
     if (!blocks || left[i]) recogniseThroughRegisters(vectorRecord(records, i), matches);
