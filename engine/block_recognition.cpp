@@ -64,21 +64,20 @@ void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matc
   // The entries of the firing list, in neuron order, are the neurons that
   // fire; taking an entry removes it from the set.
   uint64_t remaining[kNeurons / 64];
-  const bool any = k.fireMask(distance, store_.influenceField,
-                              setup.allInContext ? nullptr : setup.inContext, setup.everyoneFires,
-                              committed, remaining);
+  bool disagree = false;
+  uint32_t best = k.fire(distance, store_.influenceField, store_.category,
+                         setup.allInContext ? nullptr : setup.inContext, setup.everyoneFires,
+                         committed, remaining, &disagree);
+  const bool any = best != 0xFFFFFFFF;
   int first = -1;  // list entry 0
   if (any) {
     int w = 0;
     while (remaining[w] == 0) ++w;
     first = 64 * w + __builtin_ctzll(remaining[w]);
-    const bool disagree = k.anyOtherWord(store_.category, remaining, committed, store_.category[first]);
-    result.status = disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
-  } else {
-    result.status = 0;
   }
+  result.status = !any ? 0 : disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
   for (int j = 0; j < matches; ++j) {
-    const uint32_t best = any ? k.bestKeyOf(distance, store_.category, remaining, committed) : 0xFFFFFFFF;
+    if (j > 0 && any) best = k.bestKeyOf(distance, store_.category, remaining, committed);
     result.distance[j] = static_cast<uint16_t>(best >> 16);
     // A category word of 0xFFFF is never chosen: then entry 0 is marked
     // taken and the identifier is entry 0's, 0xFFFF when nothing fired.

@@ -46,17 +46,18 @@ struct DistanceKernels {
   // Sets of neurons 0..n-1 as bit words: bit i of word w is neuron 64w + i.
   // Which neurons fire: those whose bit is set in `inContext` (all when it
   // is null) and, unless `everyone`, whose distance is below their field.
-  // Writes (n + 63) / 64 words and returns whether any bit is set.
-  bool (*fireMask)(const uint16_t* distance, const uint16_t* field, const uint64_t* inContext,
-                   bool everyone, int n, uint64_t* fired);
+  // Writes (n + 63) / 64 words of `fired` and returns bestKey over them
+  // (0xFFFFFFFF: none fires, for no distance is 0xFFFF here); when some
+  // fire, `disagree` tells whether their category words differ.
+  uint32_t (*fire)(const uint16_t* distance, const uint16_t* field, const uint16_t* category,
+                   const uint64_t* inContext, bool everyone, int n, uint64_t* fired,
+                   bool* disagree);
   // bestKey and findKey over the neurons of a set, in neuron order (-1:
   // none holds the key).
   uint32_t (*bestKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set,
                         int n);
   int (*findKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set, int n,
                    uint32_t key);
-  // Whether v holds a word other than `word` for a neuron of the set.
-  bool (*anyOtherWord)(const uint16_t* v, const uint64_t* set, int n, uint16_t word);
 };
 
 // The kernels in use: the widest the processor supports, unless a test chose

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/distance_kernels.h"
 #include "library/library_test_support.h"
 
 namespace oculon::library::testing {
@@ -26,6 +27,7 @@ struct Scenario {
 
 class BatchExactnessTest : public LibraryTest {
  protected:
+  void TearDown() override { engine::useKernels(*engine::runnableKernels().front()); }
   std::vector<std::vector<uint16_t>> prototypes;
 
   // A store of neurons near a few bases, so that records fire some of them,
@@ -66,6 +68,48 @@ class BatchExactnessTest : public LibraryTest {
     }
     return v;
   }
+
+  // Runs a scenario with K matches twice from the same fresh library: once
+  // through NX_RecoVectors, once through the register sequence.
+  void check(const Scenario& s, uint16_t matches, const char* kernels) {
+    std::mt19937 rng(matches * 31 + s.count);
+    prototypes.assign(4, std::vector<uint16_t>(256));
+    for (auto& p : prototypes)
+      for (auto& c : p) c = static_cast<uint16_t>(rng() % 256);
+    const uint32_t seed = rng();
+
+    std::mt19937 first(seed);
+    setUp(s, first);
+    auto batch = records(s, first);
+    std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
+    summary[RECO_SUMMARY_MATCHES] = static_cast<uint8_t>(matches);
+    NX_RecoVectors(words(batch), static_cast<uint16_t>(batch.size()), summary.data());
+    const auto batchState = observeEngine();
+
+    std::mt19937 second(seed);
+    setUp(s, second);
+    auto expected = records(s, second);
+    for (VectorRecord& r : expected) {
+      for (int k = 0; k < 255; ++k) NX_Write(REG_COMPONENT, r.components[k]);
+      NX_Write(REG_LAST_COMPONENT, r.components[255]);
+      const uint16_t status = NX_Read(REG_STATUS);
+      r.status = (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0;
+      for (int j = 0; j < matches; ++j) {
+        r.distances[j] = NX_Read(REG_DISTANCE);
+        r.categories[j] = NX_Read(REG_CATEGORY);
+        r.identifiers[j] = NX_Read(REG_NEURON_ID);
+      }
+    }
+    const auto sequenceState = observeEngine();
+    for (size_t i = 0; i < batch.size(); ++i)
+      ASSERT_EQ(0, std::memcmp(&batch[i], &expected[i], sizeof(VectorRecord)))
+          << s.name << ", K " << matches << ", " << kernels << ", record " << i << ": status "
+          << batch[i].status << " vs " << expected[i].status << ", first match " << batch[i].distances[0]
+          << "/" << batch[i].categories[0] << "/" << batch[i].identifiers[0] << " vs "
+          << expected[i].distances[0] << "/" << expected[i].categories[0] << "/"
+          << expected[i].identifiers[0];
+    ASSERT_EQ(batchState, sequenceState) << s.name << ", K " << matches << ", " << kernels;
+  }
 };
 
 TEST_F(BatchExactnessTest, RecordsAndEngineStateMatchTheRegisterSequence) {
@@ -85,45 +129,17 @@ TEST_F(BatchExactnessTest, RecordsAndEngineStateMatchTheRegisterSequence) {
       {"one neuron, one record", 1, 0, 1, false, false, false, false, false, 0, 1},
       {"many records", 1, 0, 500, false, false, false, false, false, 0, 700},
   };
-  for (const Scenario& s : scenarios) {
-    for (uint16_t matches : {0, 1, 3, 5}) {
-      std::mt19937 rng(matches * 31 + s.count);
-      prototypes.assign(4, std::vector<uint16_t>(256));
-      for (auto& p : prototypes)
-        for (auto& c : p) c = static_cast<uint16_t>(rng() % 256);
-      const uint32_t seed = rng();
-
-      std::mt19937 first(seed);
-      setUp(s, first);
-      auto batch = records(s, first);
-      std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
-      summary[RECO_SUMMARY_MATCHES] = static_cast<uint8_t>(matches);
-      NX_RecoVectors(words(batch), static_cast<uint16_t>(batch.size()), summary.data());
-      const auto batchState = observeEngine();
-
-      std::mt19937 second(seed);
-      setUp(s, second);
-      auto expected = records(s, second);
-      for (VectorRecord& r : expected) {
-        for (int k = 0; k < 255; ++k) NX_Write(REG_COMPONENT, r.components[k]);
-        NX_Write(REG_LAST_COMPONENT, r.components[255]);
-        const uint16_t status = NX_Read(REG_STATUS);
-        r.status = (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0;
-        for (int j = 0; j < matches; ++j) {
-          r.distances[j] = NX_Read(REG_DISTANCE);
-          r.categories[j] = NX_Read(REG_CATEGORY);
-          r.identifiers[j] = NX_Read(REG_NEURON_ID);
+  // Every compiled kernel; the widest, which the library uses here, with
+  // every number of matches.
+  for (const engine::DistanceKernels* kernels : engine::runnableKernels()) {
+    engine::useKernels(*kernels);
+    const bool widest = kernels == engine::runnableKernels().front();
+    for (const Scenario& s : scenarios)
+      for (uint16_t matches : {0, 1, 3, 5})
+        if (widest || matches == 1 || matches == 5) {
+          check(s, matches, kernels->name);
+          if (HasFatalFailure()) return;
         }
-      }
-      const auto sequenceState = observeEngine();
-      for (size_t i = 0; i < batch.size(); ++i)
-        ASSERT_EQ(0, std::memcmp(&batch[i], &expected[i], sizeof(VectorRecord)))
-            << s.name << ", K " << matches << ", record " << i << ": status " << batch[i].status << " vs "
-            << expected[i].status << ", first match " << batch[i].distances[0] << "/" << batch[i].categories[0]
-            << "/" << batch[i].identifiers[0] << " vs " << expected[i].distances[0] << "/"
-            << expected[i].categories[0] << "/" << expected[i].identifiers[0];
-      ASSERT_EQ(batchState, sequenceState) << s.name << ", K " << matches;
-    }
   }
 }
 
