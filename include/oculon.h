@@ -22,7 +22,12 @@
  *   all zero when the library is loaded.  Nothing works on the engine
  *   before NX_Init: register writes are ignored until then.
  * Threads.  One thread.  There are no locks; concurrent callers are not
- *   supported.
+ *   supported.  NX_RecoVectors and VX_RecoRegion may split their work over
+ *   the processor's cores inside the call; they return only when every
+ *   part is done, and their results do not depend on the number of parts.
+ *   The environment variable OCULON_THREADS, read at each call, limits the
+ *   threads they use (a positive number; 1 keeps all work on the calling
+ *   thread; unset: one per processor).
  */
 #ifndef OCULON_H
 #define OCULON_H
