@@ -48,28 +48,29 @@ void Engine::regionDefaults() {
 }
 
 uint16_t Engine::readSaveRestore(uint16_t reg) {
-  // The pointer neuron's registers; past the last neuron they answer 0xFFFF
-  // and move nothing.
-  if (pointer_ >= kPastLastNeuron) return kNone;
+  // The pointer neuron's registers.  Past the last neuron they touch no
+  // neuron and answer 0xFFFF, but still step the component index and the
+  // pointer (which the read's caller sets back to 2048).
   const int n = pointer_;
+  const bool past = n >= kPastLastNeuron;
   switch (reg) {
     case REG_NEURON_CONTEXT:
-      return store_.context[n];
+      return past ? kNone : store_.context[n];
     case REG_COMPONENT: {
-      const uint16_t v = store_.component(index_, n);
+      const uint16_t v = past ? kNone : store_.component(index_, n);
       advanceIndex();
       return v;
     }
     case REG_CATEGORY: {
-      const uint16_t c = store_.category[n];
+      const uint16_t c = past ? kNone : store_.category[n];
       index_ = 0;
       ++pointer_;
       return c;
     }
     case REG_INFLUENCE_FIELD:
-      return store_.influenceField[n];
+      return past ? kNone : store_.influenceField[n];
     case REG_NEURON_ID:
-      return store_.identifier[n];
+      return past ? kNone : store_.identifier[n];
     default:
       return kNone;
   }

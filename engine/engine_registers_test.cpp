@@ -171,6 +171,18 @@ TEST_F(RegisterTest, CategoryReadsWalkTheStoreAndStopPastTheLastNeuron) {
   EXPECT_EQ(readNeuron(2047).field, 0x4000);
 }
 
+TEST_F(RegisterTest, ReadsPastTheLastNeuronStillStepTheComponentIndex) {
+  init();
+  seek(2048);
+  EXPECT_EQ(e.read(REG_COMPONENT), 0xFFFF);
+  e.write(REG_FILL_COMPONENT, 7);  // lands on component 1: the read stepped the index
+  EXPECT_EQ(e.read(REG_CATEGORY), 0xFFFF);
+  e.write(REG_FILL_COMPONENT, 9);  // component 0 again: the category read reset it
+  e.write(REG_RESET_POINTER, 0);
+  EXPECT_EQ(e.read(REG_COMPONENT), 9);
+  EXPECT_EQ(e.read(REG_COMPONENT), 7);
+}
+
 TEST_F(RegisterTest, SaveRestoreCategoryWriteSetsIdentifierFromThePointer) {
   init();
   writeNeuron(0, filled(1), 7);

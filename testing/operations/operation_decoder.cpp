@@ -1,0 +1,506 @@
+// The choice of operations and of their arguments.  Arguments are drawn
+// mostly from small tables of values that sit on the edges of the rules
+// (0, 255, 256, 0x7FFF, 0x8000, 0xFFFF, contexts with the norm bit, ...).
+// Vectors come from four prototypes with a few changes, so that neurons fire
+// for each other, and sometimes carry components above 255.
+//
+// Costs are kept in hand here: the reference is slow on full stores, so
+// category fills that commit all 2048 neurons are rare, and learning passes
+// that repeat until nothing is committed get records that cannot keep
+// committing for ever.
+#include "operation_decoder.h"
+
+#include <cstdio>
+#include <string>
+
+#include "reference/record_layout.h"
+
+namespace oculon::differential {
+
+namespace layout = reference::layout;
+
+namespace {
+
+class ByteSource {
+ public:
+  ByteSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool exhausted() const { return position_ >= size_; }
+  uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
+  uint16_t word() {
+    const uint16_t low = byte();
+    return static_cast<uint16_t>(low | byte() << 8);
+  }
+  unsigned below(unsigned n) { return n <= 256 ? byte() % n : word() % n; }
+  template <typename T, size_t N>
+  T pick(const T (&table)[N]) {
+    return table[below(N)];
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+// Expands two input bytes into many values.
+class Scrambler {
+ public:
+  explicit Scrambler(uint16_t seed) : state_(0x9E3779B9u ^ (uint32_t{seed} * 0x85EBCA6Bu)) {
+    if (state_ == 0) state_ = 1;
+  }
+  uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+
+ private:
+  uint32_t state_;
+};
+
+std::string format(const char* pattern, unsigned a, unsigned b = 0, unsigned c = 0, unsigned d = 0) {
+  char text[160];
+  std::snprintf(text, sizeof text, pattern, a, b, c, d);
+  return text;
+}
+
+const uint16_t kWideComponents[] = {255, 256, 300, 1000, 0x7FFF, 0x8000, 0xFF00, 0xFFFE, 0xFFFF, 0x1234};
+const uint16_t kCategories[] = {1, 1, 2, 2, 3, 3, 4, 5, 7, 9, 1, 2, 3, 0, 0x7FFF, 0x8000, 0x8003, 0xFFFF, 0xFFFE, 255, 256};
+const uint16_t kContexts[] = {1, 1, 1, 0, 2, 5, 0x80, 0x81, 0x85, 0xFF, 0x100};
+const uint16_t kFields[] = {0, 1, 2, 3, 100, 1000, 5000, 0x4000, 0x8000, 0xFFFF};
+const uint16_t kMinFields[] = {2, 2, 0, 1, 3, 10, 100, 1000, 0x4000, 0xFFFF};
+const uint16_t kMaxFields[] = {0x4000, 0x4000, 0x8000, 0, 1, 2, 100, 1000, 5000, 0xFFFF};
+const uint16_t kGlobalContexts[] = {1, 1, 0, 0, 2, 5, 0x80, 0x81, 0x85, 0xFF, 0x100, 0xFFFF};
+const uint16_t kStatuses[] = {0, 0, 0, 0x10, 0x10, 0x20, 0x20, 0x30, 0x0C, 0x04, 0x08, 0x14, 0x2C, 0xFFFF, 0x40};
+
+uint16_t component(ByteSource& in, bool narrow) {
+  const uint8_t b = in.byte();
+  if (b < 224 || narrow) return b;
+  return in.pick(kWideComponents);
+}
+
+uint16_t prototype(unsigned p, unsigned k) {
+  switch (p) {
+    case 0:
+      return 0;
+    case 1:
+      return static_cast<uint16_t>(k);
+    case 2:
+      return static_cast<uint16_t>(255 - k);
+    default:
+      return static_cast<uint16_t>((k * 73 + 11) & 0xFF);
+  }
+}
+
+std::vector<uint16_t> decodeVector(ByteSource& in, bool narrow = false) {
+  std::vector<uint16_t> v(256, 0);
+  const unsigned kind = in.below(12);
+  if (kind == 0) {
+    const uint16_t value = component(in, narrow);
+    for (auto& c : v) c = value;
+  } else if (kind <= 5) {
+    const unsigned p = in.below(4);
+    for (unsigned k = 0; k < 256; ++k) v[k] = prototype(p, k);
+    const unsigned changes = in.below(4);
+    for (unsigned i = 0; i < changes; ++i) {
+      const uint8_t index = in.byte();
+      v[index] = component(in, narrow);
+    }
+  } else if (kind <= 7) {
+    // A prototype with small noise everywhere.
+    const unsigned p = in.below(4);
+    Scrambler s(in.word());
+    for (unsigned k = 0; k < 256; ++k) {
+      const int noisy = prototype(p, k) + static_cast<int>(s.next() % 7) - 3;
+      v[k] = static_cast<uint16_t>(noisy < 0 ? 0 : noisy > 255 ? 255 : noisy);
+    }
+  } else if (kind == 8) {
+    Scrambler s(in.word());
+    for (auto& c : v) c = static_cast<uint16_t>(s.next() & 0xFF);
+  } else if (kind == 9 && !narrow) {
+    Scrambler s(in.word());
+    for (auto& c : v) c = static_cast<uint16_t>(s.next());
+  } else if (kind == 10 && !narrow) {
+    const unsigned p = in.below(4);
+    for (unsigned k = 0; k < 256; ++k) v[k] = prototype(p, k);
+    Scrambler s(in.word());
+    const unsigned wide = 1 + in.below(8);
+    for (unsigned i = 0; i < wide; ++i) v[s.next() & 0xFF] = static_cast<uint16_t>(256 + s.next() % 0xFF00);
+  } else {
+    const unsigned spikes = in.below(5);
+    for (unsigned i = 0; i < spikes; ++i) {
+      const uint8_t index = in.byte();
+      v[index] = component(in, narrow);
+    }
+  }
+  return v;
+}
+
+uint16_t neuronIndex(ByteSource& in) {
+  const uint8_t b = in.byte();
+  if (b < 150) return static_cast<uint16_t>(b % 6);
+  if (b < 220) return static_cast<uint16_t>(b % 40);
+  const uint16_t far[] = {2046, 2047, 2047, 2048, 2048, 2049, 3000, 0x8000, 0xFFFF};
+  return in.pick(far);
+}
+
+uint16_t writeValue(ByteSource& in, uint16_t reg) {
+  switch (reg) {
+    case 0:
+      return in.pick(kContexts);
+    case 1:
+    case 2:
+    case 8:
+      return component(in, false);
+    case 3: {
+      const uint16_t indexes[] = {0, 0, 1, 2, 100, 254, 255, 255, 256, 300, 0xFFFF};
+      return in.below(4) == 0 ? in.byte() : in.pick(indexes);
+    }
+    case 4:
+      return in.pick(kCategories);
+    case 5:
+      return in.pick(kFields);
+    case 6:
+      return in.pick(kMinFields);
+    case 7:
+      return in.pick(kMaxFields);
+    case 9: {
+      // A non-zero fill commits all 2048 neurons, which makes the rest of the
+      // sequence slow for the reference: keep it rare.
+      const uint16_t categories[] = {5, 0x8001, 0xFFFF};
+      return in.below(24) == 0 ? in.pick(categories) : 0;
+    }
+    case 11:
+      return in.pick(kGlobalContexts);
+    case 13:
+      return in.pick(kStatuses);
+    default:
+      return in.word();
+  }
+}
+
+Operation decodeWrite(ByteSource& in) {
+  const uint16_t registers[] = {0,  0,  1,  1,  1,  2,  2,  3,  3,  4,  4,  4,  4,  5,  5,  6,  6,  7,  7,
+                                8,  8,  9,  10, 11, 11, 11, 12, 12, 13, 13, 13, 13, 13, 15, 17, 18, 19, 20,
+                                21, 22, 28, 28, 29, 30, 31, 64, 14, 16, 23, 27, 32, 100, 0x8000, 0xFFFF};
+  Operation op;
+  op.kind = Kind::Write;
+  op.reg = in.pick(registers);
+  op.value = writeValue(in, op.reg);
+  return op;
+}
+
+Operation decodeRead(ByteSource& in) {
+  const uint16_t registers[] = {4, 4, 4, 4, 4, 3, 3, 10, 10, 1, 1, 1, 0, 5, 2, 15, 29, 30, 13};
+  Operation op;
+  op.kind = Kind::Read;
+  op.reg = in.pick(registers);
+  const uint8_t b = in.byte();
+  if (b < 190) {
+    op.repeat = 1;
+  } else if (b < 230) {
+    op.repeat = 2 + b % 40;
+  } else if (b < 248) {
+    op.repeat = 255 + b % 3;
+  } else {
+    const uint32_t long_runs[] = {2048, 2049, 2049, 2100};
+    op.repeat = in.pick(long_runs);
+  }
+  return op;
+}
+
+std::vector<uint16_t> decodeNeuronRecord(ByteSource& in) {
+  std::vector<uint16_t> record(layout::kNeuronRecordWords, 0);
+  record[layout::kNeuronContextWord] = in.pick(kContexts);
+  const auto v = decodeVector(in);
+  for (int k = 0; k < 256; ++k) record[layout::kNeuronFirstComponentWord + k] = v[k];
+  record[layout::kNeuronFieldWord] = in.pick(kFields);
+  record[layout::kNeuronIdentifierWord] = in.word();
+  record[layout::kNeuronCategoryWord] = in.pick(kCategories);
+  return record;
+}
+
+void putWord(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
+  bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// Names of a pattern, and the four register words from the tables.
+std::vector<uint8_t> decodeProjectRecord(ByteSource& in, std::string& origin) {
+  std::vector<uint8_t> project(layout::kProjectRecordBytes, 0);
+  const uint16_t seed = in.word();
+  Scrambler s(seed);
+  for (size_t b = 0; b < layout::kProjectMinFieldOffset; ++b) project[b] = static_cast<uint8_t>(s.next());
+  const uint16_t minField = in.below(3) == 0 ? 0 : in.pick(kMinFields);
+  const uint16_t maxField = in.below(3) == 0 ? 0 : in.pick(kMaxFields);
+  const uint16_t context = in.pick(kGlobalContexts);
+  const uint16_t status = in.pick(kStatuses);
+  putWord(project, layout::kProjectMinFieldOffset, minField);
+  putWord(project, layout::kProjectMaxFieldOffset, maxField);
+  putWord(project, layout::kProjectGlobalContextOffset, context);
+  putWord(project, layout::kProjectStatusOffset, status);
+  origin = format("names scrambled from seed %u, min field %u, max field %u, context %u", seed, minField, maxField,
+                  context) +
+           format(", status %u", status);
+  return project;
+}
+
+Operation decodeWriteProject(ByteSource& in) {
+  Operation op;
+  op.kind = Kind::WriteProject;
+  op.bytes = decodeProjectRecord(in, op.origin);
+  return op;
+}
+
+Operation decodeLoad(ByteSource& in) {
+  Operation op;
+  op.kind = Kind::Load;
+  KnowledgeFileRecipe& file = op.file;
+  file.fromLastSave = in.below(2) == 0;
+
+  // A short file of its own: project record, header, a few neuron records
+  // and, usually, a free record after them.
+  std::string projectOrigin;
+  std::vector<uint8_t> bytes = decodeProjectRecord(in, projectOrigin);
+  bytes.resize(layout::kNeuronRecordsOffset, 0);
+  for (size_t w = 0; w < layout::kKnowledgeHeaderWords; ++w)
+    putWord(bytes, layout::kKnowledgeHeaderOffset + 2 * w, in.word());
+  const unsigned neurons = in.below(6);
+  for (unsigned i = 0; i <= neurons; ++i) {
+    std::vector<uint16_t> record = decodeNeuronRecord(in);
+    if (i == neurons) record[layout::kNeuronCategoryWord] = 0;
+    const size_t base = bytes.size();
+    bytes.resize(base + layout::kNeuronRecordBytes);
+    for (size_t w = 0; w < layout::kNeuronRecordWords; ++w) putWord(bytes, base + 2 * w, record[w]);
+  }
+  file.synthetic = bytes;
+  op.origin = format("a file of %u records (", neurons + 1) + projectOrigin + ")";
+
+  const uint8_t b = in.byte();
+  if (b < 50) {
+    file.length = layout::kKnowledgeFileBytes;
+  } else if (b < 150) {
+    file.length = static_cast<uint32_t>(bytes.size());
+  } else if (b < 170) {
+    file.length = in.below(layout::kProjectRecordBytes + 1);
+  } else if (b < 200) {
+    file.length = static_cast<uint32_t>(layout::kKnowledgeHeaderOffset + in.below(layout::kKnowledgeHeaderBytes));
+  } else {
+    file.length = static_cast<uint32_t>(layout::kNeuronRecordsOffset + in.below(4) * layout::kNeuronRecordBytes +
+                                        in.below(layout::kNeuronRecordBytes));
+  }
+
+  const unsigned mutations = in.below(4);
+  for (unsigned m = 0; m < mutations; ++m) {
+    const unsigned record = in.below(4);
+    const size_t recordBase = layout::kNeuronRecordsOffset + record * layout::kNeuronRecordBytes;
+    const uint32_t offsets[] = {
+        static_cast<uint32_t>(layout::kProjectMinFieldOffset + in.below(8)),
+        static_cast<uint32_t>(layout::kKnowledgeHeaderOffset + in.below(14)),
+        static_cast<uint32_t>(recordBase + 2 * layout::kNeuronCategoryWord + in.below(2)),
+        static_cast<uint32_t>(recordBase + 2 * layout::kNeuronCategoryWord + in.below(2)),
+        static_cast<uint32_t>(recordBase + 2 * layout::kNeuronContextWord + in.below(2)),
+        static_cast<uint32_t>(recordBase + 2 * layout::kNeuronFieldWord + in.below(2)),
+        static_cast<uint32_t>(recordBase + in.below(layout::kNeuronRecordBytes)),
+        in.below(file.length + 1),
+    };
+    file.mutations.emplace_back(in.pick(offsets), in.byte());
+  }
+  return op;
+}
+
+// Records for passes that repeat until nothing is committed.  Such passes
+// only end soon when no record keeps being committed as a degenerate neuron,
+// that is when no two records, and hardly ever a record and a neuron taught
+// elsewhere, lie closer than the minimum field: narrow components (no sum
+// wraps round), first components two apart, and two last components of 255.
+void makeRecordsSettle(std::vector<uint16_t>& words, uint16_t count, uint8_t offset) {
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t* r = &words[size_t{i} * layout::kVectorRecordWords];
+    for (int k = 0; k < 256; ++k) r[k] &= 0xFF;
+    r[0] = static_cast<uint16_t>((offset + 2 * i) & 0xFF);
+    r[254] = 255;
+    r[255] = 255;
+  }
+}
+
+std::vector<uint16_t> decodeVectorRecords(ByteSource& in, uint16_t count, bool narrow) {
+  std::vector<uint16_t> words(size_t{count} * layout::kVectorRecordWords, 0);
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t* r = &words[size_t{i} * layout::kVectorRecordWords];
+    const auto v = decodeVector(in, narrow);
+    for (int k = 0; k < 256; ++k) r[k] = v[k];
+    // Words the library must leave alone, or only partly fill.
+    Scrambler s(in.word());
+    for (size_t w = 256; w < layout::kVectorRecordWords; ++w) r[w] = static_cast<uint16_t>(s.next());
+    r[layout::kTeachCategoryWord] = in.pick(kCategories);
+    const uint16_t categoryWords[] = {7, 0x8003, 0xFFFF, 0x7FFF, 300, 0};
+    r[layout::kFirstCategoryWord] = in.pick(categoryWords);
+  }
+  return words;
+}
+
+Operation decodeLearnVectors(ByteSource& in) {
+  Operation op;
+  op.kind = Kind::LearnVectors;
+  const uint16_t strategies[] = {0, 0, 0, 1, 1, 2, 3, 3, 4, 0xFFFF};
+  const uint16_t strategy = in.pick(strategies);
+  const uint16_t norms[] = {0, 0, 0, 1, 0x80, 0xFFFF};
+  op.settings[layout::kSettingsNorm] = in.pick(norms);
+  op.settings[layout::kSettingsMinField] = in.below(2) == 0 ? 0 : in.pick(kMinFields);
+  op.settings[layout::kSettingsMaxField] = in.below(2) == 0 ? 0 : in.pick(kMaxFields);
+  op.settings[layout::kSettingsStrategy] = strategy;
+
+  bool repeatsUntilSettled = false;
+  switch (strategy) {
+    case layout::kStrategySupervised: {
+      const uint16_t fixed[] = {0, 0, 0, 3, 0x8005, 0xFFFF};
+      op.settings[layout::kSettingsParameterA] = in.pick(fixed);
+      const uint16_t passes[] = {1, 1, 0, 2};
+      op.settings[layout::kSettingsParameterB] = in.pick(passes);
+      op.count = static_cast<uint16_t>(in.below(9));
+      repeatsUntilSettled = op.settings[layout::kSettingsParameterB] != 1;
+      break;
+    }
+    case layout::kStrategyAutoCategory: {
+      const uint16_t first[] = {0, 0, 1, 7, 0x7FFF, 0xFFFE, 0xFFFF};
+      op.settings[layout::kSettingsParameterA] = in.pick(first);
+      op.settings[layout::kSettingsParameterB] = in.word();
+      op.count = static_cast<uint16_t>(in.below(9));
+      repeatsUntilSettled = true;
+      break;
+    }
+    case layout::kStrategyCategoryTarget: {
+      const uint16_t base[] = {0, 0, 1, 5, 0xFFFE};
+      const uint16_t targets[] = {0, 1, 2, 3, 4, 6, 10, 0xFFFF};
+      op.settings[layout::kSettingsParameterA] = in.pick(base);
+      op.settings[layout::kSettingsParameterB] = in.pick(targets);
+      op.count = static_cast<uint16_t>(1 + in.below(5));
+      break;
+    }
+    case layout::kStrategyKnnScore: {
+      const uint16_t ks[] = {0, 1, 1, 2, 3, 5, 20, 300};
+      op.settings[layout::kSettingsParameterA] = in.pick(ks);
+      op.settings[layout::kSettingsParameterB] = in.word();
+      op.count = static_cast<uint16_t>(in.below(13));
+      break;
+    }
+    default:
+      op.settings[layout::kSettingsParameterA] = in.word();
+      op.settings[layout::kSettingsParameterB] = in.word();
+      op.count = static_cast<uint16_t>(in.below(4));
+      break;
+  }
+  op.words = decodeVectorRecords(in, op.count, repeatsUntilSettled);
+  if (repeatsUntilSettled) {
+    // Passes that repeat until nothing is committed only end quickly when
+    // records cannot make each other degenerate.
+    // A maximum field below the minimum would commit every record
+    // degenerate, pass after pass.
+    const uint16_t maxFields[] = {100, 1000, 5000, 0x4000, 0x8000, 0xFFFF};
+    op.settings[layout::kSettingsMinField] = 2;
+    op.settings[layout::kSettingsMaxField] = in.pick(maxFields);
+    makeRecordsSettle(op.words, op.count, in.byte());
+  }
+  return op;
+}
+
+Operation decodeRecoVectors(ByteSource& in) {
+  Operation op;
+  op.kind = Kind::RecoVectors;
+  const uint8_t b = in.byte();
+  op.count = static_cast<uint16_t>(b < 200 ? 1 + b % 12 : 1 + b % 40);
+  op.words = decodeVectorRecords(in, op.count, false);
+  op.bytes.assign(layout::kRecoSummaryBytes, 0);
+  const uint16_t seed = in.word();
+  Scrambler s(seed);
+  for (size_t i = 0; i < layout::kSummaryMatchesOffset; ++i) op.bytes[i] = static_cast<uint8_t>(s.next());
+  const uint16_t matches[] = {0, 1, 2, 3, 4, 5, 5, 5, 6, 9, 0x100, 0xFFFF};
+  const uint16_t k = in.pick(matches);
+  putWord(op.bytes, layout::kSummaryMatchesOffset, k);
+  op.origin = format("{K %u, other bytes scrambled from seed %u}", k, seed);
+  return op;
+}
+
+Operation decodeOne(ByteSource& in) {
+  struct Choice {
+    Kind kind;
+    unsigned weight;
+  };
+  // Saving, loading and reading many neurons cost milliseconds: rare.
+  static const Choice kMix[] = {
+      {Kind::Write, 240},       {Kind::Read, 120},         {Kind::ComponentBurst, 45}, {Kind::RecoVector, 160},
+      {Kind::Lesson, 175},      {Kind::Init, 8},           {Kind::ReadNeuron, 45},     {Kind::WriteNeuron, 55},
+      {Kind::ReadNeurons, 10},  {Kind::InitProject, 8},    {Kind::ReadProject, 12},    {Kind::WriteProject, 8},
+      {Kind::Save, 1},          {Kind::SaveUncreatable, 2}, {Kind::Load, 3},           {Kind::LoadMissing, 3},
+      {Kind::LearnVectors, 40}, {Kind::RecoVectors, 40},
+  };
+  unsigned total = 0;
+  for (const Choice& c : kMix) total += c.weight;
+  unsigned roll = in.word() % total;
+  Kind kind = Kind::Read;
+  for (const Choice& c : kMix) {
+    if (roll < c.weight) {
+      kind = c.kind;
+      break;
+    }
+    roll -= c.weight;
+  }
+
+  Operation op;
+  op.kind = kind;
+  switch (kind) {
+    case Kind::Write:
+      return decodeWrite(in);
+    case Kind::Read:
+      return decodeRead(in);
+    case Kind::ComponentBurst:
+      op.words = decodeVector(in);
+      op.count = static_cast<uint16_t>(1 + in.word() % 300);
+      return op;
+    case Kind::RecoVector: {
+      op.words = decodeVector(in);
+      const uint16_t counts[] = {256, 256, 256, 256, 256, 256, 0, 1, 2, 3, 255, 300, 0xFFFF};
+      op.count = in.below(6) == 0 ? static_cast<uint16_t>(in.word() % 301) : in.pick(counts);
+      return op;
+    }
+    case Kind::Lesson:
+      op.words = decodeVector(in);
+      op.value = in.pick(kCategories);
+      return op;
+    case Kind::ReadNeuron:
+      op.reg = neuronIndex(in);
+      return op;
+    case Kind::WriteNeuron:
+      op.reg = neuronIndex(in);
+      op.words = decodeNeuronRecord(in);
+      return op;
+    case Kind::ReadNeurons: {
+      const uint32_t counts[] = {1, 2, 3, 4, 8, 16, 16, 40, 300};
+      op.repeat = in.byte() == 0xFF ? 2048 : in.pick(counts);
+      return op;
+    }
+    case Kind::WriteProject:
+      return decodeWriteProject(in);
+    case Kind::Load:
+      return decodeLoad(in);
+    case Kind::LearnVectors:
+      return decodeLearnVectors(in);
+    case Kind::RecoVectors:
+      return decodeRecoVectors(in);
+    default:
+      return op;
+  }
+}
+
+}  // namespace
+
+std::vector<Operation> decodeOperations(const uint8_t* data, size_t size, size_t maxOperations) {
+  ByteSource in(data, size);
+  std::vector<Operation> ops;
+  while (!in.exhausted() && ops.size() < maxOperations) ops.push_back(decodeOne(in));
+  return ops;
+}
+
+}  // namespace oculon::differential

@@ -1,0 +1,395 @@
+// Both sides of a differential run, step by step.
+#include "sequence_runner.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "oculon.h"
+#include "reference/reference_library.h"
+#include "scratch_files.h"
+
+namespace oculon::differential {
+
+namespace layout = reference::layout;
+using reference::ReferenceLibrary;
+
+namespace {
+
+// Registers read after every operation.  Register 4 (takes a best match in
+// normal mode, steps the pointer in save-and-restore mode) and, in
+// save-and-restore mode, register 1 (steps the component index) are read
+// only as operations.
+const uint16_t kSweptRegisters[] = {0,  1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13,   14,   15,     16,    17,
+                                    18, 19, 20, 21, 22, 23, 27, 28, 29, 30, 31, 32, 63, 64, 65, 255, 0x7FFF, 0xFFFF};
+
+std::string where(const std::vector<uint8_t>& file, size_t offset) {
+  std::ostringstream out;
+  if (offset >= file.size()) {
+    out << "byte " << offset << " (past the end)";
+  } else if (offset < layout::kProjectRecordBytes) {
+    out << "project record byte " << offset;
+  } else if (offset < layout::kNeuronRecordsOffset) {
+    out << "header word " << (offset - layout::kKnowledgeHeaderOffset) / 2;
+  } else {
+    const size_t inRecords = offset - layout::kNeuronRecordsOffset;
+    out << "neuron record " << inRecords / layout::kNeuronRecordBytes << " word "
+        << inRecords % layout::kNeuronRecordBytes / 2;
+  }
+  return out.str();
+}
+
+std::vector<uint8_t> wholeFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Collects the first difference of a step.
+class Comparison {
+ public:
+  explicit Comparison(size_t operation) : operation_(operation) {}
+
+  bool failed() const { return mismatch_.has_value(); }
+  std::optional<Mismatch> take() { return std::move(mismatch_); }
+
+  void value(const std::string& what, uint32_t reference, uint32_t library) {
+    if (failed() || reference == library) return;
+    mismatch_ = Mismatch{operation_, what, hex(reference), hex(library)};
+  }
+
+  template <typename T>
+  void values(const std::string& what, const std::vector<T>& reference, const std::vector<T>& library) {
+    if (failed()) return;
+    if (reference.size() != library.size()) {
+      mismatch_ = Mismatch{operation_, what + " length", std::to_string(reference.size()),
+                           std::to_string(library.size())};
+      return;
+    }
+    for (size_t i = 0; i < reference.size(); ++i) {
+      if (reference[i] == library[i]) continue;
+      mismatch_ = Mismatch{operation_, what + " [" + std::to_string(i) + "]", hex(reference[i]), hex(library[i])};
+      return;
+    }
+  }
+
+  void file(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& library) {
+    if (failed()) return;
+    const size_t common = std::min(reference.size(), library.size());
+    for (size_t i = 0; i < common; ++i) {
+      if (reference[i] == library[i]) continue;
+      mismatch_ = Mismatch{operation_, "saved file, " + where(reference, i) + " (byte " + std::to_string(i) + ")",
+                           hex(reference[i]), hex(library[i])};
+      return;
+    }
+    if (reference.size() != library.size())
+      mismatch_ = Mismatch{operation_, "saved file length", std::to_string(reference.size()),
+                           std::to_string(library.size())};
+  }
+
+ private:
+  size_t operation_;
+  std::optional<Mismatch> mismatch_;
+};
+
+class Run {
+ public:
+  // `ref` is put back into its load state: all zero, engine not present.
+  Run(const std::string& scratchFile, std::map<std::string, long>& corners, ReferenceLibrary& ref)
+      : scratchFile_(scratchFile), corners_(corners), ref_(&ref) {
+    std::destroy_at(ref_);
+    std::construct_at(ref_);
+  }
+
+  std::optional<Mismatch> prelude();
+  std::optional<Mismatch> step(const Operation& op, size_t index);
+  std::optional<Mismatch> closingCheck(size_t index);
+
+ private:
+  void execute(const Operation& op, Comparison& check);
+  void sweep(Comparison& check);
+  void readNeuron(uint16_t index, Comparison& check, const std::string& what);
+  void load(const Operation& op, Comparison& check);
+  void tallyCorners(const Operation& op);
+  void reached(const char* corner) { ++corners_[corner]; }
+
+  const std::string& scratchFile_;
+  std::map<std::string, long>& corners_;
+  ReferenceLibrary* ref_;
+  std::vector<uint8_t> lastSaved_;
+};
+
+std::optional<Mismatch> Run::prelude() {
+  Comparison check(Mismatch::kPrelude);
+  check.value("NX_Init", ref_->NX_Init(), ::NX_Init());
+  check.value("NX_Write(28, 0)", static_cast<uint32_t>(ref_->NX_Write(28, 0)), static_cast<uint32_t>(::NX_Write(28, 0)));
+  check.value("NX_Write(31, 0)", static_cast<uint32_t>(ref_->NX_Write(31, 0)), static_cast<uint32_t>(::NX_Write(31, 0)));
+  const std::vector<uint8_t> zeros(layout::kProjectRecordBytes, 0);
+  ref_->NX_WriteProject(zeros.data());
+  ::NX_WriteProject(zeros.data());
+  // A vector on the empty store empties the firing list and leaves the last
+  // distance, category and identifier at 0xFFFF.
+  const uint16_t vector[2] = {0, 0};
+  check.value("NX_RecoVector", ref_->NX_RecoVector(vector, 2), ::NX_RecoVector(vector, 2));
+  sweep(check);
+  return check.take();
+}
+
+std::optional<Mismatch> Run::step(const Operation& op, size_t index) {
+  Comparison check(index);
+  execute(op, check);
+  sweep(check);
+  if (!check.failed()) tallyCorners(op);
+  return check.take();
+}
+
+void Run::sweep(Comparison& check) {
+  const bool saveRestore = ref_->chip().saveRestoreMode();
+  for (uint16_t reg : kSweptRegisters) {
+    if (reg == REG_COMPONENT && saveRestore) continue;
+    check.value("register " + std::to_string(reg) + (saveRestore ? " (save-and-restore mode)" : ""),
+                ref_->NX_Read(reg), ::NX_Read(reg));
+    // A different status would make the next reads mean different things.
+    if (check.failed()) return;
+  }
+}
+
+void Run::readNeuron(uint16_t index, Comparison& check, const std::string& what) {
+  std::vector<uint16_t> r(layout::kNeuronRecordWords, 0xAAAA), l(layout::kNeuronRecordWords, 0x5555);
+  check.value(what + " result", static_cast<uint32_t>(ref_->NX_ReadNeuron(index, r.data())),
+              static_cast<uint32_t>(::NX_ReadNeuron(index, l.data())));
+  check.values(what + " record word", r, l);
+}
+
+void Run::execute(const Operation& op, Comparison& check) {
+  switch (op.kind) {
+    case Kind::Write:
+      check.value("result", static_cast<uint32_t>(ref_->NX_Write(op.reg, op.value)),
+                  static_cast<uint32_t>(::NX_Write(op.reg, op.value)));
+      return;
+
+    case Kind::Read: {
+      std::vector<uint16_t> r, l;
+      for (uint32_t i = 0; i < op.repeat; ++i) {
+        r.push_back(ref_->NX_Read(op.reg));
+        l.push_back(::NX_Read(op.reg));
+      }
+      check.values("read", r, l);
+      return;
+    }
+
+    case Kind::ComponentBurst:
+      for (uint16_t i = 0; i < op.count; ++i) {
+        const uint16_t v = op.words[i % op.words.size()];
+        check.value("result of write " + std::to_string(i), static_cast<uint32_t>(ref_->NX_Write(REG_COMPONENT, v)),
+                    static_cast<uint32_t>(::NX_Write(REG_COMPONENT, v)));
+      }
+      return;
+
+    case Kind::RecoVector:
+      check.value("result", ref_->NX_RecoVector(op.words.data(), op.count),
+                  ::NX_RecoVector(op.words.data(), op.count));
+      return;
+
+    case Kind::Lesson:
+      check.value("NX_RecoVector result", ref_->NX_RecoVector(op.words.data(), 256),
+                  ::NX_RecoVector(op.words.data(), 256));
+      check.value("NX_Write(4) result", static_cast<uint32_t>(ref_->NX_Write(REG_CATEGORY, op.value)),
+                  static_cast<uint32_t>(::NX_Write(REG_CATEGORY, op.value)));
+      check.value("NX_Read(15)", ref_->NX_Read(REG_COMMITTED), ::NX_Read(REG_COMMITTED));
+      return;
+
+    case Kind::Init:
+      check.value("result", ref_->NX_Init(), ::NX_Init());
+      return;
+
+    case Kind::ReadNeuron:
+      readNeuron(op.reg, check, "NX_ReadNeuron");
+      return;
+
+    case Kind::WriteNeuron:
+      check.value("result", static_cast<uint32_t>(ref_->NX_WriteNeuron(op.reg, op.words.data())),
+                  static_cast<uint32_t>(::NX_WriteNeuron(op.reg, op.words.data())));
+      return;
+
+    case Kind::ReadNeurons:
+      for (uint32_t i = 0; i < op.repeat && !check.failed(); ++i)
+        readNeuron(static_cast<uint16_t>(i), check, "NX_ReadNeuron(" + std::to_string(i) + ")");
+      return;
+
+    case Kind::InitProject:
+      ref_->NX_InitProject();
+      ::NX_InitProject();
+      return;
+
+    case Kind::ReadProject: {
+      std::vector<uint8_t> r(layout::kProjectRecordBytes, 0xAA), l(layout::kProjectRecordBytes, 0x55);
+      ref_->NX_ReadProject(r.data());
+      ::NX_ReadProject(l.data());
+      check.values("project byte", r, l);
+      return;
+    }
+
+    case Kind::WriteProject:
+      ref_->NX_WriteProject(op.bytes.data());
+      ::NX_WriteProject(op.bytes.data());
+      return;
+
+    case Kind::Save: {
+      const uint16_t library = ::NX_SaveBRN(scratchFile_.c_str());
+      const std::vector<uint8_t> written = wholeFile(scratchFile_);
+      reference::SavedKnowledge saved = ref_->NX_SaveBRN();
+      check.value("result", saved.result, library);
+      check.file(saved.bytes, written);
+      lastSaved_ = std::move(saved.bytes);
+      return;
+    }
+
+    case Kind::SaveUncreatable: {
+      const std::string path = scratchFile_ + ".missing-folder/knowledge.brn";
+      check.value("result", 0, ::NX_SaveBRN(path.c_str()));
+      return;
+    }
+
+    case Kind::Load:
+      load(op, check);
+      return;
+
+    case Kind::LoadMissing: {
+      const std::string path = scratchFile_ + ".missing";
+      check.value("result", 0, ::NX_LoadBRN(path.c_str()));
+      return;
+    }
+
+    case Kind::LearnVectors: {
+      std::vector<uint16_t> rWords = op.words, lWords = op.words;
+      std::array<uint16_t, 6> rSettings = op.settings, lSettings = op.settings;
+      check.value("result", ref_->NX_LearnVectors(rWords.data(), op.count, rSettings.data()),
+                  ::NX_LearnVectors(lWords.data(), op.count, lSettings.data()));
+      check.values("record word", rWords, lWords);
+      check.values("settings word", std::vector<uint16_t>(rSettings.begin(), rSettings.end()),
+                   std::vector<uint16_t>(lSettings.begin(), lSettings.end()));
+      return;
+    }
+
+    case Kind::RecoVectors: {
+      std::vector<uint16_t> rWords = op.words, lWords = op.words;
+      std::vector<uint8_t> rSummary = op.bytes, lSummary = op.bytes;
+      check.value("result", ref_->NX_RecoVectors(rWords.data(), op.count, rSummary.data()),
+                  ::NX_RecoVectors(lWords.data(), op.count, lSummary.data()));
+      check.values("record word", rWords, lWords);
+      check.values("summary byte", rSummary, lSummary);
+      return;
+    }
+  }
+}
+
+void Run::load(const Operation& op, Comparison& check) {
+  const KnowledgeFileRecipe& recipe = op.file;
+  std::vector<uint8_t> bytes = recipe.fromLastSave && !lastSaved_.empty() ? lastSaved_ : recipe.synthetic;
+  bytes.resize(recipe.length, 0);
+  for (const auto& [offset, value] : recipe.mutations)
+    if (offset < bytes.size()) bytes[offset] = value;
+  testing::writeBytes(scratchFile_, bytes);
+
+  check.value("result", ref_->NX_LoadBRN(bytes), ::NX_LoadBRN(scratchFile_.c_str()));
+
+  // What a region register receives from a header word cut in half is left
+  // open: take the library's value on both sides.
+  const size_t inHeader = bytes.size() - std::min(bytes.size(), layout::kKnowledgeHeaderOffset);
+  if (bytes.size() < layout::kNeuronRecordsOffset && inHeader % 2 == 1 && inHeader / 2 >= 1) {
+    const auto reg = static_cast<uint16_t>(REG_ROI_LEFT + inHeader / 2 - 1);
+    ref_->NX_Write(reg, ::NX_Read(reg));
+  }
+}
+
+std::optional<Mismatch> Run::closingCheck(size_t index) {
+  // Neuron contents are not among the registers: read the committed ones,
+  // the first free one and the last of the store.
+  Comparison check(index);
+  const uint16_t committed = ref_->NX_Read(REG_COMMITTED);
+  const uint16_t last = std::min<uint16_t>(static_cast<uint16_t>(committed + 1), 48);
+  for (uint16_t n = 0; n <= last && !check.failed(); ++n)
+    readNeuron(n, check, "closing check NX_ReadNeuron(" + std::to_string(n) + ")");
+  readNeuron(2047, check, "closing check NX_ReadNeuron(2047)");
+  return check.take();
+}
+
+void Run::tallyCorners(const Operation& op) {
+  ReferenceLibrary& ref = *ref_;
+  const uint16_t status = ref.chip().read(REG_STATUS);
+  const uint16_t context = ref.chip().read(REG_GLOBAL_CONTEXT);
+  if (ref.chip().neuronPointer() == 2048) reached("neuron pointer at 2048");
+  if (ref.chip().read(REG_COMMITTED) == 2048) reached("full store");
+  if (ref.chip().neuron(2047).category != 0 && ref.chip().read(REG_COMMITTED) < 2048)
+    reached("neuron 2047 committed behind a free one");
+
+  const bool broadcasts = op.kind == Kind::RecoVector || op.kind == Kind::Lesson;
+  if (broadcasts && (status & reference::STATUS_SAVE_RESTORE) == 0) {
+    if (context == 0) reached("vector under global context 0");
+    if ((context & reference::CONTEXT_MAX_NORM) != 0) reached("vector under the largest-difference norm");
+    if ((status & reference::STATUS_KNN) != 0) reached("vector in nearest-neighbour mode");
+    if ((status & reference::STATUS_UNCERTAIN) != 0) reached("uncertain vector");
+    if (std::any_of(op.words.begin(), op.words.end(), [](uint16_t c) { return c > 255; }))
+      reached("vector with components above 255");
+  }
+  if (op.kind == Kind::Lesson || (op.kind == Kind::Write && op.reg == REG_CATEGORY)) {
+    if (op.value == 0) reached("category 0 taught");
+    if (op.value == 0xFFFF) reached("category 0xFFFF taught");
+    if ((op.value & 0x8000) != 0 && op.value != 0xFFFF) reached("category with bit 15 taught");
+  }
+  for (int n = 0; n < 4; ++n)
+    if (ref.chip().neuron(n).category != 0 && (ref.chip().neuron(n).category & 0x8000) != 0 &&
+        ref.chip().neuron(n).category != 0xFFFF)
+      reached("degenerate neuron in the store");
+  if (op.kind == Kind::ComponentBurst && op.count % 256 != 0) reached("vector stopped part way");
+  if (op.kind == Kind::Write && op.reg == REG_FILL_COMPONENT) reached("component fill");
+  if (op.kind == Kind::Write && op.reg == REG_COMMITTED) reached("forget");
+  if (op.kind == Kind::Init) reached("NX_Init in the middle");
+  if ((op.kind == Kind::ReadNeuron || op.kind == Kind::WriteNeuron) && op.reg >= 2048)
+    reached("neuron index of 2048 or more");
+  if (op.kind == Kind::LearnVectors)
+    reached(("NX_LearnVectors strategy " + std::to_string(std::min<uint16_t>(op.settings[3], 4))).c_str());
+  if (op.kind == Kind::RecoVectors) {
+    const uint16_t k = static_cast<uint16_t>(op.bytes[layout::kSummaryMatchesOffset] |
+                                             op.bytes[layout::kSummaryMatchesOffset + 1] << 8);
+    if (k == 0) reached("NX_RecoVectors with K 0");
+    if (k > 5) reached("NX_RecoVectors with K above 5");
+  }
+  if (op.kind == Kind::Load) {
+    if (op.file.length < layout::kKnowledgeFileBytes) reached("short knowledge file");
+    if (op.file.length > layout::kKnowledgeHeaderOffset && op.file.length < layout::kNeuronRecordsOffset)
+      reached("knowledge file ending inside the header");
+  }
+  if (op.kind == Kind::Save) reached("knowledge file saved");
+}
+
+}  // namespace
+
+SequenceRunner::SequenceRunner(std::string scratchFile)
+    : scratchFile_(std::move(scratchFile)), reference_(std::make_unique<ReferenceLibrary>()) {}
+
+SequenceRunner::~SequenceRunner() = default;
+
+std::string SequenceRunner::preludeText() {
+  return "NX_Init(); NX_Write(28, 0); NX_Write(31, 0); NX_WriteProject(5160 zero bytes); "
+         "NX_RecoVector([0, 0], 2)";
+}
+
+std::optional<Mismatch> SequenceRunner::run(const std::vector<Operation>& ops) {
+  Run run(scratchFile_, corners_, *reference_);
+  if (auto mismatch = run.prelude()) return mismatch;
+  for (size_t i = 0; i < ops.size(); ++i)
+    if (auto mismatch = run.step(ops[i], i)) return mismatch;
+  return run.closingCheck(ops.size());
+}
+
+}  // namespace oculon::differential
