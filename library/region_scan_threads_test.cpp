@@ -45,7 +45,8 @@ class ScanThreadsTest : public ::testing::Test {
       return static_cast<uint8_t>((x * 3 + y * 2 + ch * 40 + ((x / 9 + y / 7) % 3) * 50) & 0xFF);
     });
     VXRegion r = region(0, 0, c.width, c.height, c.block, c.block);
-    uint16_t settings[6] = {c.norm, 0, c.norm == 0 ? 12000 : 120, STRATEGY_AUTO_CATEGORY, 0, 0};
+    const uint16_t maxField = c.norm == 0 ? 12000 : 120;
+    uint16_t settings[6] = {c.norm, 0, maxField, STRATEGY_AUTO_CATEGORY, 0, 0};
     VX_LearnRegion(picture.get(), &r, 0, 0, 211, 157, 13, 11, settings);
     // A neuron whose category word is never taken.
     NeuronRecord odd = neuron(0xFFFF, 120, 6000, NX_Read(REG_GLOBAL_CONTEXT));
