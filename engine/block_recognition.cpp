@@ -10,12 +10,19 @@
 
 namespace oculon::engine {
 
-bool Engine::prepareBlocks(BlockSetup& setup) {
+namespace {
+constexpr int kNeuronsPerVectorSaved = 32;
+}  // namespace
+
+bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
   // A vector under way (the index away from 0, or components waiting) must
   // end through the registers; in save-and-restore mode components are
   // written into the pointer neuron.
   if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ ||
       store_.committed == 0 || !store_.storedNarrow())
+    return false;
+  // Rearranging the store costs about what 1 vector in 32 neurons saves.
+  if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed)
     return false;
   store_.updateInterleaved();
   activeKernels();  // chosen here, before any thread reads the choice

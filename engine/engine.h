@@ -63,12 +63,13 @@ class Engine {
   // the store per block: for each vector what broadcasting its 256
   // components from index 0, reading the status word and taking `matches`
   // best matches (registers 3, 4, 10) would give, while the engine is left
-  // as it was.  prepareBlocks() tells whether blocks can be served now (the
-  // engine present, normal mode, no vector under way, every stored component
-  // within 8 bits) and readies the store for them.  Until the engine next
-  // changes, recogniseBlock() only reads it and may run on several threads
-  // at once.
-  bool prepareBlocks(BlockSetup& setup);
+  // as it was.  prepareBlocks() tells whether blocks can serve `vectors`
+  // vectors now (the engine present, normal mode, no vector under way,
+  // every stored component within 8 bits, and enough vectors to pay for
+  // rearranging the store after a change) and readies the store for them.
+  // Until the engine next changes, recogniseBlock() only reads it and may
+  // run on several threads at once.
+  bool prepareBlocks(BlockSetup& setup, int vectors);
   void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
                       int matches, VectorResult* results) const;
 

@@ -125,7 +125,7 @@ TEST_F(BatchExactnessTest, RecordsAndEngineStateMatchTheRegisterSequence) {
       {"wide vectors", 1, 0, 300, false, false, false, false, false, 3},
       {"vector under way", 1, 0, 300, false, false, false, false, true},
       {"save-and-restore mode", 1, STATUS_SAVE_RESTORE, 40},
-      {"full store", 1, 0, 2048},
+      {"full store", 1, 0, 2048, false, false, false, false, false, 0, 80},
       {"one neuron, one record", 1, 0, 1, false, false, false, false, false, 0, 1},
       {"many records", 1, 0, 500, false, false, false, false, false, 0, 700},
   };

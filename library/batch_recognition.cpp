@@ -78,13 +78,14 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   engine::Engine& e = globalEngine();
   engine::BlockSetup setup;
   int start = 0;
-  bool blocks = count > 1 && e.prepareBlocks(setup);
+  // All records but the last may go in blocks.
+  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1);
   if (!blocks) {
     // A vector under way ends with the first record.
     prepareRange(0, 1);
     recogniseThroughRegisters(vectorRecord(records, 0), matches);
     start = 1;
-    blocks = count > 2 && e.prepareBlocks(setup);
+    blocks = count > 2 && e.prepareBlocks(setup, count - 2);
   }
   const int last = count - 1;
   std::vector<uint8_t> left;

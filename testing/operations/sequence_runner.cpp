@@ -310,7 +310,8 @@ void Run::execute(const Operation& op, Comparison& check) {
 // Whether the library may serve records of this call in blocks beside its
 // registers (which it must do exactly as the register sequence does): a
 // vector can start, the mode is normal and every stored component but the
-// ready neuron's fits 8 bits.
+// ready neuron's fits 8 bits.  (The library also weighs the cost of
+// rearranging its store after a change against the records to serve.)
 bool Run::servedInBlocks(const Operation& op) {
   ReferenceChip& chip = ref_->chip();
   const uint16_t committed = chip.read(REG_COMMITTED);
