@@ -9,6 +9,7 @@
 // the engine untouched, split over threads when there are many.
 #include "library/batch_recognition.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/engine.h"
@@ -90,7 +91,7 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   const int last = count - 1;
   std::vector<uint8_t> left;
   if (blocks) left.assign(static_cast<size_t>(count), 0);
-  const int threads = std::min(threadLimit(), std::max(1, (count - start) / kRecordsPerThread));
+  const int threads = blocks || prepare ? std::min(threadLimit(), std::max(1, (count - start) / kRecordsPerThread)) : 1;
   splitOverThreads(count - start, threads, [&](int begin, int end) {
     // A few blocks at a time, so that records just prepared are still in
     // the cache when they are recognised.
