@@ -12,6 +12,7 @@ void NeuronStore::setComponent(int k, int n, uint16_t v) {
   }
   countChange(stored(k, n), v);
   put(k, n, v);
+  interleavedNeurons = 0;
 }
 
 void NeuronStore::setReadyVector(const uint16_t* values, int n) {
@@ -19,6 +20,7 @@ void NeuronStore::setReadyVector(const uint16_t* values, int n) {
 }
 
 void NeuronStore::fillComponent(int k, uint16_t v) {
+  interleavedNeurons = 0;
   for (int n = 0; n < kNeurons; ++n) {
     if (n == committed) {
       setReadyComponent(k, v);
@@ -70,6 +72,7 @@ void NeuronStore::categoryChanged(int n) {
 
 void NeuronStore::flushReady() {
   if (committed >= kNeurons) return;
+  interleavedNeurons = 0;
   for (int k = 0; k < kComponents; ++k) put(k, committed, ready[k]);
 }
 
@@ -81,7 +84,10 @@ void NeuronStore::setCommitted(int n) {
     for (int k = 0; k < kComponents; ++k) ready[k] = stored(k, committed);
 }
 
-void NeuronStore::beginBulkWrite() { flushReady(); }
+void NeuronStore::beginBulkWrite() {
+  flushReady();
+  interleavedNeurons = 0;
+}
 
 void NeuronStore::endBulkWrite() {
   int k = 0;

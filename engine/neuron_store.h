@@ -54,7 +54,8 @@ struct NeuronStore {
   uint16_t committed;
   // How many stored components (ready row included) are above 255.
   uint32_t wide;
-  // How many neurons from 0 the interleaved copy holds; 0 after any change.
+  // How many neurons from 0 the interleaved copy holds; 0 after any change
+  // of a stored component (every writer of one below sets it).
   uint16_t interleavedNeurons;
 
   bool allNarrow() const { return wide == 0; }
@@ -111,7 +112,6 @@ struct NeuronStore {
     low[k][n] = static_cast<uint8_t>(v);
     high[k][n] = static_cast<uint8_t>(v >> 8);
     packed[n][k] = static_cast<uint8_t>(v);
-    interleavedNeurons = 0;
   }
   void flushReady();  // the ready row into its column and packed row
 };
