@@ -75,11 +75,12 @@ awk -F, -v pairs="$pairs" '
     # one it replaces.
     printf "%-44s %12s\n", "  of which processor time in the library", show(cpu["BM_SaveBRN"])
     row("NX_LoadBRN, full store", "BM_LoadBRN", 2e6)
-    # Batches: per vector at most a third of one NX_RecoVector.
-    perVector("NX_RecoVectors, 10000, per vector, 1 thread", "BM_RecoVectors10000/1", full / 3)
-    perVector("NX_RecoVectors, 10000, per vector, 2 threads", "BM_RecoVectors10000/2", full / 3)
-    row("VX_RecoRegion, 800 x 600, 48 x 48, steps 4, 1 thread", "BM_RecoRegion800x600/1", 45e6)
-    row("VX_RecoRegion, 800 x 600, 48 x 48, steps 4, 2 threads", "BM_RecoRegion800x600/2", 25e6)
+    # Batches: per vector at most a third of one NX_RecoVector.  The scan:
+    # 48 x 48 regions of 3 x 3 blocks in steps of 4 over 2048 neurons.
+    perVector("NX_RecoVectors 10000, per vector, 1 thread", "BM_RecoVectors10000/1", full / 3)
+    perVector("NX_RecoVectors 10000, per vector, 2 threads", "BM_RecoVectors10000/2", full / 3)
+    row("VX_RecoRegion 800 x 600, 1 thread", "BM_RecoRegion800x600/1", 45e6)
+    row("VX_RecoRegion 800 x 600, 2 threads", "BM_RecoRegion800x600/2", 25e6)
     row("VX_RotatedSubsample, 48 x 48, 3 x 3 blocks", "BM_RotatedSubsample48", 2000)
     row("NextMove without event processing", "BM_NextMove", 100e3)
     printf "\n%-44s %12s %12s\n", "same search, 2048 x 256, L1, one query", "median", "Oculon is"
@@ -91,7 +92,7 @@ awk -F, -v pairs="$pairs" '
     b1 = median["BM_RecoVectors10000/1"]; b2 = median["BM_RecoVectors10000/2"]; fb = median["BM_FaissFlatL1Batch10000"]
     if (b1 != "") printf "%-44s %12s %12s\n", "Oculon NX_RecoVectors, 1 thread", show(b1), "1 x"
     if (b2 != "") printf "%-44s %12s %12s\n", "Oculon NX_RecoVectors, 2 threads", show(b2), ""
-    if (fb != "" && b1 != "") printf "%-44s %12s %10.0f x faster\n", "FAISS IndexFlat METRIC_L1, one batch, 1 thread", show(fb), fb / b1
+    if (fb != "" && b1 != "") printf "%-44s %12s %10.0f x faster\n", "FAISS IndexFlat L1, one batch, 1 thread", show(fb), fb / b1
     if (b1 != "") printf "%-44s %12s %10.0f x faster\n", "10000 NX_RecoVector calls", show(median["BM_RecoVector10000Singly"]), median["BM_RecoVector10000Singly"] / b1
     if (rounds > 0) {
       # Median of the paired rounds ratios (insertion sort of a handful).
