@@ -3,6 +3,7 @@
 // read-out of the register path, worked out on sets of neurons instead of in
 // the fired flags and the firing list, which stay as they are.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/distance_kernels.h"
 #include "engine/engine.h"
@@ -21,7 +22,8 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
   if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ ||
       store_.committed == 0 || !store_.storedNarrow())
     return false;
-  // Rearranging the store costs about what 1 vector in 32 neurons saves.
+  // After a change the store is rearranged first, which costs about what
+  // blocks save on one vector per 32 neurons: not worth it for fewer.
   if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed)
     return false;
   store_.updateInterleaved();

@@ -23,9 +23,10 @@ struct ScanGrid {
   long columns, rows, positions;
 };
 
-// A buffer of `positions` records.  One at least half as large as needed
-// is kept, so that scans of one picture after another do not map fresh
-// memory each time; every record is cleared when it is filled.
+// A buffer of `positions` records.  The last one is kept when it holds them
+// and is at most twice as large, so that scans of one picture after another
+// do not map fresh memory each time; every record is cleared when it is
+// filled.
 bool obtainRecords(long positions) {
   const size_t words = static_cast<size_t>(positions) * kVectorRecordWords;
   if (theScanBuffer.records != nullptr && theScanBuffer.capacity >= words &&
