@@ -58,26 +58,34 @@ struct Divisor {
 };
 
 BlockAverages::BlockAverages(const VXImage& image, int blockWidth, int blockHeight, int left,
-                             int top, int right, int bottom) {
+                             int top, int right, int bottom, const RowSplitter& split) {
   const int columns = std::min(image.width - blockWidth + 1, right) - left;
   const int rows = std::min(image.height - blockHeight + 1, bottom) - top;
   if (image.pixels == nullptr || blockWidth == 0 || blockHeight == 0 || columns <= 0 || rows <= 0)
     return;
-  const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-  const int span = columns + blockWidth - 1;  // pixels of a row that blocks cover
-  table_.reset(new (std::nothrow) uint16_t[cells]);
-  std::unique_ptr<uint32_t[]> column(new (std::nothrow) uint32_t[static_cast<size_t>(span)]);
-  if (!table_ || !column) {
-    table_.reset();
-    return;
-  }
+  table_.reset(new (std::nothrow) uint16_t[static_cast<size_t>(columns) * static_cast<size_t>(rows)]);
+  if (!table_) return;
   blockWidth_ = blockWidth;
   blockHeight_ = blockHeight;
   left_ = left;
   top_ = top;
   columns_ = columns;
   rows_ = rows;
-  const Divisor area(static_cast<uint32_t>(blockWidth) * static_cast<uint32_t>(blockHeight));
+  bool complete = true;
+  auto fill = [&](int first, int last) {
+    if (!fillRows(image, first, last)) complete = false;
+  };
+  if (split) split(rows, fill);
+  else fill(0, rows);
+  if (!complete) table_.reset();
+}
+
+bool BlockAverages::fillRows(const VXImage& image, int first, int last) {
+  if (first >= last) return true;
+  const int span = columns_ + blockWidth_ - 1;  // pixels of a row that blocks cover
+  std::unique_ptr<uint32_t[]> column(new (std::nothrow) uint32_t[static_cast<size_t>(span)]);
+  if (!column) return false;
+  const Divisor area(static_cast<uint32_t>(blockWidth_) * static_cast<uint32_t>(blockHeight_));
   auto sample = [&](int x, int y) {
     return image.pixels[static_cast<size_t>(y) * image.stride + static_cast<size_t>(x) * image.bytesPerPixel];
   };
@@ -85,22 +93,23 @@ BlockAverages::BlockAverages(const VXImage& image, int blockWidth, int blockHeig
   // over blockWidth columns.
   for (int c = 0; c < span; ++c) {
     uint32_t sum = 0;
-    for (int r = 0; r < blockHeight; ++r) sum += sample(left + c, top + r);
+    for (int r = 0; r < blockHeight_; ++r) sum += sample(left_ + c, top_ + first + r);
     column[c] = sum;
   }
-  for (int y = 0; y < rows; ++y) {
-    if (y > 0)
+  for (int y = first; y < last; ++y) {
+    if (y > first)
       for (int c = 0; c < span; ++c)
-        column[c] += sample(left + c, top + y + blockHeight - 1) - static_cast<uint32_t>(sample(left + c, top + y - 1));
-    uint16_t* out = table_.get() + static_cast<size_t>(y) * columns;
+        column[c] += sample(left_ + c, top_ + y + blockHeight_ - 1) - static_cast<uint32_t>(sample(left_ + c, top_ + y - 1));
+    uint16_t* out = table_.get() + static_cast<size_t>(y) * columns_;
     uint32_t sum = 0;
-    for (int c = 0; c < blockWidth; ++c) sum += column[c];
+    for (int c = 0; c < blockWidth_; ++c) sum += column[c];
     out[0] = static_cast<uint16_t>(area.divide(sum));
-    for (int x = 1; x < columns; ++x) {
-      sum += column[x + blockWidth - 1] - column[x - 1];
+    for (int x = 1; x < columns_; ++x) {
+      sum += column[x + blockWidth_ - 1] - column[x - 1];
       out[x] = static_cast<uint16_t>(area.divide(sum));
     }
   }
+  return true;
 }
 
 int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uint16_t* vector,

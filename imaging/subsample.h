@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "oculon.h"
@@ -15,8 +16,12 @@ namespace oculon::imaging {
 // that covers it.  Sums are taken modulo 2^32, as every block average is.
 class BlockAverages {
  public:
+  // Runs fill(first, last) over the table's rows [0, rows) in parts, which
+  // may run in parallel; without one the table is filled in one part.
+  using RowSplitter = std::function<void(int rows, const std::function<void(int, int)>& fill)>;
+
   BlockAverages(const VXImage& image, int blockWidth, int blockHeight, int left, int top,
-                int right, int bottom);
+                int right, int bottom, const RowSplitter& split = {});
   // False when the table could not be had or holds no block.
   bool valid() const { return table_ != nullptr; }
   bool holds(int x, int y, int blockWidth, int blockHeight) const {
@@ -30,6 +35,8 @@ class BlockAverages {
   size_t rowLength() const { return static_cast<size_t>(columns_); }
 
  private:
+  bool fillRows(const VXImage& image, int first, int last);
+
   std::unique_ptr<uint16_t[]> table_;
   int blockWidth_ = 0, blockHeight_ = 0, left_ = 0, top_ = 0, columns_ = 0, rows_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "library/batch_recognition.h"
 #include "library/registers.h"
 #include "library/scan_buffer.h"
+#include "library/worker_threads.h"
 #include "oculon.h"
 
 namespace oculon::library {
@@ -16,6 +17,8 @@ ScanBuffer theScanBuffer;  // empty when the library is loaded
 
 // The record count is a 16-bit number.
 constexpr long kMostPositions = 0xFFFF;
+// Rows of block averages below which a thread costs more than it saves.
+constexpr int kTableRowsPerThread = 32;
 
 // The positions of a scan, row by row from the top.
 struct ScanGrid {
@@ -69,13 +72,21 @@ bool startScan(VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0,
   return true;
 }
 
-// The block averages the scan's regions read.
-imaging::BlockAverages averagesFor(const VXImage& image, const VXRegion& region, const ScanGrid& grid) {
+// The block averages the scan's regions read, worked out in parallel parts
+// when `parallel`.
+imaging::BlockAverages averagesFor(const VXImage& image, const VXRegion& region, const ScanGrid& grid,
+                                   bool parallel) {
+  imaging::BlockAverages::RowSplitter split;
+  if (parallel)
+    split = [](int rows, const std::function<void(int, int)>& fill) {
+      splitOverThreads(rows, std::min(threadLimit(), std::max(1, rows / kTableRowsPerThread)), fill);
+    };
   const long right = grid.x0 + (grid.columns - 1) * grid.xStep + region.width;
   const long bottom = grid.y0 + (grid.rows - 1) * grid.yStep + region.height;
-  return imaging::BlockAverages(image, region.blockWidth, region.blockHeight, grid.x0, grid.y0,
-                                static_cast<int>(std::min<long>(right, image.width)),
-                                static_cast<int>(std::min<long>(bottom, image.height)));
+  return imaging::BlockAverages(
+      image, region.blockWidth, region.blockHeight, grid.x0, grid.y0,
+      static_cast<int>(std::min<long>(right, image.width)), static_cast<int>(std::min<long>(bottom, image.height)),
+      split);
 }
 
 // Records [begin, end) of the scan: the grey subsampling of the region at
@@ -116,7 +127,8 @@ uint16_t VX_LearnRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t 
   ScanGrid grid;
   if (!startScan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid))
     return readRegister(REG_COMMITTED);
-  const auto averages = averagesFor(*image, *region, grid);
+  // Learning stays on the calling thread: each lesson changes the store.
+  const auto averages = averagesFor(*image, *region, grid, false);
   fillRecords(*image, *region, grid, averages, 0, theScanBuffer.count);
   return learnVectors(theScanBuffer.records, theScanBuffer.count, settings);
 }
@@ -126,7 +138,7 @@ uint16_t VX_RecoRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y
                        uint8_t* summary) {
   ScanGrid grid;
   if (!startScan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid)) return 0;
-  const auto averages = averagesFor(*image, *region, grid);
+  const auto averages = averagesFor(*image, *region, grid, true);
   return recogniseVectors(theScanBuffer.records, theScanBuffer.count, summary, [&](int begin, int end) {
     fillRecords(*image, *region, grid, averages, begin, end);
   });
