@@ -34,8 +34,15 @@ std::optional<QColor> WidgetDialogs::chooseColour(QWidget* parent, const QColor&
   return c;
 }
 
-void WidgetDialogs::message(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, "Roadmind", text);
+void WidgetDialogs::warn(QWidget* parent, const QString& text) { QMessageBox::warning(parent, "Roadmind", text); }
+
+SaveChoice WidgetDialogs::askToSave(QWidget* parent, const QString& question) {
+  switch (QMessageBox::warning(parent, "Roadmind", question,
+                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
+    case QMessageBox::Save: return SaveChoice::Save;
+    case QMessageBox::Discard: return SaveChoice::Discard;
+    default: return SaveChoice::Cancel;
+  }
 }
 
 }  // namespace roadmind

@@ -18,6 +18,8 @@ struct FileDialogSettings {
   QString fileName;       // proposed, and the last one chosen
 };
 
+enum class SaveChoice { Save, Discard, Cancel };
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -25,7 +27,10 @@ class Dialogs {
   virtual QString openFile(QWidget* parent, const FileDialogSettings& settings) = 0;
   virtual QString saveFile(QWidget* parent, const FileDialogSettings& settings) = 0;
   virtual std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) = 0;
-  virtual void message(QWidget* parent, const QString& text) = 0;
+  // An error or a refusal, shown with the warning icon.
+  virtual void warn(QWidget* parent, const QString& text) = 0;
+  // Save, Discard or Cancel, asked before work could be lost.
+  virtual SaveChoice askToSave(QWidget* parent, const QString& question) = 0;
 };
 
 // The toolkit's own dialogs.
@@ -34,7 +39,8 @@ class WidgetDialogs : public Dialogs {
   QString openFile(QWidget* parent, const FileDialogSettings& settings) override;
   QString saveFile(QWidget* parent, const FileDialogSettings& settings) override;
   std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
-  void message(QWidget* parent, const QString& text) override;
+  void warn(QWidget* parent, const QString& text) override;
+  SaveChoice askToSave(QWidget* parent, const QString& question) override;
 };
 
 }  // namespace roadmind

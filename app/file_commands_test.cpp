@@ -1,6 +1,8 @@
 // Painting the road, dragging the car, and the file commands, headless
 // with scripted dialogs.
 #include <QImage>
+#include <QScreen>
+#include <QScrollBar>
 
 #include "app/window_test_support.h"
 
@@ -94,9 +96,10 @@ TEST_F(FileCommandsTest, SaveThenLoadBackgroundKeepsThePaintedRoad) {
   EXPECT_EQ(QDir::currentPath(), folder.path());
 }
 
-TEST_F(FileCommandsTest, LoadedBackgroundsResizeRoadAndWindow) {
+TEST_F(FileCommandsTest, LoadedBackgroundsResizeRoadAndWindowWithinTheScreen) {
+  const QRect screen = window->screen()->availableGeometry();
   struct Case { int w, h, outerW, outerH; };
-  for (Case c : {Case{320, 240, 500, 680}, Case{1024, 768, 1204, 848}}) {
+  for (Case c : {Case{320, 240, 500, 680}, Case{1024, 768, 1204, 848}, Case{2400, 1800, 2580, 1880}}) {
     QImage picture(c.w, c.h, QImage::Format_RGB32);
     picture.fill(qRgb(90, 90, 90));
     const QString path = folder.path() + QString("/bg%1.jpg").arg(c.w);
@@ -104,9 +107,19 @@ TEST_F(FileCommandsTest, LoadedBackgroundsResizeRoadAndWindow) {
     dialogs.files = {path};
     window->loadBackground();
     EXPECT_EQ(window->road()->picture().size(), QSize(c.w, c.h));
-    EXPECT_EQ(window->frameGeometry().size(), QSize(c.outerW, c.outerH));
+    const QSize outer(c.outerW, c.outerH);
+    if (outer.width() <= screen.width() && outer.height() <= screen.height())
+      EXPECT_EQ(window->frameGeometry().size(), outer);
+    else
+      EXPECT_TRUE(screen.contains(window->frameGeometry())) << c.w << " on a screen " << screen.width();
     EXPECT_EQ(window->trainer().state().roadImage.width, c.w);
     EXPECT_EQ(window->trainer().state().carX, c.w / 2);
+    // A road larger than its area scrolls, and the car stays in sight.
+    QScrollArea* area = window->roadArea();
+    const bool larger = c.w > area->viewport()->width() || c.h > area->viewport()->height();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0, larger) << c.w;
+    const QRect seen(-window->road()->pos(), area->viewport()->size());
+    EXPECT_TRUE(seen.contains(window->road()->car()->geometry().center())) << c.w;
   }
 }
 

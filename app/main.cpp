@@ -2,6 +2,8 @@
 //
 // With --drive STEPS it drives by itself without waiting for the timer,
 // reports laps and unknown views, and exits (0 when no view was unknown).
+// A file named with --background or --knowledge that cannot be used ends it
+// with status 2 and one line on the standard error stream.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
@@ -47,22 +49,26 @@ int main(int argc, char** argv) {
   const QCommandLineOption screenshot("screenshot", "Write the main window to FILE (PNG) and exit.", "FILE");
   options.addOptions({driveSteps, expert, background, knowledge, screenshot});
   options.process(app);
+  if (const std::optional<QString> problem = roadmind::namedFileProblem(options.value(background), options.value(knowledge))) {
+    std::fprintf(stderr, "roadmind: %s\n", qPrintable(*problem));
+    return 2;
+  }
 
   roadmind::OculonBinding oculon;
   std::string error;
   if (!oculon.open(programFolder.toStdString(), error) || !oculon.verify(error)) {
-    QMessageBox::critical(nullptr, "Roadmind", QString::fromStdString(error));
+    QMessageBox::warning(nullptr, "Roadmind", QString::fromStdString(error));
     return 1;
   }
   const std::optional<QString> templates = roadmind::findTemplateFolder(programFolder);
   if (!templates) {
-    QMessageBox::information(nullptr, "Roadmind", "Missing templates");
+    QMessageBox::warning(nullptr, "Roadmind", "Missing templates");
     return 1;
   }
   QVector<QPixmap> cars;
   const QString missing = roadmind::loadCarPictures(*templates, cars);
   if (!missing.isEmpty()) {
-    QMessageBox::critical(nullptr, "Roadmind", missing);
+    QMessageBox::warning(nullptr, "Roadmind", missing);
     return 1;
   }
   roadmind::MainWindow window(oculon, programFolder, *templates, cars);

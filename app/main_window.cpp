@@ -7,7 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
+#include <optional>
 
+#include "app/fitted_text.h"
+#include "app/knowledge_check.h"
 #include "app/startup_files.h"
 
 namespace roadmind {
@@ -19,18 +23,15 @@ QRect twips(int left, int top, int width, int height) {
   return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
+// The controls were designed for small type.
+QFont controlFont() { return designFont(8); }
+
 QLabel* label(QWidget* parent, const char* text, QRect place, Qt::Alignment align, bool transparent) {
   auto* l = new QLabel(text, parent);
-  // This platform's type may be wider than the design's: grow the label
-  // away from the text box it names.
-  const int wanted = l->fontMetrics().horizontalAdvance(text) + 4;
-  if (wanted > place.width()) {
-    if (align & Qt::AlignRight) place.setLeft(place.right() - wanted);
-    else place.setWidth(wanted);
-  }
   l->setGeometry(place);
   l->setAlignment(align | Qt::AlignVCenter);
   if (transparent) l->setAttribute(Qt::WA_TranslucentBackground);
+  fitFont(l, controlFont());
   return l;
 }
 
@@ -51,7 +52,28 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption, QRec
   b->setObjectName(name);
   b->setGeometry(place);
   if (colour) b->setStyleSheet(QString("QPushButton { background-color: %1; }").arg(colour));
+  // A click leaves the keyboard with the road, so that Space and the arrows
+  // keep their one meaning; Tab still reaches the button.
+  b->setFocusPolicy(Qt::TabFocus);
+  fitFont(b, controlFont());
   return b;
+}
+
+QRadioButton* option(QWidget* parent, const char* name, const char* caption, QRect place, const char* style) {
+  auto* o = new QRadioButton(caption, parent);
+  o->setObjectName(name);
+  o->setGeometry(place);
+  o->setStyleSheet(style);
+  o->setFocusPolicy(Qt::TabFocus);
+  fitFont(o, controlFont());
+  return o;
+}
+
+// Outer size of the window around a road picture: the controls' column
+// beside it, room for the menu below the title, never lower than the
+// controls.
+QSize outerSizeFor(QSize road) {
+  return QSize(road.width() + 180, std::max<int>(roundHalfEven(road.height() + 80.0), 680));
 }
 
 }  // namespace
@@ -69,11 +91,13 @@ MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder,
   setObjectName("frmMain");
   setWindowTitle("Roadmind rev2.1");
   buildControls();
+  history_ = std::make_unique<EditHistory>(oculon_, trainer_, *road_);
+  trainer_.setLessonRunner([this] { history_->lesson(); });
   buildMenus();
   timer_.setInterval(66);
   connect(&timer_, &QTimer::timeout, this, [this] { trainer_.timerTick(); });
   move(390 / 15, 1425 / 15);
-  resize(14625 / 15, 9450 / 15);
+  fitWindowToRoad(road_->size());
 }
 
 MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
@@ -85,8 +109,10 @@ void MainWindow::buildControls() {
   QPalette pal = c->palette();
   pal.setColor(QPalette::Window, QColor(192, 192, 255));
   c->setPalette(pal);
-  c->setFont(QFont("Sans Serif", 8));  // the controls were designed for small type
+  c->setFont(controlFont());
   setCentralWidget(c);
+  // The controls' column stays whole; the road scrolls beside it.
+  c->setMinimumSize(2250 / 15 + 160, 8430 / 15 + 8);
 
   auto* image1 = new QLabel(c);
   image1->setObjectName("Image1");
@@ -113,20 +139,16 @@ void MainWindow::buildControls() {
   label(c, "Neurons", twips(495, 5700, 735, 255), Qt::AlignLeft, true);
   textBox(c, "TxtNeurons", twips(1350, 5685, 750, 285), false);
   connect(button(c, "Forget", "Forget", twips(1335, 6000, 780, 420)), &QPushButton::clicked, this,
-          [this] { trainer_.forget(); });
+          [this] { history_->forget(); });
 
   auto* frame2 = new QGroupBox("Driving style", c);
   frame2->setObjectName("Frame2");
   frame2->setGeometry(twips(240, 6615, 1800, 1095));
-  drive_[0] = new QRadioButton("Trainee", frame2);
-  drive_[0]->setGeometry(twips(225, 345, 1335, 255));
-  drive_[0]->setStyleSheet("background-color: rgb(0, 255, 0);");
+  fitFont(frame2, controlFont());
+  drive_[0] = option(frame2, "optDrive0", "Trainee", twips(225, 345, 1335, 255), "background-color: rgb(0, 255, 0);");
   drive_[0]->setChecked(true);
-  drive_[1] = new QRadioButton("Expert", frame2);
-  drive_[1]->setGeometry(twips(240, 720, 1335, 255));
-  drive_[1]->setStyleSheet("background-color: rgb(255, 0, 0); color: white;");
-  drive_[0]->setObjectName("optDrive0");
-  drive_[1]->setObjectName("optDrive1");
+  drive_[1] = option(frame2, "optDrive1", "Expert", twips(240, 720, 1335, 255),
+                     "background-color: rgb(255, 0, 0); color: white;");
 
   connect(button(c, "ClearScreen", "Clear background", twips(293, 7935, 1695, 495)),
           &QPushButton::clicked, this, [this] { clearBackground(); });
@@ -134,27 +156,78 @@ void MainWindow::buildControls() {
   roi_ = new RegionBox(c);
   roi_->setObjectName("ROI");
   roi_->move(615 / 15, 180 / 15);
-  road_ = new RoadCanvas(c);
+  roadArea_ = new QScrollArea(c);
+  roadArea_->setObjectName("RoadArea");
+  roadArea_->setFrameShape(QFrame::NoFrame);
+  roadArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  roadArea_->setFocusPolicy(Qt::NoFocus);
+  road_ = new RoadCanvas(roadArea_);
   road_->setObjectName("Road");
-  road_->move(2250 / 15, 135 / 15);
+  roadArea_->setWidget(road_);
+  c->installEventFilter(this);  // the road area follows the window's size
+  placeRoadArea();
   road_->onMove = [this](int buttons, QPoint at) { roadMouseMove(buttons, at); };
   road_->onRelease = [this](int button, QPoint at) { roadMouseRelease(button, at); };
   road_->onPress = [this](int button, Qt::KeyboardModifiers m) { roadMousePress(button, m); };
 }
 
+void MainWindow::placeRoadArea() {
+  const QWidget* c = centralWidget();
+  const QPoint at(2250 / 15, 135 / 15);
+  roadArea_->setGeometry(QRect(at, QSize(c->width() - at.x(), c->height() - at.y())));
+}
+
+void MainWindow::fitWindowToRoad(QSize size) {
+  QSize outer = outerSizeFor(size);
+  const QScreen* s = screen();
+  if (s == nullptr) return resize(outer);
+  // Before the window is shown its frame is unknown: leave room for a
+  // usual one.
+  const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(16, 48);
+  const QRect room = s->availableGeometry();
+  outer = outer.boundedTo(room.size());
+  resize(outer - frame);
+  // The whole window on the screen.
+  const QRect at = frameGeometry();
+  move(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+       std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+}
+
 void MainWindow::buildMenus() {
+  auto entry = [this](QMenu* menu, const char* name, const char* caption, auto handler,
+                      QList<QKeySequence> keys = {}) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    a->setShortcuts(keys);
+    connect(a, &QAction::triggered, this, handler);
+    return a;
+  };
   QMenu* file = menuBar()->addMenu("File");
   file->setObjectName("mnuFile");
-  connect(file->addAction("Load Background"), &QAction::triggered, this, [this] { loadBackground(); });
-  connect(file->addAction("Save Background"), &QAction::triggered, this, [this] { saveBackground(); });
-  connect(file->addAction("Load Knowledge"), &QAction::triggered, this, [this] { loadKnowledge(); });
-  connect(file->addAction("Save Knowledge"), &QAction::triggered, this, [this] { saveKnowledge(); });
+  entry(file, "mnuLoadBackground", "Load Background", [this] { loadBackground(); });
+  entry(file, "mnuSaveBackground", "Save Background", [this] { saveBackground(); });
+  entry(file, "mnuLoadKn", "Load Knowledge", [this] { loadKnowledge(); }, {QKeySequence::Open});
+  entry(file, "mnuSaveKn", "Save Knowledge", [this] { saveKnowledge(); }, {QKeySequence::Save});
   file->addSeparator();
-  connect(file->addAction("Exit"), &QAction::triggered, qApp, [] { QApplication::exit(0); });
+  entry(file, "mnuExit", "Exit", [this] { exitApplication(); }, {QKeySequence::Quit});
+
+  QMenu* edit = menuBar()->addMenu("Edit");
+  edit->setObjectName("mnuEdit");
+  QAction* undo = history_->stack().createUndoAction(this, "Undo");
+  undo->setObjectName("mnuUndo");
+  undo->setShortcuts({QKeySequence::Undo});
+  QAction* redo = history_->stack().createRedoAction(this, "Redo");
+  redo->setObjectName("mnuRedo");
+  redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  edit->addAction(undo);
+  edit->addAction(redo);
+
   QMenu* view = menuBar()->addMenu("Help");
   view->setObjectName("mnuView");
-  connect(view->addAction("View Knowledge"), &QAction::triggered, this, [this] { viewKnowledge(); });
-  connect(view->addAction("Help (or F1)"), &QAction::triggered, this, [this] { showHelp(); });
+  entry(view, "mnuViewKn", "View Knowledge", [this] { viewKnowledge(); });
+  // F1 also from the help window and the neuron viewer.
+  entry(view, "mnuHelp", "Help (or F1)", [this] { showHelp(); }, {QKeySequence::HelpContents})
+      ->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile) {
@@ -167,12 +240,18 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   const QString background = backgroundFile.isEmpty() ? demoBackgroundPath(programFolder_) : backgroundFile;
   if (QFileInfo::exists(background)) {
     QImage picture(background);
-    if (!picture.isNull()) road_->setPicture(picture);
+    if (!picture.isNull()) {
+      road_->setPicture(picture);
+      fitWindowToRoad(picture.size());
+    }
   }
   const QString knowledge = knowledgeFile.isEmpty() ? demoKnowledgePath(programFolder_) : knowledgeFile;
-  const QByteArray knowledgePath =
-      QFileInfo::exists(knowledge) ? QFile::encodeName(knowledge) : QByteArray();
-  trainer_.start(knowledgePath.constData());
+  // Knowledge that the check refuses is left out, as a missing file is.
+  const QByteArray knowledgePath = QFile::encodeName(knowledge);
+  const bool usable = QFileInfo::exists(knowledge) && !knowledgeFileProblem(knowledgePath.toStdString());
+  trainer_.start(usable ? knowledgePath.constData() : nullptr);
+  history_->knowledgeSaved();
+  road_->setFocus();
 }
 
 QLineEdit* MainWindow::text(const char* name) const { return findChild<QLineEdit*>(name); }
@@ -180,6 +259,12 @@ QLineEdit* MainWindow::text(const char* name) const { return findChild<QLineEdit
 void MainWindow::showCarPicture(int index) {
   if (index >= 1 && index <= carPictures_.size()) road_->showCarPicture(carPictures_[index - 1]);
 }
+void MainWindow::placeCar(float left, float top) {
+  road_->placeCar(left, top);
+  // A road larger than its area scrolls to keep the car in sight.
+  roadArea_->ensureWidgetVisible(road_->car(), 40, 40);
+}
+
 void MainWindow::showHeading(int16_t v) { text("TxtHeadingCurrent")->setText(QString::number(v)); }
 void MainWindow::showCorrection(int16_t v) { text("TxtCorrection")->setText(QString::number(v)); }
 void MainWindow::showSpeed(int v) { text("TxtSpeed")->setText(QString::number(v)); }
@@ -195,11 +280,11 @@ void MainWindow::setTimerRunning(bool on) {
 void MainWindow::processPendingEvents() { QCoreApplication::processEvents(); }
 
 void MainWindow::showHelp() {
-  auto* h = new HelpWindow(nullptr, templateFolder_);
-  h->setAttribute(Qt::WA_DeleteOnClose);
-  h->setWindowFlag(Qt::Tool);  // no task-bar entry of its own
-  h->show();
-  unownedHelp_.push_back(h);
+  // One help window, shown again and brought to the front.
+  if (help_ == nullptr) help_ = new HelpWindow(this, templateFolder_);
+  help_->show();
+  help_->raise();
+  help_->activateWindow();
 }
 
 int16_t MainWindow::keyCode(int key) {
@@ -228,6 +313,7 @@ int16_t MainWindow::keyCode(int key) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == centralWidget() && event->type() == QEvent::Resize) placeRoadArea();
   if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || widget->window() != this) return false;
@@ -235,16 +321,33 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   QWidget* first = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : this;
   if (watched != first) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  if (key->key() == Qt::Key_F1) showHelp();
   trainer_.keyDown(keyCode(key->key()));
   return false;  // the key also reaches the focused control
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!maybeSaveKnowledge()) {
+    event->ignore();
+    return;
+  }
   if (help_ != nullptr) help_->close();
-  for (const QPointer<HelpWindow>& h : unownedHelp_)
-    if (h) h->close();
   event->accept();
+}
+
+bool MainWindow::maybeSaveKnowledge() {
+  if (!history_->knowledgeUnsaved()) return true;
+  switch (dialogs_->askToSave(this, "Save the knowledge first?")) {
+    case SaveChoice::Save: return saveKnowledge();
+    case SaveChoice::Discard: return true;
+    case SaveChoice::Cancel: break;
+  }
+  return false;
+}
+
+bool MainWindow::exitApplication() {
+  if (!maybeSaveKnowledge()) return false;
+  QApplication::exit(0);
+  return true;
 }
 
 }  // namespace roadmind

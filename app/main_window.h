@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVector>
 #include <memory>
 
 #include "app/dialogs.h"
+#include "app/edit_history.h"
 #include "app/help_window.h"
 #include "app/neuron_viewer.h"
 #include "app/region_box.h"
@@ -34,7 +36,9 @@ class MainWindow : public QMainWindow, public TrainerView {
   void start(const QString& background = {}, const QString& knowledge = {});
 
   Trainer& trainer() { return trainer_; }
+  EditHistory& history() { return *history_; }
   RoadCanvas* road() { return road_; }
+  QScrollArea* roadArea() { return roadArea_; }
   RegionBox* roi() { return roi_; }
   HelpWindow* help() { return help_; }
   QTimer& timer() { return timer_; }
@@ -51,8 +55,15 @@ class MainWindow : public QMainWindow, public TrainerView {
   void loadBackground();
   void saveBackground();
   void loadKnowledge();
-  void saveKnowledge();
+  // True when the knowledge was written.
+  bool saveKnowledge();
   void viewKnowledge();
+  void showHelp();
+  // Asks "Save the knowledge first?" when lessons would be lost; false when
+  // the person cancels, or chose to save and the knowledge was not saved.
+  bool maybeSaveKnowledge();
+  // Exit: ends the application unless the person cancels; true when it did.
+  bool exitApplication();
 
   // Key codes as the trainer knows them.
   static int16_t keyCode(int qtKey);
@@ -64,7 +75,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   VXSurface* regionSurface() override { return roi_->surface(); }
   void regionChanged() override { roi_->update(); }
   void showCarPicture(int index) override;
-  void placeCar(float left, float top) override { road_->placeCar(left, top); }
+  void placeCar(float left, float top) override;
   void setOutline(const OutlineLine (&lines)[4]) override { road_->setOutline(lines); }
   void showHeading(int16_t v) override;
   void showCorrection(int16_t v) override;
@@ -85,7 +96,9 @@ class MainWindow : public QMainWindow, public TrainerView {
  private:
   void buildControls();
   void buildMenus();
-  void showHelp();
+  void placeRoadArea();
+  // The window fitted around a road picture of `size`, within the screen.
+  void fitWindowToRoad(QSize size);
   QString backgroundFolder() const { return programFolder_ + "/background_images"; }
   void setBackgroundDialog();
   void setKnowledgeDialog(const char* suffix);
@@ -96,11 +109,13 @@ class MainWindow : public QMainWindow, public TrainerView {
   QVector<QPixmap> carPictures_;
   Trainer trainer_;
   RoadCanvas* road_ = nullptr;
+  QScrollArea* roadArea_ = nullptr;
+  std::unique_ptr<EditHistory> history_;
+  std::optional<CarPose> dragStart_;  // where the car was when a drag began
   RegionBox* roi_ = nullptr;
   QRadioButton* drive_[2] = {};
   QTimer timer_;
   HelpWindow* help_ = nullptr;
-  QVector<QPointer<HelpWindow>> unownedHelp_;
   std::unique_ptr<Dialogs> ownDialogs_;
   Dialogs* dialogs_;
   FileDialogSettings cd1_;  // CD1, shared by the four file commands

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <filesystem>
 
+#include "app/knowledge_check.h"
 #include "app/main_window.h"
 
 namespace roadmind {
@@ -20,6 +21,7 @@ void MainWindow::roadMouseMove(int buttons, QPoint at) {
   if (buttons == kRight) {
     road_->paintDisc(at, kBrushRadius);
   } else if (buttons == kLeft) {
+    if (!dragStart_) dragStart_ = trainer_.pose();
     road_->car()->move(at);
     AppState& s = trainer_.state();
     s.carX = roundHalfEven(at.x() + kCarSize / 2.0);
@@ -30,10 +32,12 @@ void MainWindow::roadMouseMove(int buttons, QPoint at) {
 
 void MainWindow::roadMouseRelease(int button, QPoint) {
   if (button == kRight) {
-    trainer_.captureRoad();  // the only moment painting reaches RoadImage
+    history_->finishStroke();  // the only moment painting reaches RoadImage
   } else if (button == kLeft) {
     trainer_.state().carPlaced = true;
     trainer_.extractFeatureVector();
+    if (dragStart_) history_->carDragged(*dragStart_);
+    dragStart_.reset();
   }
 }
 
@@ -43,11 +47,7 @@ void MainWindow::roadMousePress(int button, Qt::KeyboardModifiers modifiers) {
   if (const std::optional<QColor> c = dialogs_->chooseColour(this, road_->roadColour())) road_->setRoadColour(*c);
 }
 
-void MainWindow::clearBackground() {
-  road_->clearPicture();
-  trainer_.captureRoad();
-  trainer_.resetCar();
-}
+void MainWindow::clearBackground() { history_->clearBackground(); }
 
 void MainWindow::setBackgroundDialog() {
   cd1_.startFolder = backgroundFolder();
@@ -66,18 +66,12 @@ void MainWindow::loadBackground() {
     if (picture.isNull()) {
       // Leave the road, the window and the current directory as they were.
       QDir::setCurrent(before);
-      dialogs_->message(this, "The picture " + name + " cannot be read.");
+      dialogs_->warn(this, "The picture " + name + " cannot be read.");
       road_->setFocus();
       return;
     }
-    road_->setPicture(picture);
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const int outerWidth = picture.width() + 180;
-    const int outerHeight = std::max<int>(roundHalfEven(picture.height() + 80.0), 680);
-    resize(outerWidth - frame.width(), outerHeight - frame.height());
-    trainer_.captureRoad();
-    trainer_.resetCar();
-    trainer_.extractFeatureVector();
+    history_->loadBackground(picture);
+    fitWindowToRoad(picture.size());
     QDir::setCurrent(programFolder_);
     road_->update();
   }
@@ -101,7 +95,7 @@ void MainWindow::saveBackground() {
   QDir::setCurrent(programFolder_);
   const bool written = std::filesystem::exists(path, error) &&
                        (!existed || std::filesystem::last_write_time(path, error) != before);
-  if (!written) dialogs_->message(this, "The background could not be saved to " + QFileInfo(name).absoluteFilePath() + ".");
+  if (!written) dialogs_->warn(this, "The background could not be saved to " + QFileInfo(name).absoluteFilePath() + ".");
 }
 
 void MainWindow::setKnowledgeDialog(const char* suffix) {
@@ -112,23 +106,34 @@ void MainWindow::setKnowledgeDialog(const char* suffix) {
 }
 
 void MainWindow::loadKnowledge() {
+  if (!maybeSaveKnowledge()) return;
   setKnowledgeDialog(".brn");
   const QString name = dialogs_->openFile(this, cd1_);
-  if (!name.isEmpty()) {
-    AppState& s = trainer_.state();
-    s.committedCount = static_cast<int16_t>(oculon_.NX_LoadBRN(QFile::encodeName(name).constData()));
-    showNeurons(s.committedCount);
+  if (name.isEmpty()) {
+    trainer_.resetCar();
+    return;
   }
-  trainer_.resetCar();
+  const QByteArray path = QFile::encodeName(name);
+  // The library takes any file for knowledge; one of another layout would
+  // replace the network with nonsense.
+  if (const std::optional<std::string> problem = knowledgeFileProblem(path.toStdString())) {
+    dialogs_->warn(this, "The file " + name + " " + QString::fromStdString(*problem) + ".");
+    return;
+  }
+  history_->loadKnowledge(path);
 }
 
-void MainWindow::saveKnowledge() {
+bool MainWindow::saveKnowledge() {
   setKnowledgeDialog("brn");
   const QString name = dialogs_->saveFile(this, cd1_);
-  if (name.isEmpty()) return;
+  if (name.isEmpty()) return false;
   const uint16_t saved = oculon_.NX_SaveBRN(QFile::encodeName(name).constData());
-  if (saved == 0 && oculon_.NX_Read(REG_COMMITTED) > 0)
-    dialogs_->message(this, "The knowledge could not be saved to " + name + ".");
+  if (saved == 0 && oculon_.NX_Read(REG_COMMITTED) > 0) {
+    dialogs_->warn(this, "The knowledge could not be saved to " + name + ".");
+    return false;
+  }
+  history_->knowledgeSaved();
+  return true;
 }
 
 void MainWindow::viewKnowledge() {

@@ -1,8 +1,12 @@
 #include "app/neuron_viewer.h"
 
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 #include <algorithm>
 #include <cmath>
+
+#include "app/fitted_text.h"
 
 namespace roadmind {
 
@@ -10,6 +14,16 @@ namespace {
 
 QRect twips(int left, int top, int width, int height) {
   return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+// A label that ends where the box it names begins (at `boxLeft` twips), so
+// that the box never covers its text.
+QLabel* label(QWidget* parent, const char* text, QRect place, int boxLeft = 1 << 20) {
+  auto* l = new QLabel(text, parent);
+  place.setRight(std::min(place.right(), boxLeft / 15 - 1));
+  l->setGeometry(place);
+  fitFont(l, designFont(8));
+  return l;
 }
 
 QLineEdit* textBox(QWidget* parent, QRect place, const QString& text = {}) {
@@ -43,9 +57,9 @@ NeuronViewer::NeuronViewer(OculonBinding& oculon) : QWidget(nullptr), oculon_(oc
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(363, 301);
 
-  (new QLabel("Committed neurons", this))->setGeometry(twips(2715, 90, 1455, 285));
+  label(this, "Committed neurons", twips(2715, 90, 1455, 285));
   committed_ = textBox(this, twips(4185, 90, 705, 300));
-  (new QLabel("Neuron #", this))->setGeometry(twips(360, 360, 825, 240));
+  label(this, "Neuron #", twips(360, 360, 825, 240), 1065);
   neuronId_ = textBox(this, twips(1065, 360, 585, 300), "0");
   scroll_ = new QScrollBar(Qt::Horizontal, this);
   scroll_->setGeometry(twips(360, 720, 3180, 150));
@@ -55,22 +69,25 @@ NeuronViewer::NeuronViewer(OculonBinding& oculon) : QWidget(nullptr), oculon_(oc
     neuronId_->setText(QString::number(v));
     showNeuron(static_cast<int16_t>(v));
   });
-  (new QLabel("Vector", this))->setGeometry(twips(360, 2040, 960, 210));
+  label(this, "Vector", twips(360, 2040, 960, 210));
   plot_ = new PictureArea(this, QSize(4575 / 15, 1215 / 15));
   plot_->move(360 / 15, 2400 / 15);
   blocks_ = new PictureArea(this, QSize(1005 / 15, 975 / 15));
   blocks_->move(1440 / 15, 1200 / 15);
-  (new QLabel("Category", this))->setGeometry(twips(3000, 1200, 1140, 195));
+  label(this, "Category", twips(3000, 1200, 1140, 195), 3720);
   category_ = textBox(this, twips(3720, 1200, 660, 285));
   categoryPicture_ = new QLabel(this);
   categoryPicture_->setScaledContents(true);
   categoryPicture_->setGeometry(twips(3840, 1560, 480, 480));
-  (new QLabel("Influence Field", this))->setGeometry(twips(480, 3720, 1140, 195));
+  label(this, "Influence Field", twips(480, 3720, 1140, 195));
   field_ = textBox(this, twips(1680, 3720, 1140, 285));
   degenerate_ = new QCheckBox("Degenerated", this);
   degenerate_->setGeometry(twips(3480, 3720, 1260, 270));
   degenerate_->setAttribute(Qt::WA_TransparentForMouseEvents);  // display only
   degenerate_->setFocusPolicy(Qt::NoFocus);
+  fitFont(degenerate_, designFont(8));
+
+  connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void NeuronViewer::open(const QVector<QPixmap>& carPictures) {

@@ -9,8 +9,9 @@ namespace roadmind {
 
 const char* const OculonBinding::kNames[kEntries] = {
     "NX_Init",          "NX_Read",         "NX_Write",           "NX_RecoVector",
-    "NX_ReadNeuron",    "NX_SaveBRN",      "NX_LoadBRN",         "VX_RotatedSubsample",
-    "PictureBoxToVX",   "RegionToPictureBox", "VXToJPEGFile",     "VX_ReleaseImage"};
+    "NX_ReadNeuron",    "NX_WriteNeuron",  "NX_ReadProject",     "NX_WriteProject",
+    "NX_SaveBRN",       "NX_LoadBRN",      "VX_RotatedSubsample", "PictureBoxToVX",
+    "RegionToPictureBox", "VXToJPEGFile",  "VX_ReleaseImage"};
 
 bool OculonBinding::open(const std::string& programFolder, std::string& error) {
   const std::string candidates[] = {programFolder + "/liboculon.so",
@@ -57,6 +58,13 @@ uint16_t OculonBinding::NX_RecoVector(const uint16_t* components, uint16_t count
 }
 int32_t OculonBinding::NX_ReadNeuron(uint16_t index, uint16_t* record) {
   return bound<int32_t (*)(uint16_t, uint16_t*)>(kReadNeuron)(index, record);
+}
+int32_t OculonBinding::NX_WriteNeuron(uint16_t index, const uint16_t* record) {
+  return bound<int32_t (*)(uint16_t, const uint16_t*)>(kWriteNeuron)(index, record);
+}
+void OculonBinding::NX_ReadProject(uint8_t* buffer) { bound<void (*)(uint8_t*)>(kReadProject)(buffer); }
+void OculonBinding::NX_WriteProject(const uint8_t* record) {
+  bound<void (*)(const uint8_t*)>(kWriteProject)(record);
 }
 uint16_t OculonBinding::NX_SaveBRN(const char* path) {
   return bound<uint16_t (*)(const char*)>(kSaveBRN)(path);

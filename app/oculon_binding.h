@@ -22,6 +22,9 @@ class OculonBinding {
   int32_t NX_Write(uint16_t reg, uint16_t value);
   uint16_t NX_RecoVector(const uint16_t* components, uint16_t count);
   int32_t NX_ReadNeuron(uint16_t index, uint16_t* record);
+  int32_t NX_WriteNeuron(uint16_t index, const uint16_t* record);
+  void NX_ReadProject(uint8_t* buffer);
+  void NX_WriteProject(const uint8_t* record);
   uint16_t NX_SaveBRN(const char* path);
   uint16_t NX_LoadBRN(const char* path);
   void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t angle,
@@ -34,7 +37,8 @@ class OculonBinding {
 
  private:
   enum Entry {
-    kInit, kRead, kWrite, kRecoVector, kReadNeuron, kSaveBRN, kLoadBRN,
+    kInit, kRead, kWrite, kRecoVector, kReadNeuron, kWriteNeuron, kReadProject, kWriteProject,
+    kSaveBRN, kLoadBRN,
     kRotatedSubsample, kPictureBoxToVX, kRegionToPictureBox, kToJPEGFile, kReleaseImage, kEntries
   };
   static const char* const kNames[kEntries];

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "app/fitted_text.h"
+
 namespace roadmind {
 
 RegionBox::RegionBox(QWidget* parent)
@@ -12,10 +14,9 @@ RegionBox::RegionBox(QWidget* parent)
                        VX_SURFACE_BGRX32};
   setFixedSize(52, 52);  // 48 x 48 inside a 2-pixel frame
   unknown_->setGeometry(8, 4, 34, 37);
-  QFont f = unknown_->font();
-  f.setPointSize(24);
-  unknown_->setFont(f);
+  fitFont(unknown_, designFont(24));
   unknown_->setStyleSheet("color: rgb(128, 128, 255); background: transparent;");
+  unknown_->hide();  // until a driving step meets a view the network does not know
 }
 
 void RegionBox::paintEvent(QPaintEvent*) {

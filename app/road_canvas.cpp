@@ -25,6 +25,8 @@ RoadCanvas::RoadCanvas(QWidget* parent) : QWidget(parent), car_(new QLabel(this)
 
 void RoadCanvas::setPicture(const QImage& picture) {
   picture_ = picture.convertToFormat(QImage::Format_RGB32);
+  strokeArea_ = {};
+  strokeStart_ = {};
   setFixedSize(picture_.size());
   resetSurface();
   update();
@@ -32,20 +34,47 @@ void RoadCanvas::setPicture(const QImage& picture) {
 
 void RoadCanvas::clearPicture() {
   picture_.fill(background_);
+  resetSurface();
   update();
 }
 
+// The library reads the picture's pixels where the surface points; a
+// picture shared with an undo step gets pixels of its own when changed.
 void RoadCanvas::resetSurface() {
   surface_ = VXSurface{picture_.bits(), picture_.width(), picture_.height(),
                        static_cast<int32_t>(picture_.bytesPerLine()), VX_SURFACE_BGRX32};
 }
 
 void RoadCanvas::paintDisc(QPoint centre, int radius) {
-  QPainter p(&picture_);
-  p.setPen(roadColour_);
-  p.setBrush(roadColour_);
-  p.drawEllipse(centre, radius, radius);
-  update(QRect(centre - QPoint(radius + 1, radius + 1), QSize(2 * radius + 3, 2 * radius + 3)));
+  if (strokeArea_.isNull()) strokeStart_ = picture_;
+  {
+    QPainter p(&picture_);
+    p.setPen(roadColour_);
+    p.setBrush(roadColour_);
+    p.drawEllipse(centre, radius, radius);
+  }
+  resetSurface();
+  const QRect disc(centre - QPoint(radius + 1, radius + 1), QSize(2 * radius + 3, 2 * radius + 3));
+  strokeArea_ |= disc & picture_.rect();
+  update(disc);
+}
+
+Stroke RoadCanvas::finishStroke() {
+  Stroke s;
+  if (!strokeArea_.isNull()) s = Stroke{strokeArea_, strokeStart_.copy(strokeArea_), picture_.copy(strokeArea_)};
+  strokeArea_ = {};
+  strokeStart_ = {};
+  return s;
+}
+
+void RoadCanvas::putPixels(QPoint at, const QImage& pixels) {
+  {
+    QPainter p(&picture_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(at, pixels);
+  }
+  resetSurface();
+  update(QRect(at, pixels.size()));
 }
 
 void RoadCanvas::placeCar(float left, float top) {

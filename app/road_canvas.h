@@ -1,6 +1,6 @@
 // The road picture box: a persistent picture that strokes paint into, the
 // car image on it and the outline of the region ahead drawn over it (never
-// into the picture).
+// into the picture).  It keeps what a stroke covered, for undo.
 #pragma once
 
 #include <QColor>
@@ -13,6 +13,12 @@
 
 namespace roadmind {
 
+// The pixels one stroke covered, before and after it.
+struct Stroke {
+  QRect area;
+  QImage before, after;
+};
+
 class RoadCanvas : public QWidget {
   Q_OBJECT
  public:
@@ -24,8 +30,13 @@ class RoadCanvas : public QWidget {
   const QImage& picture() const { return picture_; }
   VXSurface* surface() { return &surface_; }
 
-  // A filled disc in the drawing colour, into the persistent picture.
+  // A filled disc in the drawing colour, into the persistent picture; the
+  // first disc since the last finished stroke starts a stroke.
   void paintDisc(QPoint centre, int radius);
+  // The stroke painted since the last call; an empty area when none was.
+  Stroke finishStroke();
+  // Puts `pixels` into the picture with their top-left corner at `at`.
+  void putPixels(QPoint at, const QImage& pixels);
   void setRoadColour(const QColor& c) { roadColour_ = c; }
   QColor roadColour() const { return roadColour_; }
 
@@ -49,6 +60,8 @@ class RoadCanvas : public QWidget {
   void resetSurface();
 
   QImage picture_;
+  QImage strokeStart_;  // the picture when the current stroke began
+  QRect strokeArea_;
   VXSurface surface_{};
   QColor background_{0, 255, 0};
   QColor roadColour_{192, 192, 192};

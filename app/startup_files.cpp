@@ -1,6 +1,10 @@
 #include "app/startup_files.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+
+#include "app/knowledge_check.h"
 
 namespace roadmind {
 
@@ -19,6 +23,21 @@ QString loadCarPictures(const QString& templateFolder, QVector<QPixmap>& picture
     pictures.push_back(p);
   }
   return {};
+}
+
+}  // namespace roadmind
+
+namespace roadmind {
+
+std::optional<QString> namedFileProblem(const QString& background, const QString& knowledge) {
+  if (!background.isEmpty()) {
+    QImageReader reader(background);
+    if (reader.read().isNull()) return background + " cannot be read as a picture: " + reader.errorString();
+  }
+  if (!knowledge.isEmpty())
+    if (const std::optional<std::string> problem = knowledgeFileProblem(QFile::encodeName(knowledge).toStdString()))
+      return knowledge + " " + QString::fromStdString(*problem);
+  return std::nullopt;
 }
 
 }  // namespace roadmind

@@ -17,6 +17,11 @@ std::optional<QString> findTemplateFolder(const QString& programFolder);
 // unreadable.
 QString loadCarPictures(const QString& templateFolder, QVector<QPixmap>& pictures);
 
+// Why the files named on the command line cannot be used, as one sentence
+// that names the file ("/tmp/x.brn is not a knowledge file: it is empty");
+// nothing when they can.  Empty names are not checked.
+std::optional<QString> namedFileProblem(const QString& background, const QString& knowledge);
+
 inline QString demoBackgroundPath(const QString& programFolder) {
   return programFolder + "/background_images/demo.jpg";
 }

@@ -177,6 +177,30 @@ void Trainer::forget() {
   view_.focusRoad();
 }
 
+CarPose Trainer::pose() const {
+  return CarPose{s_.carX, s_.carY, s_.heading, s_.correction, s_.speed, s_.historyTop, s_.carPlaced, s_.featureVector};
+}
+
+void Trainer::setPose(const CarPose& p) {
+  s_.carX = p.carX;
+  s_.carY = p.carY;
+  s_.heading = p.heading;
+  s_.correction = p.correction;
+  s_.speed = p.speed;
+  s_.historyTop = p.historyTop;
+  s_.carPlaced = p.carPlaced;
+  moveCar(s_.heading, 0, false);
+  s_.featureVector = p.featureVector;
+  view_.showSpeed(25 * s_.speed);
+  view_.showCorrection(s_.correction);
+  view_.showHeading(s_.heading);
+}
+
+void Trainer::setCommittedCount(int16_t count) {
+  s_.committedCount = count;
+  view_.showNeurons(count);
+}
+
 void Trainer::steer(int16_t newCorrection) {
   if (newCorrection < -kCorrectionLimit || newCorrection > kCorrectionLimit) return;
   s_.correction = newCorrection;
@@ -189,7 +213,10 @@ void Trainer::steer(int16_t newCorrection) {
 void Trainer::keyDown(int16_t code) {
   switch (code) {
     case keys::kBackspace: backTrack(); break;
-    case keys::kEnter: lesson(); break;
+    case keys::kEnter:
+      if (lessonRunner_) lessonRunner_();
+      else lesson();
+      break;
     case keys::kSpace: nextMove(); break;
     case keys::kLeft:
       steer(static_cast<int16_t>(s_.lastKey == keys::kRight ? -5 : s_.correction - 5));

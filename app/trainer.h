@@ -3,7 +3,9 @@
 // the window forwards its events here, and tools drive the same procedures.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 #include "app/app_state.h"
 #include "app/oculon_binding.h"
@@ -19,6 +21,14 @@ inline constexpr int kNoCorrection = 360;  // the category of "go straight on"
 
 // The nearest integer, a value exactly halfway going to the even neighbour.
 int16_t roundHalfEven(double v);
+
+// Where the car stands and what the next lesson would teach: what dragging
+// the car, Forget and the file commands change and their undo gives back.
+struct CarPose {
+  int16_t carX = 0, carY = 0, heading = 0, correction = 0, speed = 1, historyTop = 0;
+  bool carPlaced = true;
+  std::array<uint16_t, 256> featureVector{};
+};
 
 class Trainer {
  public:
@@ -50,6 +60,16 @@ class Trainer {
   void lesson();
   void forget();
 
+  CarPose pose() const;
+  // Puts the car back as `pose` had it, redrawn with its view ahead.
+  void setPose(const CarPose& pose);
+  // The application's count of committed neurons, shown.
+  void setCommittedCount(int16_t count);
+
+  // Enter gives its lesson through `runner` (the window records it for
+  // undo) instead of calling lesson() itself.
+  void setLessonRunner(std::function<void()> runner) { lessonRunner_ = std::move(runner); }
+
   // Events of the main window.
   void keyDown(int16_t code);
   void stepClicked() { nextMove(); }
@@ -66,6 +86,7 @@ class Trainer {
   TrainerView& view_;
   AppState s_;
   bool lastStepUnknown_ = false;
+  std::function<void()> lessonRunner_;
 };
 
 }  // namespace roadmind

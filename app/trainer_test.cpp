@@ -6,21 +6,11 @@
 
 #include "app/headless_view.h"
 #include "app/key_codes.h"
+#include "app/library_for_tests.h"
 #include "app/trainer.h"
 
 namespace roadmind {
 namespace {
-
-OculonBinding& library() {
-  static OculonBinding binding = [] {
-    OculonBinding b;
-    std::string error;
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    if (!b.open(folder, error) || !b.verify(error)) ADD_FAILURE() << error;
-    return b;
-  }();
-  return binding;
-}
 
 class TrainerTest : public ::testing::Test {
  protected:

@@ -45,7 +45,7 @@ TEST_F(WindowTest, StartsWithoutDemonstrationFiles) {
   EXPECT_EQ(window->text("TxtNeurons")->text(), "0");
   EXPECT_FALSE(window->timer().isActive());
   EXPECT_TRUE(window->driveOption(0)->isChecked());
-  EXPECT_TRUE(window->roi()->unknownLabel()->isVisibleTo(window->roi()));
+  EXPECT_FALSE(window->roi()->unknownLabel()->isVisibleTo(window->roi())) << "no step has met a view yet";
   EXPECT_TRUE(window->help()->isVisible());
   EXPECT_EQ(window->roi()->view().pixel(10, 10), qRgb(0, 255, 0)) << "the view ahead is drawn";
   EXPECT_EQ(window->road()->car()->pos(), QPoint(380, 280));

@@ -56,11 +56,20 @@ class ScriptedDialogs : public Dialogs {
   std::optional<QColor> colour;
   QStringList messages;
   std::vector<FileDialogSettings> asked;
+  std::deque<SaveChoice> saveAnswers;  // none left: Cancel
+  QStringList saveQuestions;
 
   QString openFile(QWidget*, const FileDialogSettings& s) override { return next(s); }
   QString saveFile(QWidget*, const FileDialogSettings& s) override { return next(s); }
   std::optional<QColor> chooseColour(QWidget*, const QColor&) override { return colour; }
-  void message(QWidget*, const QString& text) override { messages << text; }
+  void warn(QWidget*, const QString& text) override { messages << text; }
+  SaveChoice askToSave(QWidget*, const QString& question) override {
+    saveQuestions << question;
+    if (saveAnswers.empty()) return SaveChoice::Cancel;
+    const SaveChoice c = saveAnswers.front();
+    saveAnswers.pop_front();
+    return c;
+  }
 
  private:
   QString next(const FileDialogSettings& s) {

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace oculon::differential;
-  static SequenceRunner runner(oculon::fuzzing::scratchPath(".brn"));
+  static SequenceRunner runner(oculon::fuzzing::savingScratchPath(".brn"));
   const std::vector<Operation> ops = decodeOperations(data, size);
   const auto mismatch = runner.run(ops);
   if (!mismatch) return 0;

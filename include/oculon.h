@@ -508,6 +508,39 @@ OCULON_EXPORT void RegionToPictureBox(const VXImage *image, void *deviceContext,
                                       uint16_t height, uint16_t angle, uint16_t palette);
 
 /* ---------------------------------------------------------------------
+ * Limits on pictures read from files
+ *
+ * A JPEG file of 138 bytes can declare a picture of 10248 x 64035 pixels;
+ * decoding it in full would take gigabytes and tens of seconds.  So the
+ * readers refuse, before allocating anything for it, a picture whose pixel
+ * block (stride x height) would exceed OCULON_MAX_PICTURE_BYTES, 128 MiB:
+ * far above any picture this system handles (an 800 x 600 road is 1.4 MB,
+ * a 3840 x 2160 camera frame 25 MB, a 7680 x 4320 one 100 MB).
+ *
+ * A JPEG file gets two more limits:
+ * - libjpeg's own working memory is limited to twice the picture limit
+ *   plus 16 MiB: room for the whole-picture coefficient buffers of a
+ *   progressive or multi-scan file (2 bytes per sample) of any picture
+ *   within the limit, and for the decoder's row buffers.  A file that
+ *   would need more fails as any libjpeg error does.
+ * - decoding stops after OCULON_MAX_JPEG_SCANS scans, 100: the most that
+ *   libjpeg's own encoder program writes.  Further scans only repeat the
+ *   decoder's work over the whole picture, which a hostile file can do
+ *   thousands of times in a few bytes each.
+ * Within the limits a hostile JPEG file still costs up to the pixel block,
+ * libjpeg's working memory and 100 passes over the picture's blocks: at
+ * the defaults about 400 MB and a few seconds.
+ *
+ * The environment variable OCULON_MAX_PICTURE_MB, a whole number of MiB
+ * from 1 to 4096, replaces the picture limit (and the working memory that
+ * follows it), to read larger pictures; it is read at every call.
+ * ------------------------------------------------------------------ */
+enum {
+  OCULON_MAX_PICTURE_BYTES = 128 << 20,
+  OCULON_MAX_JPEG_SCANS = 100
+};
+
+/* ---------------------------------------------------------------------
  * BMP files
  * ------------------------------------------------------------------ */
 
@@ -524,8 +557,8 @@ OCULON_EXPORT int32_t VXToBMPFile(const VXImage *image, const char *path);
  * Returns 0; 1, leaving the image exactly as it was, when the file cannot
  * be opened or is refused: shorter than its headers, a width or height of
  * 0 or beyond 16 bits, bits per pixel other than 8, 24 or 32, a stride
- * below width * bytes per pixel or beyond 16 bits, or pixel rows the file
- * does not hold. */
+ * below width * bytes per pixel or beyond 16 bits, pixel rows the file
+ * does not hold, or an image size beyond the picture limit. */
 OCULON_EXPORT uint16_t BMPFileToVX(const char *path, VXImage *image);
 
 /* ---------------------------------------------------------------------
@@ -538,10 +571,12 @@ OCULON_EXPORT uint16_t BMPFileToVX(const char *path, VXImage *image);
  * no spare row; aux1, aux2 and aux3 receive the output width, height and
  * rows decoded.  Returns the file's colour space (1 greyscale, 2 RGB, 3
  * YCbCr, 4 CMYK, 5 YCCK, 0 unknown), or 1 when the file cannot be opened,
- * is refused (two components, a row or height beyond 16 bits; the image is
- * then unchanged) or cannot be decoded (libjpeg's message goes to the
- * standard error stream; an error while rows are decoded leaves the new
- * geometry and the rows stored so far). */
+ * is refused (two components, a row or height beyond 16 bits, a pixel
+ * block beyond the picture limit, more scans than OCULON_MAX_JPEG_SCANS;
+ * the image is then unchanged) or cannot be decoded (libjpeg's message
+ * goes to the standard error stream; needing more working memory than the
+ * limit is such an error, and leaves the image unchanged; an error while
+ * rows are decoded leaves the new geometry and the rows stored so far). */
 OCULON_EXPORT uint16_t JPEGFileToVX(const char *path, VXImage *image);
 
 /* Encodes a baseline JFIF file: three-byte images as colour, any other as

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imaging/pixel_block.h"
+#include "interchange/picture_limits.h"
 #include "oculon.h"
 
 namespace {
@@ -51,6 +52,11 @@ int32_t VXToBMPFile(const VXImage* image, const char* path) {
   return ok && closed ? 0 : -1;
 }
 
+// What a file of n bytes can cost: one pixel block of the header's image
+// size, which the checks below keep within the pixel rows the file holds
+// (n bytes) plus less than one byte a row (65535 bytes), and within the
+// picture limit; time in proportion to that block.  A header that declares
+// more rows than the file holds is refused before anything is allocated.
 uint16_t BMPFileToVX(const char* path, VXImage* image) {
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return 1;
@@ -73,7 +79,8 @@ uint16_t BMPFileToVX(const char* path, VXImage* image) {
                     (bits == 8 || bits == 24 || bits == 32);
   const uint64_t stride = fits ? imageSize / static_cast<uint64_t>(height) : 0;
   const bool sound = fits && stride <= 0xFFFF && stride >= static_cast<uint64_t>(width) * bytesPerPixel &&
-                     static_cast<uint64_t>(offset) + stride * height <= static_cast<uint64_t>(size);
+                     static_cast<uint64_t>(offset) + stride * height <= static_cast<uint64_t>(size) &&
+                     imageSize <= oculon_picture_limits_in_force().pixel_block_bytes;
   uint8_t* block = sound ? oculon::imaging::allocatePixels(imageSize) : nullptr;
   if (block == nullptr) {
     std::fclose(f);

@@ -127,6 +127,20 @@ TEST_F(BmpFileTest, RefusedFilesLeaveTheImageExactlyAsItWas) {
   EXPECT_EQ(img->pixels, before.pixels);
 }
 
+TEST_F(BmpFileTest, ImageSizeBeyondThePictureLimitIsRefused) {
+  // Rows of 1024 bytes: 1024 of them are 1 MiB.
+  const ScopedEnvironment oneMebibyte("OCULON_MAX_PICTURE_MB", "1");
+  TestImage img(3, 3, 1, noise);
+  const VXImage before = img.image;
+  writeBytes(path, bmp(1024, -1025, 8, 1024 * 1025, std::vector<uint8_t>(1024 * 1025, 7)));
+  EXPECT_EQ(BMPFileToVX(path.c_str(), img.get()), 1);
+  EXPECT_EQ(std::memcmp(&before, img.get(), sizeof before), 0);
+
+  writeBytes(path, bmp(1024, -1024, 8, 1024 * 1024, std::vector<uint8_t>(1024 * 1024, 7)));
+  ASSERT_EQ(BMPFileToVX(path.c_str(), img.get()), 0);
+  EXPECT_EQ(img->height, 1024);
+}
+
 TEST_F(BmpFileTest, WriterReportsAPathThatCannotBeCreated) {
   TestImage img(2, 2, 1);
   EXPECT_EQ(VXToBMPFile(img.get(), folder.file("no/such/folder.bmp").c_str()), 1);

@@ -1,6 +1,7 @@
 /* JPEGFileToVX and VXToJPEGFile with libjpeg.  Kept in C: libjpeg reports
  * errors by jumping back to a recovery point (setjmp/longjmp), which must
  * not jump over C++ objects with destructors. */
+#include <limits.h>
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "imaging/pixel_allocator.h"
+#include "interchange/jpeg_reading.h"
 #include "interchange/replacing_file.h"
 #include "oculon.h"
 
@@ -32,46 +34,83 @@ static void recover_from_error(j_common_ptr cinfo) {
   longjmp(err->recovery, 1);
 }
 
-uint16_t JPEGFileToVX(const char *path, VXImage *image) {
+/* Stops a file that shows more scans than the limit.  The decoder reads
+ * every scan of a progressive or multi-scan file, each over the whole
+ * picture, inside jpeg_start_decompress, and calls this between rows of
+ * blocks and before each scan. */
+struct scan_limit {
+  struct jpeg_progress_mgr progress;
+  int scans;
+};
+
+static void stop_after_scan_limit(j_common_ptr cinfo) {
+  const struct scan_limit *limit = (const struct scan_limit *)cinfo->progress;
+  if (cinfo->is_decompressor && ((j_decompress_ptr)cinfo)->input_scan_number > limit->scans)
+    longjmp(((struct recovering_error_manager *)cinfo->err)->recovery, 1);
+}
+
+/* What the record cannot hold or the limits do not allow, refused before
+ * anything is allocated for the picture or any field changes. */
+static int is_refused(const struct jpeg_decompress_struct *cinfo,
+                      const oculon_picture_limits *limits) {
+  const uint64_t components = (uint64_t)cinfo->num_components;
+  const uint64_t row = cinfo->image_width * components;
+  if (components == 2) return 1; /* no sound order for the reversed samples */
+  if (row > 0xFFFF || cinfo->image_height > 0xFFFF) return 1;
+  return row * cinfo->image_height > limits->pixel_block_bytes;
+}
+
+static uint16_t give_up(j_decompress_ptr cinfo, FILE *file) {
+  jpeg_destroy_decompress(cinfo);
+  fclose(file);
+  return 1;
+}
+
+/* The cost of a file of n bytes.  Reading its markers takes time in
+ * proportion to n.  Beyond that, memory and time grow with the picture the
+ * header declares, not with n: a file of a hundred bytes can declare the
+ * largest.  The limits bound them: memory to the pixel block (at most the
+ * picture limit) plus libjpeg's working memory (at most twice the picture
+ * limit plus 16 MiB); time to at most OCULON_MAX_JPEG_SCANS passes over the
+ * picture's blocks and one output pass. */
+uint16_t oculon_read_jpeg(const char *path, VXImage *image, const oculon_picture_limits *limits) {
   struct jpeg_decompress_struct cinfo;
   struct recovering_error_manager err;
+  struct scan_limit scan_limit;
+  char stream_buffer[4 * 4096];
   FILE *volatile file = fopen(path, "rb");
   if (file == NULL) return 1;
+  /* libjpeg reads 4096 bytes at a time and, past the end of a damaged
+   * file, takes two bytes (a fake end marker) per read, thousands of times
+   * when a marker's length runs past the end.  The C library passes reads
+   * as large as its buffer straight to the system, once each; smaller ones
+   * go through the buffer, which answers from the end-of-file state. */
+  setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
 
   cinfo.err = jpeg_std_error(&err.standard);
   err.standard.error_exit = recover_from_error;
-  if (setjmp(err.recovery)) {
-    jpeg_destroy_decompress(&cinfo);
-    fclose(file);
-    return 1;
-  }
+  if (setjmp(err.recovery)) return give_up(&cinfo, file);
   jpeg_create_decompress(&cinfo);
+  /* Beyond it libjpeg would swap its buffers to temporary files; the back
+   * end libjpeg-turbo builds with has none and fails instead. */
+  cinfo.mem->max_memory_to_use =
+      limits->jpeg_working_bytes > LONG_MAX ? LONG_MAX : (long)limits->jpeg_working_bytes;
+  scan_limit.progress.progress_monitor = stop_after_scan_limit;
+  scan_limit.scans = limits->jpeg_scans;
+  cinfo.progress = &scan_limit.progress;
   jpeg_stdio_src(&cinfo, file);
   jpeg_read_header(&cinfo, TRUE);
-
-  /* Refuse what the record cannot hold before any field changes. */
-  const unsigned long components = (unsigned long)cinfo.num_components;
-  if (components == 2 || cinfo.image_width * components > 0xFFFF || cinfo.image_height > 0xFFFF) {
-    jpeg_destroy_decompress(&cinfo);
-    fclose(file);
-    return 1;
-  }
+  if (is_refused(&cinfo, limits)) return give_up(&cinfo, file);
   jpeg_start_decompress(&cinfo);
-  if ((unsigned long)cinfo.output_components != components || cinfo.output_width != cinfo.image_width) {
-    jpeg_destroy_decompress(&cinfo);
-    fclose(file);
-    return 1;
-  }
+  const unsigned long components = (unsigned long)cinfo.num_components;
+  if ((unsigned long)cinfo.output_components != components || cinfo.output_width != cinfo.image_width)
+    return give_up(&cinfo, file);
 
   const uint16_t width = (uint16_t)cinfo.image_width;
   const uint16_t height = (uint16_t)cinfo.image_height;
   const uint16_t stride = (uint16_t)(width * components);
   uint8_t *block = oculon_allocate_pixels((size_t)stride * height);
-  if (block == NULL) {
-    jpeg_destroy_decompress(&cinfo);
-    fclose(file);
-    return 1;
-  }
+  if (block == NULL) return give_up(&cinfo, file);
   oculon_free_pixels(image->pixels);
   image->pixels = block;
   image->bytesPerPixel = (uint16_t)components;
@@ -106,6 +145,11 @@ uint16_t JPEGFileToVX(const char *path, VXImage *image) {
   jpeg_destroy_decompress(&cinfo);
   fclose(file);
   return colour_space;
+}
+
+uint16_t JPEGFileToVX(const char *path, VXImage *image) {
+  const oculon_picture_limits limits = oculon_picture_limits_in_force();
+  return oculon_read_jpeg(path, image, &limits);
 }
 
 /* A plain file (or a path that does not exist yet) is written through a

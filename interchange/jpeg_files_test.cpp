@@ -2,39 +2,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-
 #include "interchange/interchange_test_support.h"
+#include "interchange/jpeg_test_support.h"
 
 namespace oculon::interchange::testing {
 namespace {
 
 uint8_t smooth(int x, int y, int c) { return static_cast<uint8_t>(c == 0 ? 4 * x : c == 1 ? 6 * y : 128); }
-
-// Writes a JPEG with libjpeg directly, for files the library never writes.
-void writeRawJpeg(const std::string& path, int width, int height, int components,
-                  J_COLOR_SPACE space) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_compress(&cinfo);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = components;
-  cinfo.in_color_space = space;
-  jpeg_set_defaults(&cinfo);
-  jpeg_start_compress(&cinfo, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * components, 100);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::fclose(f);
-  jpeg_destroy_compress(&cinfo);
-}
 
 class JpegFilesTest : public ::testing::Test {
  protected:

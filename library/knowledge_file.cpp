@@ -21,42 +21,56 @@ constexpr int kRecordBytes = sizeof(NeuronRecord);
 constexpr uint16_t kRegionRegisters[] = {REG_ROI_LEFT,   REG_ROI_TOP,     REG_ROI_WIDTH,
                                          REG_ROI_HEIGHT, REG_BLOCK_WIDTH, REG_BLOCK_HEIGHT};
 
-// The whole file in memory: allocated as words so that the neuron records
-// can be transferred in place; the project record and header are read as
-// bytes.
+// The file in memory, up to a number of neuron records: allocated as words
+// so that the records can be transferred in place; the project record and
+// header are read as bytes.
 class FileImage {
  public:
-  explicit FileImage(int capacity)
-      : capacity_(capacity),
+  explicit FileImage(int records)
+      : records_(records),
         words_(static_cast<uint16_t*>(std::calloc(size() / 2, sizeof(uint16_t)))) {}
   ~FileImage() { std::free(words_); }
   FileImage(const FileImage&) = delete;
   FileImage& operator=(const FileImage&) = delete;
 
   bool valid() const { return words_ != nullptr; }
-  size_t size() const { return kRecordsOffset + static_cast<size_t>(capacity_) * kRecordBytes; }
+  int recordCount() const { return records_; }
+  size_t size() const { return kRecordsOffset + static_cast<size_t>(records_) * kRecordBytes; }
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words_); }
   uint8_t* header() { return bytes() + kProjectRecordBytes; }
   uint16_t* recordWords() { return words_ + kRecordsOffset / 2; }
   NeuronRecord* records() { return reinterpret_cast<NeuronRecord*>(recordWords()); }
-  // File order and memory order of the record words differ only on
-  // big-endian processors.
   // Records transferred up to and including the first free one: the
   // neurons of the network are those before it.
   int neuronsIn(int transferred) {
     return transferred > 0 && records()[transferred - 1].category == 0 ? transferred - 1
                                                                        : transferred;
   }
+  // File order and memory order of the record words differ only on
+  // big-endian processors.
   void swapRecordWords() {
     if constexpr (std::endian::native == std::endian::big)
-      for (size_t i = 0; i < static_cast<size_t>(capacity_) * kNeuronRecordWords; ++i)
+      for (size_t i = 0; i < static_cast<size_t>(records_) * kNeuronRecordWords; ++i)
         recordWords()[i] = static_cast<uint16_t>(recordWords()[i] << 8 | recordWords()[i] >> 8);
   }
 
  private:
-  int capacity_;
+  int records_;
   uint16_t* words_;
 };
+
+// The records a load reads: those the file holds, whole or in part, and one
+// zero record after them, which ends the network as the missing records
+// would; never more than the capacity.  A file whose size cannot be told
+// gets the capacity.
+int recordsToLoad(FILE* f, int capacity) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return capacity;
+  const long size = std::ftell(f);
+  std::rewind(f);
+  if (size < 0) return capacity;
+  const long held = (std::max(0L, size - kRecordsOffset) + kRecordBytes - 1) / kRecordBytes;
+  return static_cast<int>(std::min<long>(capacity, held + 1));
+}
 
 }  // namespace
 }  // namespace oculon::library
@@ -76,7 +90,8 @@ uint16_t NX_SaveBRN(const char* path) {
   storeLe16(image.header(), auxStatus);
   writeRegister(REG_AUX_STATUS, 0);
   captureProjectRegisters();
-  for (int i = 0; i < 6; ++i) storeLe16(image.header() + kRegionHeaderOffset + 2 * i, readRegister(kRegionRegisters[i]));
+  for (int i = 0; i < 6; ++i)
+    storeLe16(image.header() + kRegionHeaderOffset + 2 * i, readRegister(kRegionRegisters[i]));
 
   writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
   writeRegister(REG_RESET_POINTER, 0);
@@ -92,11 +107,16 @@ uint16_t NX_SaveBRN(const char* path) {
   return static_cast<uint16_t>(saved);
 }
 
+// What a file of n bytes can cost: one block for the project record, the
+// header, the records the file holds (the last perhaps in part) and one
+// record more, so never more than n + 6 KB, nor more than the whole layout,
+// 1070134 bytes (a longer file is read no further); and the transfer of the
+// neurons in it, at most 2048 of 260 register writes each.
 uint16_t NX_LoadBRN(const char* path) {
   oculon::engine::Engine& engine = globalEngine();
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return 0;
-  FileImage image(engine.capacity());
+  FileImage image(recordsToLoad(f, engine.capacity()));
   if (!image.valid()) {
     std::fclose(f);
     return 0;
@@ -121,7 +141,7 @@ uint16_t NX_LoadBRN(const char* path) {
 
   writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
   writeRegister(REG_RESET_POINTER, 0);
-  const int loaded = image.neuronsIn(engine.writeNeuronRecords(image.records(), engine.capacity()));
+  const int loaded = image.neuronsIn(engine.writeNeuronRecords(image.records(), image.recordCount()));
   writeRegister(REG_STATUS, 0);
 
   const uint8_t* registers = projectRecord() + kProjectRegisterOffset;

@@ -122,6 +122,7 @@ TEST_F(KnowledgeFileTest, ShortAndOddFiles) {
       {"ends inside the top word", 5160 + 5, 0, 200, 2},
       {"header whole", 5174, 0, 200, 120},
       {"ends inside neuron 1", 5174 + 520 + 100, 1, 200, 120},
+      {"ends after neuron 1", 5174 + 2 * 520, 2, 200, 120},
       {"longer than the layout", bytes.size() + 1000, 3, 200, 120},
   };
   for (const Case& c : cases) {

@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a number of seconds:
-#   scripts/fuzz.sh TARGET SECONDS      (TARGET: knowledge_file, ...)
+#   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER OPTIONS...]
+#   (TARGET: knowledge_file, bmp_file, jpeg_file, knowledge_check,
+#    operation_sequence, ...: the names in fuzz/CMakeLists.txt)
 # New inputs go to build-fuzz/corpus/TARGET; the committed seeds in
 # fuzz/corpus/TARGET are read too.
+#
+# An input that crashes, needs more than 2 GB (resident, or in one
+# allocation) or runs longer than 10 s is a finding: libFuzzer stops and
+# keeps it as build-fuzz/findings/TARGET/crash-*, oom-* or timeout-*.
+# Replay it with build-fuzz/bin/TARGET_fuzz FILE; once fixed, copy it into
+# fuzz/corpus/TARGET/ under a name that says what it does, so that CTest
+# replays it from then on.  The run ends with libFuzzer's statistics
+# (executions, coverage).
 set -euo pipefail
-target=${1:?usage: scripts/fuzz.sh TARGET SECONDS}
-seconds=${2:?usage: scripts/fuzz.sh TARGET SECONDS}
+usage="usage: scripts/fuzz.sh TARGET SECONDS [LIBFUZZER OPTIONS...]"
+target=${1:?$usage}
+seconds=${2:?$usage}
+shift 2
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
 build="$root/build-fuzz"
+# The application's own readers need the application's core.
+app=OFF
+[[ "$target" == knowledge_check ]] && app=ON
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOCULON_FUZZ=ON -DOCULON_TESTS=OFF -DOCULON_BENCH=OFF -DOCULON_APP=OFF
+  -DOCULON_FUZZ=ON -DOCULON_TESTS=OFF -DOCULON_BENCH=OFF -DOCULON_APP=$app
 cmake --build "$build" --target "${target}_fuzz"
-mkdir -p "$build/corpus/$target"
-exec "$build/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=4096 \
+mkdir -p "$build/corpus/$target" "$build/findings/$target"
+exec "$build/bin/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  -artifact_prefix="$build/findings/$target/" -print_final_stats=1 "$@" \
   "$build/corpus/$target" "$root/fuzz/corpus/$target"

@@ -1,0 +1,253 @@
+#include "app/edit_history.h"
+
+#include <QUndoCommand>
+#include <optional>
+
+#include "app/network_state.h"
+
+namespace roadmind {
+
+namespace {
+
+// A command whose first redo does the action itself and records what it
+// needs; later redos give the recorded result back.
+class Edit : public QUndoCommand {
+ public:
+  Edit(EditTarget& t, const QString& text) : t_(t) { setText(text); }
+  void redo() final {
+    if (!done_) {
+      firstRedo();
+      done_ = true;
+    } else {
+      redoAgain();
+    }
+  }
+
+ protected:
+  virtual void firstRedo() = 0;
+  virtual void redoAgain() = 0;
+  EditTarget& t_;
+
+ private:
+  bool done_ = false;
+};
+
+// A command that changes the knowledge: it moves the knowledge version.
+class KnowledgeEdit : public Edit {
+ public:
+  using Edit::Edit;
+
+ protected:
+  void enterAfter() { t_.knowledge.set(versionAfter_); }
+  void enterBefore() { t_.knowledge.set(versionBefore_); }
+  void newVersion() {
+    versionBefore_ = t_.knowledge.current();
+    versionAfter_ = t_.knowledge.next();
+    enterAfter();
+  }
+
+ private:
+  int versionBefore_ = 0, versionAfter_ = 0;
+};
+
+class LessonCommand : public KnowledgeEdit {
+ public:
+  explicit LessonCommand(EditTarget& t) : KnowledgeEdit(t, "Lesson") {}
+
+ private:
+  struct Taught {
+    int16_t committedCount, correction;
+    bool carPlaced;
+  };
+  Taught taught() const {
+    const AppState& s = t_.trainer.state();
+    return {s.committedCount, s.correction, s.carPlaced};
+  }
+  void show(const Taught& v) {
+    AppState& s = t_.trainer.state();
+    s.correction = v.correction;
+    s.carPlaced = v.carPlaced;
+    t_.trainer.setCommittedCount(v.committedCount);
+    t_.trainer.setPose(t_.trainer.pose());  // shows the correction
+  }
+  void firstRedo() override {
+    before_ = taught();
+    change_ = LessonChange::begin(t_.oculon);
+    t_.trainer.lesson();
+    change_.finish(t_.oculon);
+    after_ = taught();
+    newVersion();
+  }
+  void redoAgain() override {
+    change_.redo(t_.oculon);
+    show(after_);
+    enterAfter();
+  }
+  void undo() override {
+    change_.undo(t_.oculon);
+    show(before_);
+    enterBefore();
+  }
+
+  LessonChange change_;
+  Taught before_{}, after_{};
+};
+
+// Forget and knowledge loads replace the whole network and put the car
+// back in the middle.
+class NetworkCommand : public KnowledgeEdit {
+ public:
+  using KnowledgeEdit::KnowledgeEdit;
+
+ protected:
+  void recordBefore() {
+    network_ = NetworkImage::capture(t_.oculon);
+    count_ = t_.trainer.state().committedCount;
+    pose_ = t_.trainer.pose();
+  }
+  void undo() override {
+    network_.restore(t_.oculon);
+    t_.trainer.setCommittedCount(count_);
+    t_.trainer.setPose(pose_);
+    enterBefore();
+  }
+
+ private:
+  NetworkImage network_;
+  int16_t count_ = 0;
+  CarPose pose_;
+};
+
+class ForgetCommand : public NetworkCommand {
+ public:
+  explicit ForgetCommand(EditTarget& t) : NetworkCommand(t, "Forget") {}
+
+ private:
+  void firstRedo() override {
+    recordBefore();
+    t_.trainer.forget();
+    newVersion();
+  }
+  void redoAgain() override {
+    t_.trainer.forget();
+    enterAfter();
+  }
+};
+
+class LoadKnowledgeCommand : public NetworkCommand {
+ public:
+  LoadKnowledgeCommand(EditTarget& t, QByteArray path) : NetworkCommand(t, "Load Knowledge"), path_(std::move(path)) {}
+
+ private:
+  void firstRedo() override {
+    recordBefore();
+    t_.trainer.setCommittedCount(static_cast<int16_t>(t_.oculon.NX_LoadBRN(path_.constData())));
+    t_.trainer.resetCar();
+    loaded_ = NetworkImage::capture(t_.oculon);
+    newVersion();
+    t_.knowledge.markSaved();
+  }
+  void redoAgain() override {
+    loaded_.restore(t_.oculon);
+    t_.trainer.setCommittedCount(static_cast<int16_t>(loaded_.committed()));
+    t_.trainer.resetCar();
+    enterAfter();
+  }
+
+  QByteArray path_;
+  NetworkImage loaded_;
+};
+
+class StrokeCommand : public Edit {
+ public:
+  StrokeCommand(EditTarget& t, Stroke stroke) : Edit(t, "Painting"), stroke_(std::move(stroke)) {}
+
+ private:
+  void firstRedo() override { t_.trainer.captureRoad(); }  // already painted
+  void redoAgain() override { put(stroke_.after); }
+  void undo() override { put(stroke_.before); }
+  void put(const QImage& pixels) {
+    t_.road.putPixels(stroke_.area.topLeft(), pixels);
+    t_.trainer.captureRoad();
+  }
+
+  Stroke stroke_;
+};
+
+class CarDragCommand : public Edit {
+ public:
+  CarDragCommand(EditTarget& t, const CarPose& before)
+      : Edit(t, "Car Move"), before_(before), after_(t.trainer.pose()) {}
+
+ private:
+  void firstRedo() override {}  // already dragged
+  void redoAgain() override { t_.trainer.setPose(after_); }
+  void undo() override { t_.trainer.setPose(before_); }
+
+  CarPose before_, after_;
+};
+
+// Clear background and Load Background: a new road picture and the car in
+// the middle of it.
+class BackgroundCommand : public Edit {
+ public:
+  BackgroundCommand(EditTarget& t, const QString& text, std::optional<QImage> picture)
+      : Edit(t, text), picture_(std::move(picture)) {}
+
+ private:
+  void firstRedo() override {
+    before_ = t_.road.picture();
+    pose_ = t_.trainer.pose();
+    redoAgain();
+  }
+  void redoAgain() override {
+    if (picture_) t_.road.setPicture(*picture_);
+    else t_.road.clearPicture();
+    t_.trainer.captureRoad();
+    t_.trainer.resetCar();
+    if (picture_) t_.trainer.extractFeatureVector();
+  }
+  void undo() override {
+    t_.road.setPicture(before_);
+    t_.trainer.captureRoad();
+    t_.trainer.setPose(pose_);
+  }
+
+  std::optional<QImage> picture_;  // none: clear
+  QImage before_;
+  CarPose pose_;
+};
+
+}  // namespace
+
+EditHistory::EditHistory(OculonBinding& oculon, Trainer& trainer, RoadCanvas& road)
+    : target_{oculon, trainer, road, knowledge_} {
+  // Each lesson or Forget holds at most a copy of the network it replaced.
+  stack_.setUndoLimit(200);
+}
+
+void EditHistory::lesson() { stack_.push(new LessonCommand(target_)); }
+void EditHistory::forget() { stack_.push(new ForgetCommand(target_)); }
+void EditHistory::loadKnowledge(const QByteArray& path) { stack_.push(new LoadKnowledgeCommand(target_, path)); }
+
+void EditHistory::finishStroke() {
+  Stroke stroke = target_.road.finishStroke();
+  if (stroke.area.isNull()) {
+    target_.trainer.captureRoad();
+    return;
+  }
+  stack_.push(new StrokeCommand(target_, std::move(stroke)));
+}
+
+void EditHistory::carDragged(const CarPose& before) { stack_.push(new CarDragCommand(target_, before)); }
+void EditHistory::clearBackground() { stack_.push(new BackgroundCommand(target_, "Clear Background", std::nullopt)); }
+void EditHistory::loadBackground(const QImage& picture) {
+  stack_.push(new BackgroundCommand(target_, "Load Background", picture));
+}
+
+bool EditHistory::knowledgeUnsaved() {
+  // An empty network holds no lessons to lose.
+  return !knowledge_.saved() && target_.oculon.NX_Read(REG_COMMITTED) > 0;
+}
+
+}  // namespace roadmind

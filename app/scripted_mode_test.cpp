@@ -1,0 +1,67 @@
+// Scripted mode refuses files it cannot use: status 2 and one line on the
+// standard error stream naming the file and the reason.
+#include <QProcess>
+
+#include "app/window_test_support.h"
+
+namespace roadmind {
+namespace {
+
+struct ProgramRun {
+  int status;
+  QStringList errorLines;
+  QString output;
+};
+
+ProgramRun runRoadmind(const QStringList& arguments) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  // Without a runtime folder the toolkit writes a line of its own.
+  static QTemporaryDir runtime;
+  env.insert("XDG_RUNTIME_DIR", runtime.path());
+  p.setProcessEnvironment(env);
+  p.start(buildBin() + "/roadmind", arguments);
+  EXPECT_TRUE(p.waitForFinished(60000));
+  const QString errors = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+  return {p.exitCode(), errors.isEmpty() ? QStringList() : errors.split('\n'), QString::fromLocal8Bit(p.readAllStandardOutput())};
+}
+
+TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
+  QTemporaryDir dir;
+  const QString text = dir.path() + "/notes.brn";
+  const QString picture = dir.path() + "/notes.jpg";
+  for (const QString& path : {text, picture}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Left at the big tree.\n");
+  }
+  const QString missing = dir.path() + "/missing.brn";
+  struct Case {
+    QString option, file, reason;
+  };
+  const Case cases[] = {
+      {"--knowledge", missing, "cannot be read: No such file or directory"},
+      {"--knowledge", text, "is not a knowledge file: it is 22 bytes long"},
+      {"--background", dir.path() + "/missing.jpg", "cannot be read as a picture"},
+      {"--background", picture, "cannot be read as a picture"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = runRoadmind({"--drive", "10", c.option, c.file});
+    EXPECT_EQ(r.status, 2) << c.file.toStdString();
+    ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join("|").toStdString();
+    EXPECT_TRUE(r.errorLines[0].contains(c.file)) << r.errorLines[0].toStdString();
+    EXPECT_TRUE(r.errorLines[0].contains(c.reason)) << r.errorLines[0].toStdString();
+    EXPECT_TRUE(r.output.isEmpty()) << "it did not drive";
+  }
+}
+
+TEST(ScriptedModeTest, UsableFilesDrive) {
+  const ProgramRun r = runRoadmind({"--drive", "20", "--knowledge", demoKnowledgePath(buildBin()), "--background",
+                          demoBackgroundPath(buildBin())});
+  EXPECT_EQ(r.status, 0) << r.errorLines.join("|").toStdString();
+  EXPECT_TRUE(r.output.contains("20 steps")) << r.output.toStdString();
+}
+
+}  // namespace
+}  // namespace roadmind
