@@ -139,7 +139,7 @@ void NeuronViewer::showNeuron(int16_t index) {
   blocks_->update();
 
   degenerate_->setChecked((r.category & CATEGORY_DEGENERATE) != 0);
-  const int c = r.category & 0x7FFF;
+  const int c = r.category & CATEGORY_MASK;
   category_->setText(QString::number(c));
   // The car turned by the category's angle; 360 is the picture of 0.
   const int p = static_cast<int>(std::nearbyint(c / 5.0)) % 72;

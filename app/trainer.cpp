@@ -158,7 +158,7 @@ void Trainer::nextMove() {
   } else {
     view_.showUnknown(false);
     // The degenerate bit is not a turn, and 360 is no turn at all.
-    const int turn = (oculon_.NX_Read(REG_LAST_CATEGORY) & 0x7FFF) % 360;
+    const int turn = (oculon_.NX_Read(REG_LAST_CATEGORY) & CATEGORY_MASK) % 360;
     s_.heading = static_cast<int16_t>((s_.heading + turn) % 360);
   }
   s_.history[s_.historyTop] = HistoryEntry{s_.heading, s_.speed};

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/shared_data.h"
 #include "oculon.h"
 
 namespace {
@@ -35,7 +36,10 @@ void BM_RotatedSubsample48(benchmark::State& state) {
 }
 BENCHMARK(BM_RotatedSubsample48);
 
+// A scan of the whole picture: 48 x 48 regions of 3 x 3 blocks, steps of 4,
+// 2048 neurons; the library's threads limited to the argument.
 void BM_RecoRegion800x600(benchmark::State& state) {
+  const oculon::bench::ThreadLimit threads(state.range(0));
   Image img(800, 600, 3);
   NX_Init();
   std::mt19937 rng(42);
@@ -55,6 +59,6 @@ void BM_RecoRegion800x600(benchmark::State& state) {
         VX_RecoRegion(&img.image, &region, 0, 0, 800, 600, 4, 4, summary.data()));
   VX_Close();
 }
-BENCHMARK(BM_RecoRegion800x600)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecoRegion800x600)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace

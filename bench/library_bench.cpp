@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/shared_data.h"
 #include "oculon.h"
 
 namespace {
@@ -65,22 +67,30 @@ void BM_LearnVectorsSupervised1000(benchmark::State& state) {
 }
 BENCHMARK(BM_LearnVectorsSupervised1000)->Unit(benchmark::kMillisecond);
 
+// 10000 vectors against a full store in one call, with the library's
+// threads limited to the argument; per vector it is compared with one
+// NX_RecoVector (BM_RecoVector/2048), and the same search by FAISS in one
+// batch (peer_bench).
 void BM_RecoVectors10000(benchmark::State& state) {
+  const oculon::bench::ThreadLimit threads(state.range(0));
   fillStore(2048);
-  auto records = randomRecords(10000, 5);
+  const auto queries = oculon::bench::queries(10000);
+  std::vector<VectorRecord> records(10000);
+  for (size_t i = 0; i < records.size(); ++i)
+    std::copy_n(queries.begin() + static_cast<long>(i) * 256, 256, records[i].components);
   std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
   summary[RECO_SUMMARY_MATCHES] = 5;
   for (auto _ : state)
     benchmark::DoNotOptimize(NX_RecoVectors(&records[0].components[0], 10000, summary.data()));
 }
-BENCHMARK(BM_RecoVectors10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoVectors10000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same 10000 vectors recognised one call at a time, for comparison.
 void BM_RecoVector10000Singly(benchmark::State& state) {
   fillStore(2048);
-  auto records = randomRecords(10000, 5);
+  const auto queries = oculon::bench::queries(10000);
   for (auto _ : state)
-    for (auto& r : records) benchmark::DoNotOptimize(NX_RecoVector(r.components, 256));
+    for (size_t i = 0; i < 10000; ++i) benchmark::DoNotOptimize(NX_RecoVector(&queries[i * 256], 256));
 }
 BENCHMARK(BM_RecoVector10000Singly)->Unit(benchmark::kMillisecond);
 

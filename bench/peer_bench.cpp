@@ -1,6 +1,7 @@
 // The same search as Oculon's full-store recognition, done by peers on the
 // same data: a general nearest-neighbour library (FAISS, exact L1 search,
-// one query at a time, one thread) and a plain scalar loop.
+// one thread: one query at a time, and 10000 in one batch) and a plain
+// scalar loop.
 #include <benchmark/benchmark.h>
 #include <faiss/IndexFlat.h>
 #include <omp.h>
@@ -29,6 +30,25 @@ void BM_FaissFlatL1(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FaissFlatL1)->Arg(2048);
+
+// The 10000 vectors of BM_RecoVectors10000 searched in one batch for their
+// five nearest prototypes, as NX_RecoVectors records five best matches.
+void BM_FaissFlatL1Batch10000(benchmark::State& state) {
+  omp_set_num_threads(1);
+  const auto prototypes = oculon::bench::prototypes(2048);
+  const auto queries = oculon::bench::queries(10000);
+  std::vector<float> data(prototypes.begin(), prototypes.end());
+  std::vector<float> q(queries.begin(), queries.end());
+  faiss::IndexFlat index(256, faiss::METRIC_L1);
+  index.add(2048, data.data());
+  std::vector<float> distances(10000 * 5);
+  std::vector<faiss::Index::idx_t> labels(10000 * 5);
+  for (auto _ : state) {
+    index.search(10000, q.data(), 5, distances.data(), labels.data());
+    benchmark::DoNotOptimize(labels.data());
+  }
+}
+BENCHMARK(BM_FaissFlatL1Batch10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The obvious loop, kept scalar.
 __attribute__((optimize("no-tree-vectorize"))) int nearest(const std::vector<uint16_t>& prototypes,

@@ -25,6 +25,12 @@ struct DistanceKernels {
   // differences, or the largest.
   void (*packedDistances)(const uint8_t* packed, const uint8_t* query, int n,
                           bool maxNorm, uint16_t* distances);
+  // The same for `count` (1 to 4) 8-bit vectors at once, from the
+  // interleaved copy of the store (NeuronStore::interleaved); out[b] receives
+  // the distances of vector b for neurons 0 to n-1 and may be written up to
+  // the next multiple of 8.
+  void (*blockDistances)(const uint8_t* interleaved, const uint8_t* const* queries, int count,
+                         int n, bool maxNorm, uint16_t* const* out);
   // The smallest distance << 16 | category word over n firing-list entries
   // (0xFFFFFFFF for none), and the first entry that holds a given one.
   uint32_t (*bestKey)(const uint16_t* distance, const uint16_t* category, int n);
@@ -36,6 +42,22 @@ struct DistanceKernels {
   uint64_t (*nonZeroMask)(const uint16_t* v, int count);
   // The smallest of v[0..n) and `limit`.
   uint16_t (*minimum)(const uint16_t* v, int n, uint16_t limit);
+
+  // Sets of neurons 0..n-1 as bit words: bit i of word w is neuron 64w + i.
+  // Which neurons fire: those whose bit is set in `inContext` (all when it
+  // is null) and, unless `everyone`, whose distance is below their field.
+  // Writes (n + 63) / 64 words of `fired` and returns bestKey over them
+  // (0xFFFFFFFF: none fires, for no distance is 0xFFFF here); when some
+  // fire, `disagree` tells whether their category words differ.
+  uint32_t (*fire)(const uint16_t* distance, const uint16_t* field, const uint16_t* category,
+                   const uint64_t* inContext, bool everyone, int n, uint64_t* fired,
+                   bool* disagree);
+  // bestKey and findKey over the neurons of a set, in neuron order (-1:
+  // none holds the key).
+  uint32_t (*bestKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set,
+                        int n);
+  int (*findKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set, int n,
+                   uint32_t key);
 };
 
 // The kernels in use: the widest the processor supports, unless a test chose

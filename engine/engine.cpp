@@ -9,7 +9,7 @@
 namespace oculon::engine {
 
 namespace {
-constexpr uint16_t kNone = 0xFFFF;
+constexpr uint16_t kNone = OCULON_NONE;
 constexpr uint16_t kPastLastNeuron = kNeurons;
 }  // namespace
 
@@ -42,7 +42,7 @@ void Engine::reset() {
 }
 
 void Engine::regionDefaults() {
-  region_ = RegionOfInterest{200, 120, 340, 220, 20, 20};
+  region_ = VXRegion{0, 200, 120, 340, 220, 20, 20};
   lastDistance_ = 0;
   lastCategory_ = 0;
 }

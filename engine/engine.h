@@ -7,11 +7,29 @@
 
 #include "engine/firing_list.h"
 #include "engine/neuron_store.h"
+#include "oculon.h"
 
 namespace oculon::engine {
 
-struct RegionOfInterest {
-  uint16_t left, top, width, height, blockWidth, blockHeight;
+// Vectors recognised together in one pass over the store.
+inline constexpr int kBlockVectors = 4;
+
+// What reading the status word and then `matches` times registers 3, 4 and
+// 10 gives after a vector.
+struct VectorResult {
+  static constexpr int kMostMatches = 5;
+  bool served;      // false: not recognised here (a component above 255)
+  uint16_t status;  // STATUS_UNCERTAIN or STATUS_IDENTIFIED, or 0
+  uint16_t distance[kMostMatches], category[kMostMatches], identifier[kMostMatches];
+};
+
+// What recognising blocks needs to know of the engine, fixed while no
+// register is written.
+struct BlockSetup {
+  bool everyoneFires;  // nearest-neighbour mode
+  bool maxNorm;
+  bool allInContext;
+  uint64_t inContext[kNeurons / 64];  // unless allInContext: the neurons in context
 };
 
 class Engine {
@@ -35,12 +53,25 @@ class Engine {
 
   // Whole-neuron transfers in save-and-restore mode: exactly what the
   // register sequence 0, 1 (256 times), 5, 10, 4 does for each neuron from
-  // the pointer on, with 260-word records (context, components, influence
-  // field, identifier, category).  They stop after `count` records or after
-  // the first record whose category word is 0, and return the number of
-  // records transferred.
-  int readNeuronRecords(uint16_t* records, int count);
-  int writeNeuronRecords(const uint16_t* records, int count);
+  // the pointer on.  They stop after `count` records or after the first
+  // record whose category word is 0, and return the number of records
+  // transferred.
+  int readNeuronRecords(NeuronRecord* records, int count);
+  int writeNeuronRecords(const NeuronRecord* records, int count);
+
+  // Blocks of vectors recognised beside the register file, in one pass over
+  // the store per block: for each vector what broadcasting its 256
+  // components from index 0, reading the status word and taking `matches`
+  // best matches (registers 3, 4, 10) would give, while the engine is left
+  // as it was.  prepareBlocks() tells whether blocks can serve `vectors`
+  // vectors now (the engine present, normal mode, no vector under way,
+  // every stored component within 8 bits, and enough vectors to pay for
+  // rearranging the store after a change) and readies the store for them.
+  // Until the engine next changes, recogniseBlock() only reads it and may
+  // run on several threads at once.
+  bool prepareBlocks(BlockSetup& setup, int vectors);
+  void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
+                      int matches, VectorResult* results) const;
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
@@ -75,6 +106,9 @@ class Engine {
   void evaluate();
   // learning.cpp
   void learn(uint16_t category);
+  // block_recognition.cpp
+  void readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
+               VectorResult& result) const;
 
   NeuronStore store_;
   FiringList firing_;
@@ -85,7 +119,7 @@ class Engine {
   uint16_t globalContext_;
   uint16_t status_;
   uint16_t auxStatus_;
-  RegionOfInterest region_;
+  VXRegion region_;  // registers 17 to 22; the reserved word stays 0
   uint16_t lastDistance_;
   uint16_t lastCategory_;
   uint16_t lastIdentifier_;

@@ -3,6 +3,7 @@
 // register sequence, whole-neuron transfers against their register
 // sequences, and every compiled kernel against the plain one.
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -67,19 +68,21 @@ class PathsTest : public EngineTest {
         const int start = pick(3) ? pick(40) : 2040 + pick(9);
         for (int i = 0; i < start; ++i) en.read(REG_CATEGORY);
         const int count = 1 + pick(12);
-        std::vector<uint16_t> records(static_cast<size_t>(count) * 260);
+        std::vector<NeuronRecord> records(count);
         if (pick(2)) {
           trace.push_back(static_cast<uint16_t>(en.readNeuronRecords(records.data(), count)));
-          trace.insert(trace.end(), records.begin(), records.end());
+          for (const NeuronRecord& r : records) {
+            trace.insert(trace.end(), {r.context, r.influenceField, r.identifier, r.category});
+            trace.insert(trace.end(), std::begin(r.components), std::end(r.components));
+          }
         } else {
-          for (int i = 0; i < count; ++i) {
-            uint16_t* r = &records[static_cast<size_t>(i) * 260];
-            r[0] = static_cast<uint16_t>(pick(3));
+          for (NeuronRecord& r : records) {
+            r.context = static_cast<uint16_t>(pick(3));
             const Vector& b = bases[pick(6)];
-            for (int k = 0; k < kComponents; ++k) r[1 + k] = b[k];
-            r[257] = static_cast<uint16_t>(pick(5000));
-            r[258] = static_cast<uint16_t>(rng());
-            r[259] = pick(6) == 0 ? 0 : static_cast<uint16_t>(1 + pick(8));
+            std::copy(b.begin(), b.end(), r.components);
+            r.influenceField = static_cast<uint16_t>(pick(5000));
+            r.identifier = static_cast<uint16_t>(rng());
+            r.category = pick(6) == 0 ? 0 : static_cast<uint16_t>(1 + pick(8));
           }
           trace.push_back(static_cast<uint16_t>(en.writeNeuronRecords(records.data(), count)));
         }

@@ -11,12 +11,12 @@ uint16_t FiringList::takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest) 
   if (nearest != nullptr) *nearest = static_cast<uint16_t>(best >> 16);
   // A category word of 0xFFFF is never chosen: when the nearest entries all
   // carry it, nothing is taken, even if farther entries remain.
-  const bool found = (best & 0xFFFF) != 0xFFFF;
+  const bool found = (best & 0xFFFF) != OCULON_NONE;
   const int chosen = found ? activeKernels().findKey(distance, category, count, best) : 0;
   lastIdentifier = identifier[chosen];
-  distance[chosen] = 0xFFFF;
-  category[chosen] = 0xFFFF;
-  return found ? static_cast<uint16_t>(best) : 0xFFFF;
+  distance[chosen] = OCULON_NONE;
+  category[chosen] = OCULON_NONE;
+  return found ? static_cast<uint16_t>(best) : uint16_t{OCULON_NONE};
 }
 
 }  // namespace oculon::engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/neuron_store.h"
+#include "oculon.h"
 
 namespace oculon::engine {
 
@@ -25,9 +26,9 @@ struct FiringList {
   // emptied.  Entries past the count are never read, except entry 0.
   void clearEntries() {
     const int n = count > 0 ? count : 1;
-    std::fill_n(distance, n, uint16_t{0xFFFF});
-    std::fill_n(category, n, uint16_t{0xFFFF});
-    std::fill_n(identifier, n, uint16_t{0xFFFF});
+    std::fill_n(distance, n, uint16_t{OCULON_NONE});
+    std::fill_n(category, n, uint16_t{OCULON_NONE});
+    std::fill_n(identifier, n, uint16_t{OCULON_NONE});
   }
   void append(uint16_t d, uint16_t c, uint16_t id) {
     distance[count] = d;

@@ -12,6 +12,7 @@ void NeuronStore::setComponent(int k, int n, uint16_t v) {
   }
   countChange(stored(k, n), v);
   put(k, n, v);
+  interleavedNeurons = 0;
 }
 
 void NeuronStore::setReadyVector(const uint16_t* values, int n) {
@@ -19,6 +20,7 @@ void NeuronStore::setReadyVector(const uint16_t* values, int n) {
 }
 
 void NeuronStore::fillComponent(int k, uint16_t v) {
+  interleavedNeurons = 0;
   for (int n = 0; n < kNeurons; ++n) {
     if (n == committed) {
       setReadyComponent(k, v);
@@ -35,6 +37,27 @@ void NeuronStore::clearComponents() {
   std::memset(packed, 0, sizeof packed);
   std::memset(ready, 0, sizeof ready);
   wide = 0;
+  interleavedNeurons = 0;
+}
+
+bool NeuronStore::storedNarrow() const {
+  uint32_t readyWide = 0;
+  if (committed < kNeurons)
+    for (uint16_t c : ready) readyWide += c > 255;
+  return wide == readyWide;
+}
+
+void NeuronStore::updateInterleaved() {
+  if (interleavedNeurons >= committed) return;
+  // Whole groups, the slices of each neuron copied as 8-byte words.
+  const int groups = (committed + kGroupNeurons - 1) / kGroupNeurons;
+  for (int g = 0; g < groups; ++g)
+    for (int j = 0; j < kGroupNeurons; ++j) {
+      const int n = g * kGroupNeurons + j;
+      for (int k = 0; k < kComponents; k += kSliceComponents)
+        std::memcpy(interleaved + interleavedAt(n, k), &packed[n][k], kSliceComponents);
+    }
+  interleavedNeurons = static_cast<uint16_t>(groups * kGroupNeurons);
 }
 
 void NeuronStore::categoryChanged(int n) {
@@ -49,6 +72,7 @@ void NeuronStore::categoryChanged(int n) {
 
 void NeuronStore::flushReady() {
   if (committed >= kNeurons) return;
+  interleavedNeurons = 0;
   for (int k = 0; k < kComponents; ++k) put(k, committed, ready[k]);
 }
 
@@ -60,7 +84,10 @@ void NeuronStore::setCommitted(int n) {
     for (int k = 0; k < kComponents; ++k) ready[k] = stored(k, committed);
 }
 
-void NeuronStore::beginBulkWrite() { flushReady(); }
+void NeuronStore::beginBulkWrite() {
+  flushReady();
+  interleavedNeurons = 0;
+}
 
 void NeuronStore::endBulkWrite() {
   int k = 0;

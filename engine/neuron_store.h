@@ -2,6 +2,7 @@
 // plus the per-neuron working values of the vector being broadcast.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace oculon::engine {
@@ -26,10 +27,19 @@ inline constexpr int kRowStride = kNeurons + 64;
 // low bytes serves whole-vector recognition, where one neuron's distance is
 // a few sum-of-absolute-differences instructions.  It mirrors every column
 // but the ready neuron's.
+//
+// Blocks of vectors recognised together read a third arrangement of the
+// same bytes, built from the neuron-major copy when a block needs it and
+// dropped by any change: groups of 8 neurons, each 64-byte line holding the
+// same 8 components of the group's 8 neurons side by side.
+inline constexpr int kGroupNeurons = 8;
+inline constexpr int kSliceComponents = 8;
+
 struct NeuronStore {
   alignas(64) uint8_t low[kComponents][kRowStride];
   alignas(64) uint8_t high[kComponents][kRowStride];
   alignas(64) uint8_t packed[kNeurons][kComponents];
+  alignas(64) uint8_t interleaved[kNeurons * kComponents];
   alignas(64) uint16_t ready[kComponents];
   alignas(64) uint16_t context[kNeurons];
   alignas(64) uint16_t influenceField[kNeurons];
@@ -44,8 +54,21 @@ struct NeuronStore {
   uint16_t committed;
   // How many stored components (ready row included) are above 255.
   uint32_t wide;
+  // How many neurons from 0 the interleaved copy holds; 0 after any change
+  // of a stored component (every writer of one below sets it).
+  uint16_t interleavedNeurons;
 
   bool allNarrow() const { return wide == 0; }
+  // Whether every component outside the ready row fits 8 bits, so that the
+  // neuron-major copy holds every committed neuron whole.
+  bool storedNarrow() const;
+  // Brings the interleaved copy up to the committed neurons.
+  void updateInterleaved();
+  static size_t interleavedAt(int n, int k) {
+    return (static_cast<size_t>(n / kGroupNeurons) * (kComponents / kSliceComponents) +
+            k / kSliceComponents) * (kGroupNeurons * kSliceComponents) +
+           (n % kGroupNeurons) * kSliceComponents + k % kSliceComponents;
+  }
   // The high bytes the kernels must read: none while every component fits
   // 8 bits (they are all 0 then).
   const uint8_t* highBytes() const { return allNarrow() ? nullptr : &high[0][0]; }

@@ -166,7 +166,7 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
 }
 
 uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {
-  if (!present()) return 0xFFFF;
+  if (!present()) return OCULON_NONE;
   const int n = std::min<int>(count, kComponents);
   if (n >= 1) broadcastVector(values, n);
   else write(REG_LAST_COMPONENT, values[0]);

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+
+#include "imaging/angles.h"
 
 namespace oculon::imaging {
 
 namespace {
 
-constexpr int kVectorWords = 256;
-// Degrees to radians the way the whole system turns them: 3.14 / 180.
-constexpr double kRadiansPerDegree = 0.017444444444444446;
+constexpr int kVectorWords = OCULON_COMPONENTS;
 
 // Sums a block of one channel.  A block that starts inside the region is
 // averaged whole; where it reaches past the picture, the bytes it would
@@ -43,43 +44,107 @@ uint32_t blockSumInside(const VXImage& image, int x, int y, int bw, int bh, int 
   return sum;
 }
 
-UprightRegion upright(const VXRegion& r) {
-  return {r.left, r.top, r.width, r.height, r.blockWidth, r.blockHeight};
-}
-
 }  // namespace
 
-BlockSums::BlockSums(const VXImage& image) {
-  if (image.pixels == nullptr) return;
-  const int w = image.width, h = image.height;
-  columns_ = static_cast<size_t>(w) + 1;
-  table_.assign(columns_ * (static_cast<size_t>(h) + 1), 0);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
-    const uint32_t* above = table_.data() + static_cast<size_t>(y) * columns_;
-    uint32_t* here = table_.data() + static_cast<size_t>(y + 1) * columns_;
-    uint32_t running = 0;
-    for (int x = 0; x < w; ++x) {
-      running += row[static_cast<size_t>(x) * image.bytesPerPixel];
-      here[x + 1] = above[x + 1] + running;
-    }
+// n / d for 32-bit n and d >= 2 by a multiplication: with M = 2^64 / d
+// rounded up, the quotient is the high 64 bits of M * n, exactly.
+struct Divisor {
+  explicit Divisor(uint32_t d) : one(d == 1), m(d > 1 ? UINT64_MAX / d + 1 : 0) {}
+  uint32_t divide(uint32_t n) const {
+    return one ? n : static_cast<uint32_t>((static_cast<unsigned __int128>(m) * n) >> 64);
   }
+  bool one;
+  uint64_t m;
+};
+
+BlockAverages::BlockAverages(const VXImage& image, int blockWidth, int blockHeight, int left,
+                             int top, int right, int bottom, const RowSplitter& split) {
+  const int columns = std::min(image.width - blockWidth + 1, right) - left;
+  const int rows = std::min(image.height - blockHeight + 1, bottom) - top;
+  if (image.pixels == nullptr || blockWidth == 0 || blockHeight == 0 || columns <= 0 || rows <= 0)
+    return;
+  table_.reset(new (std::nothrow) uint16_t[static_cast<size_t>(columns) * static_cast<size_t>(rows)]);
+  if (!table_) return;
+  blockWidth_ = blockWidth;
+  blockHeight_ = blockHeight;
+  left_ = left;
+  top_ = top;
+  columns_ = columns;
+  rows_ = rows;
+  bool complete = true;
+  auto fill = [&](int first, int last) {
+    if (!fillRows(image, first, last)) complete = false;
+  };
+  if (split) split(rows, fill);
+  else fill(0, rows);
+  if (!complete) table_.reset();
 }
 
-int averageBlocks(const VXImage& image, const UprightRegion& region, int channel, uint16_t* vector,
-                  int k, const BlockSums* sums) {
+bool BlockAverages::fillRows(const VXImage& image, int first, int last) {
+  if (first >= last) return true;
+  const int span = columns_ + blockWidth_ - 1;  // pixels of a row that blocks cover
+  std::unique_ptr<uint32_t[]> column(new (std::nothrow) uint32_t[static_cast<size_t>(span)]);
+  if (!column) return false;
+  const Divisor area(static_cast<uint32_t>(blockWidth_) * static_cast<uint32_t>(blockHeight_));
+  auto sample = [&](int x, int y) {
+    return image.pixels[static_cast<size_t>(y) * image.stride + static_cast<size_t>(x) * image.bytesPerPixel];
+  };
+  // Running sums down each column over blockHeight rows, then along the row
+  // over blockWidth columns.
+  for (int c = 0; c < span; ++c) {
+    uint32_t sum = 0;
+    for (int r = 0; r < blockHeight_; ++r) sum += sample(left_ + c, top_ + first + r);
+    column[c] = sum;
+  }
+  for (int y = first; y < last; ++y) {
+    if (y > first)
+      for (int c = 0; c < span; ++c)
+        column[c] += sample(left_ + c, top_ + y + blockHeight_ - 1) - static_cast<uint32_t>(sample(left_ + c, top_ + y - 1));
+    uint16_t* out = table_.get() + static_cast<size_t>(y) * columns_;
+    uint32_t sum = 0;
+    for (int c = 0; c < blockWidth_; ++c) sum += column[c];
+    out[0] = static_cast<uint16_t>(area.divide(sum));
+    for (int x = 1; x < columns_; ++x) {
+      sum += column[x + blockWidth_ - 1] - column[x - 1];
+      out[x] = static_cast<uint16_t>(area.divide(sum));
+    }
+  }
+  return true;
+}
+
+int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uint16_t* vector,
+                  int k, const BlockAverages* averages) {
   const int bw = region.blockWidth, bh = region.blockHeight;
   if (image.pixels == nullptr || bw == 0 || bh == 0) return k;
   const int right = std::min<int>(static_cast<uint16_t>(region.left + region.width), image.width);
   const int bottom = std::min<int>(static_cast<uint16_t>(region.top + region.height), image.height);
   const uint32_t area = static_cast<uint32_t>(bw) * static_cast<uint32_t>(bh);
+  if (channel == 0 && averages != nullptr && region.left < right && region.top < bottom) {
+    // Every block from the table when it holds the first and the last.
+    const int lastX = region.left + (right - 1 - region.left) / bw * bw;
+    const int lastY = region.top + (bottom - 1 - region.top) / bh * bh;
+    if (averages->holds(region.left, region.top, bw, bh) && averages->holds(lastX, lastY, bw, bh)) {
+      const int perRow = (lastX - region.left) / bw + 1;
+      const size_t rowStep = averages->rowLength() * bh;
+      const uint16_t* row = averages->cell(region.left, region.top);
+      for (int y = region.top; y < bottom && k < kVectorWords; y += bh, row += rowStep) {
+        const int n = std::min(perRow, kVectorWords - k);
+        for (int c = 0; c < n; ++c) vector[k + c] = row[static_cast<size_t>(c) * bw];
+        k += n;
+      }
+      return k;
+    }
+  }
   for (int y = region.top; y < bottom; y += bh) {
     for (int x = region.left; x < right; x += bw) {
       if (k == kVectorWords) return k;
+      if (channel == 0 && averages != nullptr && averages->holds(x, y, bw, bh)) {
+        vector[k++] = averages->at(x, y);
+        continue;
+      }
       const bool inside = x + bw <= image.width && y + bh <= image.height;
-      const uint32_t sum = !inside ? blockSum(image, x, y, bw, bh, channel)
-                           : sums != nullptr && channel == 0 ? sums->sum(x, y, bw, bh)
-                                                             : blockSumInside(image, x, y, bw, bh, channel);
+      const uint32_t sum = inside ? blockSumInside(image, x, y, bw, bh, channel)
+                                  : blockSum(image, x, y, bw, bh, channel);
       vector[k++] = static_cast<uint16_t>(sum / area);
     }
   }
@@ -94,14 +159,14 @@ extern "C" {
 
 void VX_GreySubsample(const VXImage* image, const VXRegion* region, uint16_t* vector) {
   std::fill_n(vector, kVectorWords, uint16_t{0});
-  averageBlocks(*image, upright(*region), 0, vector, 0);
+  averageBlocks(*image, *region, 0, vector, 0);
 }
 
 int32_t VX_ColorSubsample(const VXImage* image, const VXRegion* region, uint16_t* vector) {
   std::fill_n(vector, kVectorWords, uint16_t{0});
   int k = 0;
   for (int c = 0; c < image->bytesPerPixel && k < kVectorWords; ++c)
-    k = averageBlocks(*image, upright(*region), c, vector, k);
+    k = averageBlocks(*image, *region, c, vector, k);
   return 0;
 }
 

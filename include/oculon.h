@@ -16,12 +16,18 @@
  *   16-bit values and the engine's arithmetic wraps modulo 65536.  Where an
  *   argument is a 16-bit value only its low 16 bits count.
  * Results.  No entry point raises or logs errors; the result is the only
- *   report.  0xFFFF stands for "no distance / category / identifier".
+ *   report.  0xFFFF (OCULON_NONE) stands for "no distance / category /
+ *   identifier".
  * State.  There is one engine per process, in process-wide storage that is
  *   all zero when the library is loaded.  Nothing works on the engine
  *   before NX_Init: register writes are ignored until then.
  * Threads.  One thread.  There are no locks; concurrent callers are not
- *   supported.
+ *   supported.  NX_RecoVectors and VX_RecoRegion may split their work over
+ *   the processor's cores inside the call; they return only when every
+ *   part is done, and their results do not depend on the number of parts.
+ *   The environment variable OCULON_THREADS, read at each call, limits the
+ *   threads they use (a positive number; 1 keeps all work on the calling
+ *   thread; unset: one per processor).
  */
 #ifndef OCULON_H
 #define OCULON_H
@@ -64,6 +70,9 @@ enum {
   OCULON_COMPONENTS = 256, /* components per neuron and per vector */
   OCULON_IDENTITY = 18     /* what NX_Read(REG_IDENTITY) answers */
 };
+
+/* No distance, category or identifier. */
+enum { OCULON_NONE = 0xFFFF };
 
 /* ---------------------------------------------------------------------
  * Registers.  "S-R" is save-and-restore mode (STATUS_SAVE_RESTORE set),
@@ -108,7 +117,7 @@ enum {
 
 /* Category word: 0 marks a free neuron, bits 0-14 the category, bit 15 a
  * degenerate neuron whose field was cut to the minimum influence field. */
-enum { CATEGORY_DEGENERATE = 0x8000 };
+enum { CATEGORY_DEGENERATE = 0x8000, CATEGORY_MASK = 0x7FFF };
 
 /* Global context bit 7: largest-difference norm instead of the sum of
  * absolute differences. */

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "imaging/angles.h"
 #include "imaging/palette.h"
 #include "imaging/pixel_block.h"
 #include "interchange/bitmap_surface.h"
@@ -12,9 +13,6 @@
 
 namespace oculon::interchange {
 namespace {
-
-// Degrees to radians the way the whole system turns them: 3.14 / 180.
-constexpr double kRadiansPerDegree = 0.017444444444444446;
 
 // The colour a pixel shows: grey, through a palette, or its samples.
 struct DisplayColour {
@@ -104,7 +102,7 @@ void RegionToPictureBox(const VXImage* image, void* /*deviceContext*/, void* bit
   if (!rows) return;
   const int hw = width / 2, hh = height / 2;
   if (hh > 0 && showable(image)) {
-    const double theta = angle * kRadiansPerDegree;
+    const double theta = angle * oculon::imaging::kRadiansPerDegree;
     const double cosT = std::cos(theta), sinT = std::sin(theta);
     // The application's look-ahead point may lie just off the picture.
     const double cx = static_cast<int16_t>(centreX), cy = static_cast<int16_t>(centreY);

@@ -1,20 +1,21 @@
 // NX_LearnVectors: teaching an array of VectorRecords under one of four
 // strategies, all through the engine's registers.
+#include "library/batch_learning.h"
+
+#include <algorithm>
 #include <cstdlib>
 
+#include "library/neuron_access.h"
+#include "library/record_layout.h"
 #include "library/registers.h"
 #include "oculon.h"
 
 namespace oculon::library {
 namespace {
 
-constexpr int kVectorRecordWords = 284;
-constexpr int kTeachCategoryWord = 257;
-constexpr int kScoreWord = 274;
+constexpr int kScoreWord = kLeftWord;
 
-uint16_t* recordAt(uint16_t* records, int i) {
-  return records + static_cast<size_t>(i) * kVectorRecordWords;
-}
+uint16_t* recordAt(uint16_t* records, int i) { return vectorRecord(records, i); }
 
 void learn(uint16_t category) { writeRegister(REG_CATEGORY, category); }
 
@@ -38,7 +39,7 @@ uint16_t autoCategory(uint16_t* records, int count, uint16_t first) {
   for (;;) {
     for (int i = 0; i < count; ++i) {
       broadcastComponents(recordAt(records, i));
-      if (readRegister(REG_DISTANCE) == 0xFFFF) {
+      if (readRegister(REG_DISTANCE) == OCULON_NONE) {
         learn(c);
         c = c == 0xFFFF ? 1 : static_cast<uint16_t>(c + 1);
       } else {
@@ -60,7 +61,7 @@ void categoryTarget(uint16_t* records, int count, uint16_t base, uint16_t target
     for (int i = 0; i < count; ++i) {
       broadcastComponents(recordAt(records, i));
       const uint16_t d = readRegister(REG_DISTANCE);
-      if (d == 0xFFFF) {
+      if (d == OCULON_NONE) {
         c = static_cast<uint16_t>(c + 1);
         learn(c);
       } else if (d > field) {
@@ -89,15 +90,11 @@ void knnScore(uint16_t* records, int count, uint16_t k) {
   writeRegister(REG_COMMITTED, 0);
   writeRegister(REG_GLOBAL_CONTEXT, context);
   writeRegister(REG_STATUS, STATUS_KNN);
-  uint16_t scratch[260] = {};
+  NeuronRecord scratch{};  // context 0, influence field 0, identifier 0
   for (int i = 0; i < count && i < OCULON_NEURONS; ++i) {
-    const uint16_t* r = recordAt(records, i);
-    scratch[0] = 0;
-    for (int w = 0; w < 256; ++w) scratch[1 + w] = r[w];
-    scratch[257] = 0;
-    scratch[258] = 0;
-    scratch[259] = static_cast<uint16_t>(i + 1);
-    NX_WriteNeuron(static_cast<uint16_t>(i), scratch);
+    std::copy_n(recordAt(records, i), OCULON_COMPONENTS, scratch.components);
+    scratch.category = static_cast<uint16_t>(i + 1);
+    writeNeuron(static_cast<uint16_t>(i), scratch);
   }
   for (int i = 0; i < count; ++i) {
     uint16_t* r = recordAt(records, i);
@@ -113,16 +110,14 @@ void knnScore(uint16_t* records, int count, uint16_t k) {
 }
 
 }  // namespace
-}  // namespace oculon::library
 
-using namespace oculon::library;
-
-extern "C" uint16_t NX_LearnVectors(uint16_t* records, uint16_t count, uint16_t* settings) {
+uint16_t learnVectors(uint16_t* records, uint16_t count, uint16_t* settings) {
   if (settings[1] != 0) writeRegister(REG_MIN_INFLUENCE_FIELD, settings[1]);
   if (settings[2] != 0) writeRegister(REG_MAX_INFLUENCE_FIELD, settings[2]);
   const uint16_t g = readRegister(REG_GLOBAL_CONTEXT);
   writeRegister(REG_GLOBAL_CONTEXT,
-                settings[0] == 0 ? static_cast<uint16_t>(g & 0x7F) : static_cast<uint16_t>(g | 0x80));
+                settings[0] == 0 ? static_cast<uint16_t>(g & (CONTEXT_MAX_NORM - 1))
+                                 : static_cast<uint16_t>(g | CONTEXT_MAX_NORM));
   switch (settings[3]) {
     case STRATEGY_SUPERVISED: supervised(records, count, settings[4], settings[5]); break;
     case STRATEGY_AUTO_CATEGORY: settings[4] = autoCategory(records, count, settings[4]); break;
@@ -131,4 +126,10 @@ extern "C" uint16_t NX_LearnVectors(uint16_t* records, uint16_t count, uint16_t*
     default: break;
   }
   return readRegister(REG_COMMITTED);
+}
+
+}  // namespace oculon::library
+
+extern "C" uint16_t NX_LearnVectors(uint16_t* records, uint16_t count, uint16_t* settings) {
+  return oculon::library::learnVectors(records, count, settings);
 }

@@ -1,39 +1,135 @@
 // NX_RecoVectors: recognising an array of VectorRecords with up to five
 // best matches each, and a tally of the best categories.
+//
+// Each record is defined as a broadcast through the registers followed by
+// register reads.  Records go through the registers that way only where
+// needed: the first one when a vector is under way, any the engine cannot
+// recognise in blocks, and the last one, which leaves the engine as the
+// register sequence does.  The others are recognised in blocks that leave
+// the engine untouched, split over threads when there are many.
+#include "library/batch_recognition.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/engine.h"
+#include "library/record_layout.h"
 #include "library/registers.h"
+#include "library/worker_threads.h"
 #include "oculon.h"
 
-using namespace oculon::library;
+namespace oculon::library {
 
 namespace {
-constexpr int kVectorRecordWords = 284;
-constexpr int kStatusWord = 258, kDistanceWords = 259, kCategoryWords = 264, kIdentifierWords = 269;
+
+static_assert(engine::VectorResult::kMostMatches == kMostMatches);
+
+// Below this many records a thread costs more than it saves.
+constexpr int kRecordsPerThread = 64;
+constexpr int kRecordsAtOnce = 8 * engine::kBlockVectors;
+
+uint16_t statusWord(uint16_t status) {
+  return (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0;
+}
+
+void recogniseThroughRegisters(uint16_t* r, int matches) {
+  broadcastComponents(r);
+  r[kStatusWord] = statusWord(readRegister(REG_STATUS));
+  for (int j = 0; j < matches; ++j) {
+    r[kDistanceWords + j] = readRegister(REG_DISTANCE);
+    r[kCategoryWords + j] = readRegister(REG_CATEGORY);
+    r[kIdentifierWords + j] = readRegister(REG_NEURON_ID);
+  }
+}
+
+// Records [begin, end) in blocks; those the engine could not serve are
+// marked in `left`.
+void recogniseInBlocks(const engine::BlockSetup& setup, uint16_t* records, int begin, int end,
+                       int matches, std::vector<uint8_t>& left) {
+  const engine::Engine& e = globalEngine();
+  for (int i = begin; i < end; i += engine::kBlockVectors) {
+    const int n = std::min(engine::kBlockVectors, end - i);
+    const uint16_t* vectors[engine::kBlockVectors];
+    for (int b = 0; b < n; ++b) vectors[b] = vectorRecord(records, i + b);
+    engine::VectorResult results[engine::kBlockVectors];
+    e.recogniseBlock(setup, vectors, n, matches, results);
+    for (int b = 0; b < n; ++b) {
+      const engine::VectorResult& res = results[b];
+      if (!res.served) {
+        left[i + b] = 1;
+        continue;
+      }
+      uint16_t* r = vectorRecord(records, i + b);
+      r[kStatusWord] = statusWord(res.status);
+      for (int j = 0; j < matches; ++j) {
+        r[kDistanceWords + j] = res.distance[j];
+        r[kCategoryWords + j] = res.category[j];
+        r[kIdentifierWords + j] = res.identifier[j];
+      }
+    }
+  }
+}
+
+void recogniseRecords(uint16_t* records, int count, int matches,
+                      const std::function<void(int, int)>& prepare) {
+  if (count == 0) return;
+  auto prepareRange = [&](int begin, int end) {
+    if (prepare) prepare(begin, end);
+  };
+  engine::Engine& e = globalEngine();
+  engine::BlockSetup setup;
+  int start = 0;
+  // All records but the last may go in blocks.
+  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1);
+  if (!blocks) {
+    // A vector under way ends with the first record.
+    prepareRange(0, 1);
+    recogniseThroughRegisters(vectorRecord(records, 0), matches);
+    start = 1;
+    blocks = count > 2 && e.prepareBlocks(setup, count - 2);
+  }
+  const int last = count - 1;
+  std::vector<uint8_t> left;
+  if (blocks) left.assign(static_cast<size_t>(count), 0);
+  const int threads = blocks || prepare ? std::min(threadLimit(), std::max(1, (count - start) / kRecordsPerThread)) : 1;
+  splitOverThreads(count - start, threads, [&](int begin, int end) {
+    // A few blocks at a time, so that records just prepared are still in
+    // the cache when they are recognised.
+    for (int i = start + begin; i < start + end; i += kRecordsAtOnce) {
+      const int stop = std::min(i + kRecordsAtOnce, start + end);
+      prepareRange(i, stop);
+      if (blocks) recogniseInBlocks(setup, records, i, std::min(stop, last), matches, left);
+    }
+  });
+  for (int i = start; i < last; ++i)
+    if (!blocks || left[i]) recogniseThroughRegisters(vectorRecord(records, i), matches);
+  if (last >= start) recogniseThroughRegisters(vectorRecord(records, last), matches);
+}
+
 }  // namespace
 
-extern "C" uint16_t NX_RecoVectors(uint16_t* records, uint16_t count, uint8_t* summary) {
-  if (readRegister(REG_COMMITTED) == 0) return 0;
+uint16_t recogniseVectors(uint16_t* records, uint16_t count, uint8_t* summary,
+                          const std::function<void(int, int)>& prepare) {
+  if (readRegister(REG_COMMITTED) == 0) {
+    if (prepare) splitOverThreads(count, std::min(threadLimit(), std::max(1, count / kRecordsPerThread)), prepare);
+    return 0;
+  }
   uint16_t matches = loadLe16(summary + RECO_SUMMARY_MATCHES);
-  if (matches > 5) {
-    matches = 5;
+  if (matches > kMostMatches) {
+    matches = kMostMatches;
     storeLe16(summary + RECO_SUMMARY_MATCHES, matches);
   }
+  recogniseRecords(records, count, matches, prepare);
+  // The tally, in record order: ties go to the category that reached the
+  // count first.
   uint8_t* counters = summary + RECO_SUMMARY_COUNTERS;
-  for (int c = 0; c < 256; ++c) storeLe32(counters + 4 * c, 0);
+  for (int c = 0; c < kCountedCategories; ++c) storeLe32(counters + 4 * c, 0);
   int32_t best = 0;
   uint16_t result = 0;
   for (int i = 0; i < count; ++i) {
-    uint16_t* r = records + static_cast<size_t>(i) * kVectorRecordWords;
-    broadcastComponents(r);
-    const uint16_t status = readRegister(REG_STATUS);
-    r[kStatusWord] = (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0;
-    for (int j = 0; j < matches; ++j) {
-      r[kDistanceWords + j] = readRegister(REG_DISTANCE);
-      r[kCategoryWords + j] = readRegister(REG_CATEGORY);
-      r[kIdentifierWords + j] = readRegister(REG_NEURON_ID);
-    }
-    uint16_t c = r[kCategoryWords] & 0x7FFF;
-    if (c == 0x7FFF) c = 0;  // no match
-    if (c <= 255) {
+    uint16_t c = vectorRecord(records, i)[kCategoryWords] & CATEGORY_MASK;
+    if (c == CATEGORY_MASK) c = 0;  // no match
+    if (c < kCountedCategories) {
       const int32_t n = loadLe32(counters + 4 * c) + 1;
       storeLe32(counters + 4 * c, n);
       if (n > best) {
@@ -43,4 +139,10 @@ extern "C" uint16_t NX_RecoVectors(uint16_t* records, uint16_t count, uint8_t* s
     }
   }
   return result;
+}
+
+}  // namespace oculon::library
+
+extern "C" uint16_t NX_RecoVectors(uint16_t* records, uint16_t count, uint8_t* summary) {
+  return oculon::library::recogniseVectors(records, count, summary);
 }

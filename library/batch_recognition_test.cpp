@@ -97,3 +97,30 @@ TEST_F(BatchRecognitionTest, UncertainDegenerateAndLargeCategories) {
 
 }  // namespace
 }  // namespace oculon::library::testing
+
+namespace oculon::library::testing {
+namespace {
+
+// Blocks of records read a rearranged copy of the store; a forget clears
+// the components and a category fill commits them again without writing a
+// single one.
+TEST_F(BatchRecognitionTest, ForgetAndCategoryFillLeaveNoStaleCopyBehind) {
+  auto recogniseOnes = [&] {
+    std::vector<VectorRecord> v(65);
+    for (auto& r : v) std::fill(std::begin(r.components), std::end(r.components), uint16_t{1});
+    setMatches(1);
+    NX_RecoVectors(words(v), static_cast<uint16_t>(v.size()), summary.data());
+    return v[10].distances[0];
+  };
+  for (int k = 0; k < 256; ++k) NX_Write(REG_FILL_COMPONENT, 9);
+  NX_Write(REG_FILL_CATEGORY, 5);
+  ASSERT_EQ(NX_Read(REG_COMMITTED), 2048);
+  EXPECT_EQ(recogniseOnes(), 8 * 256);
+  NX_Write(REG_COMMITTED, 0);
+  NX_Write(REG_FILL_CATEGORY, 5);
+  ASSERT_EQ(NX_Read(REG_COMMITTED), 2048);
+  EXPECT_EQ(recogniseOnes(), 256) << "every component 0 after the forget";
+}
+
+}  // namespace
+}  // namespace oculon::library::testing

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "library/neuron_transfer.h"
 #include "library/project_record.h"
+#include "library/record_layout.h"
 #include "library/registers.h"
 #include "interchange/file_failure.h"
 #include "interchange/replacing_file.h"
@@ -17,9 +17,9 @@
 namespace oculon::library {
 namespace {
 
-constexpr int kHeaderBytes = 14;
+constexpr int kHeaderBytes = kKnowledgeHeaderBytes;
 constexpr int kRecordsOffset = kProjectRecordBytes + kHeaderBytes;  // even: records are word-aligned
-constexpr int kRecordBytes = 2 * kNeuronRecordWords;
+constexpr int kRecordBytes = sizeof(NeuronRecord);
 constexpr uint16_t kRegionRegisters[] = {REG_ROI_LEFT,   REG_ROI_TOP,     REG_ROI_WIDTH,
                                          REG_ROI_HEIGHT, REG_BLOCK_WIDTH, REG_BLOCK_HEIGHT};
 
@@ -40,20 +40,20 @@ class FileImage {
   size_t size() const { return kRecordsOffset + static_cast<size_t>(records_) * kRecordBytes; }
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(words_); }
   uint8_t* header() { return bytes() + kProjectRecordBytes; }
-  uint16_t* records() { return words_ + kRecordsOffset / 2; }
+  uint16_t* recordWords() { return words_ + kRecordsOffset / 2; }
+  NeuronRecord* records() { return reinterpret_cast<NeuronRecord*>(recordWords()); }
   // Records transferred up to and including the first free one: the
   // neurons of the network are those before it.
   int neuronsIn(int transferred) {
-    return transferred > 0 && records()[(transferred - 1) * kNeuronRecordWords + 259] == 0
-               ? transferred - 1
-               : transferred;
+    return transferred > 0 && records()[transferred - 1].category == 0 ? transferred - 1
+                                                                       : transferred;
   }
   // File order and memory order of the record words differ only on
   // big-endian processors.
   void swapRecordWords() {
     if constexpr (std::endian::native == std::endian::big)
       for (size_t i = 0; i < static_cast<size_t>(records_) * kNeuronRecordWords; ++i)
-        records()[i] = static_cast<uint16_t>(records()[i] << 8 | records()[i] >> 8);
+        recordWords()[i] = static_cast<uint16_t>(recordWords()[i] << 8 | recordWords()[i] >> 8);
   }
 
  private:
@@ -104,7 +104,8 @@ uint16_t NX_SaveBRN(const char* path) {
   storeLe16(image.header(), auxStatus);
   writeRegister(REG_AUX_STATUS, 0);
   captureProjectRegisters();
-  for (int i = 0; i < 6; ++i) storeLe16(image.header() + 2 + 2 * i, readRegister(kRegionRegisters[i]));
+  for (int i = 0; i < 6; ++i)
+    storeLe16(image.header() + kRegionHeaderOffset + 2 * i, readRegister(kRegionRegisters[i]));
 
   writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
   writeRegister(REG_RESET_POINTER, 0);
@@ -164,8 +165,8 @@ uint16_t NX_LoadBRN(const char* path) {
   const uint16_t auxStatus = readRegister(REG_AUX_STATUS);
   writeRegister(REG_AUX_STATUS, 0);
   for (int i = 0; i < 6; ++i)
-    if (headerBytes >= static_cast<size_t>(4 + 2 * i))
-      writeRegister(kRegionRegisters[i], loadLe16(image.header() + 2 + 2 * i));
+    if (headerBytes >= static_cast<size_t>(kRegionHeaderOffset + 2 * i + 2))
+      writeRegister(kRegionRegisters[i], loadLe16(image.header() + kRegionHeaderOffset + 2 * i));
   writeRegister(REG_COMMITTED, 0);  // forget
 
   writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
@@ -173,7 +174,7 @@ uint16_t NX_LoadBRN(const char* path) {
   const int loaded = image.neuronsIn(engine.writeNeuronRecords(image.records(), image.recordCount()));
   writeRegister(REG_STATUS, 0);
 
-  const uint8_t* registers = projectRecord() + kProjectRegisterWords;
+  const uint8_t* registers = projectRecord() + kProjectRegisterOffset;
   for (int i = 0; i < 4; ++i) {
     const uint16_t v = loadLe16(registers + 2 * i);
     if (v != 0) writeRegister(kProjectRegisters[i], v);

@@ -11,7 +11,7 @@ namespace {
 uint8_t theProjectRecord[kProjectRecordBytes];  // zero when the library is loaded
 
 void setName(int offset, const char* name) {
-  std::memset(theProjectRecord + offset, ' ', 20);
+  std::memset(theProjectRecord + offset, ' ', kNameBytes);
   std::memcpy(theProjectRecord + offset, name, std::strlen(name));
 }
 }  // namespace
@@ -20,7 +20,7 @@ uint8_t* projectRecord() { return theProjectRecord; }
 
 void captureProjectRegisters() {
   for (int i = 0; i < 4; ++i)
-    storeLe16(theProjectRecord + kProjectRegisterWords + 2 * i, readRegister(kProjectRegisters[i]));
+    storeLe16(theProjectRecord + kProjectRegisterOffset + 2 * i, readRegister(kProjectRegisters[i]));
 }
 
 }  // namespace oculon::library
@@ -30,12 +30,12 @@ using namespace oculon::library;
 extern "C" {
 
 void NX_InitProject(void) {
-  std::memset(theProjectRecord + 5140, 0, 20);
+  std::memset(theProjectRecord + kReservedOffset, 0, kProjectRecordBytes - kReservedOffset);
   captureProjectRegisters();
-  std::memset(theProjectRecord, ' ', 5140);
+  std::memset(theProjectRecord, ' ', kReservedOffset);
   setName(0, "NewProject");
-  setName(20, "Unknown");
-  setName(40, "Category1");
+  setName(kCategoryNamesOffset, "Unknown");
+  setName(kCategoryNamesOffset + kNameBytes, "Category1");
 }
 
 void NX_ReadProject(uint8_t* buffer) { std::memcpy(buffer, theProjectRecord, kProjectRecordBytes); }

@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "library/record_layout.h"
+
 namespace oculon::library {
 
-inline constexpr int kProjectRecordBytes = 5160;
-inline constexpr int kProjectRegisterWords = 5152;
 // The registers behind the record's four register words, in their order.
-inline constexpr uint16_t kProjectRegisters[4] = {6, 7, 11, 13};  // min, max field, context, status
+inline constexpr uint16_t kProjectRegisters[4] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD,
+                                                   REG_GLOBAL_CONTEXT, REG_STATUS};
 
 uint8_t* projectRecord();
 // Stores registers 6, 7, 11 and 13 into the record's register words.

@@ -9,10 +9,14 @@
 using namespace oculon::library;
 
 extern "C" uint16_t NX_RecoVideo(const VXImage* image) {
-  const oculon::imaging::UprightRegion region{
-      readRegister(REG_ROI_LEFT),  readRegister(REG_ROI_TOP),     readRegister(REG_ROI_WIDTH),
-      readRegister(REG_ROI_HEIGHT), readRegister(REG_BLOCK_WIDTH), readRegister(REG_BLOCK_HEIGHT)};
-  uint16_t vector[256] = {};
+  const VXRegion region{0,
+                        readRegister(REG_ROI_LEFT),
+                        readRegister(REG_ROI_TOP),
+                        readRegister(REG_ROI_WIDTH),
+                        readRegister(REG_ROI_HEIGHT),
+                        readRegister(REG_BLOCK_WIDTH),
+                        readRegister(REG_BLOCK_HEIGHT)};
+  uint16_t vector[OCULON_COMPONENTS] = {};
   oculon::imaging::averageBlocks(*image, region, 0, vector, 0);
-  return globalEngine().recognise(vector, 256);
+  return globalEngine().recognise(vector, OCULON_COMPONENTS);
 }

@@ -15,12 +15,14 @@ results=$(mktemp)
 pairs=$(mktemp)
 trap 'rm -f "$results" "$pairs"' EXIT
 run() {
-  "$build/bin/$1" --benchmark_repetitions="${REPETITIONS:-9}" --benchmark_report_aggregates_only=true \
+  "$build/bin/$1" --benchmark_repetitions="${3:-${REPETITIONS:-9}}" --benchmark_report_aggregates_only=true \
     --benchmark_format=csv ${2:+--benchmark_filter="$2"} 2>/dev/null | grep '_median' >>"$results"
 }
 run oculon_bench
 run roadmind_bench
-OMP_NUM_THREADS=1 run peer_bench
+OMP_NUM_THREADS=1 run peer_bench '^BM_(FaissFlatL1|ScalarLoop)/'
+# FAISS takes seconds for the 10000 queries: three rounds.
+OMP_NUM_THREADS=1 run peer_bench '^BM_FaissFlatL1Batch10000' 3
 
 # This machine's speed drifts from minute to minute, so the ratio to FAISS
 # is also taken from rounds in which both run moments apart: one line per
@@ -44,9 +46,15 @@ awk -F, -v pairs="$pairs" '
   function ns(t, unit) { return unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : unit == "s" ? t * 1e9 : t }
   function show(v) { return v >= 1e6 ? sprintf("%.2f ms", v / 1e6) : v >= 1e3 ? sprintf("%.2f us", v / 1e3) : sprintf("%.0f ns", v) }
   {
-    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/iterations:[0-9]+/, "", name); sub(/\/manual_time/, "", name)
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/iterations:[0-9]+/, "", name); sub(/\/manual_time/, "", name); sub(/\/real_time/, "", name)
     median[name] = ns($3, $5)
     cpu[name] = ns($4, $5)
+  }
+  function perVector(label, name, target,   v) {
+    v = median[name]
+    if (v == "") { printf "%-44s %12s %12s  %s\n", label, "-", show(target), "not measured"; return }
+    v = v / 10000
+    printf "%-44s %12s %12s  %s\n", label, show(v), show(target), (v <= target ? "met" : "MISSED")
   }
   function row(label, name, target,   v, verdict) {
     v = median[name]
@@ -67,8 +75,12 @@ awk -F, -v pairs="$pairs" '
     # one it replaces.
     printf "%-44s %12s\n", "  of which processor time in the library", show(cpu["BM_SaveBRN"])
     row("NX_LoadBRN, full store", "BM_LoadBRN", 2e6)
-    row("NX_RecoVectors, 10000 vectors (1.3 x singly)", "BM_RecoVectors10000", 1.3 * median["BM_RecoVector10000Singly"])
-    row("VX_RecoRegion, 800 x 600, 48 x 48, steps 4", "BM_RecoRegion800x600", 150e6)
+    # Batches: per vector at most a third of one NX_RecoVector.  The scan:
+    # 48 x 48 regions of 3 x 3 blocks in steps of 4 over 2048 neurons.
+    perVector("NX_RecoVectors 10000, per vector, 1 thread", "BM_RecoVectors10000/1", full / 3)
+    perVector("NX_RecoVectors 10000, per vector, 2 threads", "BM_RecoVectors10000/2", full / 3)
+    row("VX_RecoRegion 800 x 600, 1 thread", "BM_RecoRegion800x600/1", 45e6)
+    row("VX_RecoRegion 800 x 600, 2 threads", "BM_RecoRegion800x600/2", 25e6)
     row("VX_RotatedSubsample, 48 x 48, 3 x 3 blocks", "BM_RotatedSubsample48", 2000)
     row("NextMove without event processing", "BM_NextMove", 100e3)
     printf "\n%-44s %12s %12s\n", "same search, 2048 x 256, L1, one query", "median", "Oculon is"
@@ -76,6 +88,12 @@ awk -F, -v pairs="$pairs" '
     f = median["BM_FaissFlatL1/2048"]; s = median["BM_ScalarLoop/2048"]
     if (f != "") printf "%-44s %12s %10.0f x faster\n", "FAISS IndexFlat METRIC_L1, one thread", show(f), f / full
     if (s != "") printf "%-44s %12s %10.0f x faster\n", "plain scalar loop", show(s), s / full
+    printf "\n%-44s %12s %12s\n", "same search, 10000 queries, five nearest", "median", "Oculon is"
+    b1 = median["BM_RecoVectors10000/1"]; b2 = median["BM_RecoVectors10000/2"]; fb = median["BM_FaissFlatL1Batch10000"]
+    if (b1 != "") printf "%-44s %12s %12s\n", "Oculon NX_RecoVectors, 1 thread", show(b1), "1 x"
+    if (b2 != "") printf "%-44s %12s %12s\n", "Oculon NX_RecoVectors, 2 threads", show(b2), ""
+    if (fb != "" && b1 != "") printf "%-44s %12s %10.0f x faster\n", "FAISS IndexFlat L1, one batch, 1 thread", show(fb), fb / b1
+    if (b1 != "") printf "%-44s %12s %10.0f x faster\n", "10000 NX_RecoVector calls", show(median["BM_RecoVector10000Singly"]), median["BM_RecoVector10000Singly"] / b1
     if (rounds > 0) {
       # Median of the paired rounds ratios (insertion sort of a handful).
       for (i = 2; i <= rounds; ++i)

@@ -100,6 +100,16 @@ TEST(DifferentialTest, LibraryAgreesWithTheReferenceOnRandomSequences) {
         "short knowledge file",
         "knowledge file ending inside the header",
         "knowledge file saved",
+        "NX_RecoVectors in blocks",
+        "NX_RecoVectors in blocks, 128 records or more",
+        "NX_RecoVectors in blocks, largest-difference norm",
+        "NX_RecoVectors in blocks, nearest-neighbour mode",
+        "NX_RecoVectors with an uncertain record",
+        "region scan taught",
+        "region scan recognising a position",
+        "region scan of 128 positions or more",
+        "region scan with a step of 0",
+        "code map painted",
     };
     for (const auto& corner : expected) EXPECT_GT(runner.corners().count(corner), 0u) << corner;
     for (const auto& [corner, times] : runner.corners()) std::printf("  %6ld  %s\n", times, corner.c_str());

@@ -130,8 +130,28 @@ std::string describe(const Operation& op) {
           << describeVectorRecords(op.words, op.count);
       break;
     case Kind::RecoVectors:
-      out << "NX_RecoVectors(" << op.count << " records, summary " << op.origin << ")"
-          << describeVectorRecords(op.words, op.count);
+      out << "NX_RecoVectors(" << op.count << " records, summary " << op.origin << ")";
+      if (op.readOuts > 0) out << "; NX_Read(3), NX_Read(4), NX_Read(10) x" << op.readOuts;
+      if (op.learnAfter) out << "; NX_Write(4, " << hex(op.value) << "); NX_Read(15)";
+      out << describeVectorRecords(op.words, op.count);
+      break;
+    case Kind::RecoRegion:
+    case Kind::LearnRegion: {
+      const ScanRecipe& s = op.scan;
+      out << (op.kind == Kind::RecoRegion ? "VX_RecoRegion(" : "VX_LearnRegion(") << "image " << s.width << " x "
+          << s.height << " x " << s.bytesPerPixel << " (" << op.origin << "), region "
+          << describeComponents(s.region.data(), s.region.size()) << ", x0 " << s.x0 << ", y0 " << s.y0
+          << ", area " << s.areaWidth << " x " << s.areaHeight << ", steps " << s.xStep << ", " << s.yStep;
+      if (op.kind == Kind::RecoRegion)
+        out << ", summary K " << hex(s.matches) << " other bytes from seed " << s.summarySeed;
+      else
+        out << ", settings " << describeComponents(op.settings.data(), op.settings.size());
+      out << "); VX_GetVObjects; VX_BuildTransform of each type (distance scale " << s.distanceScale << ")";
+      if (s.codeBlock != 0) out << "; VX_BuildCodeTransform(blocks " << s.codeBlock << ")";
+      break;
+    }
+    case Kind::CloseScan:
+      out << "VX_Close()";
       break;
   }
   return out.str();

@@ -29,7 +29,24 @@ enum class Kind : uint8_t {
   Load,             // NX_LoadBRN(a file made from `file`)
   LoadMissing,      // NX_LoadBRN(a path that does not exist)
   LearnVectors,     // NX_LearnVectors(words, count, settings)
-  RecoVectors,      // NX_RecoVectors(words, count, bytes)
+  RecoVectors,      // NX_RecoVectors(words, count, bytes); then `readOuts` times NX_Read(3, 4, 10)
+                    // and, with `learnAfter`, NX_Write(4, value); NX_Read(15)
+  RecoRegion,       // VX_RecoRegion over `scan`, then the scan's object list and maps
+  LearnRegion,      // VX_LearnRegion over `scan` with `settings`, then the object list and maps
+  CloseScan,        // VX_Close()
+};
+
+// A picture (its pixels in Operation::bytes, row by row, without padding)
+// and a region scan over it, with the maps drawn afterwards.
+struct ScanRecipe {
+  uint16_t width = 0, height = 0, bytesPerPixel = 1;
+  std::array<uint16_t, 7> region{};  // the VXRegion: reserved, left, top, width, height, block width, height
+  uint16_t x0 = 0, y0 = 0, areaWidth = 0, areaHeight = 0, xStep = 0, yStep = 0;
+  uint16_t matches = 0;        // summary word K of VX_RecoRegion
+  uint16_t summarySeed = 0;    // of the summary's other bytes
+  std::vector<uint8_t> summary;
+  uint16_t distanceScale = 0;  // aux1 of the distance map
+  uint16_t codeBlock = 0;      // block side of the code map; 0: none drawn
 };
 
 // How a knowledge file given to NX_LoadBRN is made: the bytes of the last
@@ -52,6 +69,9 @@ struct Operation {
   std::vector<uint8_t> bytes;   // project record or summary
   std::array<uint16_t, 6> settings{};
   KnowledgeFileRecipe file;
+  ScanRecipe scan;
+  uint32_t readOuts = 0;    // RecoVectors: best matches read afterwards
+  bool learnAfter = false;  // RecoVectors: a lesson of `value` afterwards
   std::string origin;  // how generated contents were made, for the report
 };
 

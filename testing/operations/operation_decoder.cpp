@@ -10,6 +10,7 @@
 // committing for ever.
 #include "operation_decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -406,12 +407,54 @@ Operation decodeLearnVectors(ByteSource& in) {
   return op;
 }
 
+// Many records from one seed, as a camera's regions are: near the
+// prototypes with small noise, some repeated (equal distances), a few with
+// a component above 255.
+std::vector<uint16_t> expandVectorRecords(ByteSource& in, uint16_t count, std::string& origin) {
+  const uint16_t seed = in.word();
+  const unsigned wideRates[] = {4, 16, 1000};
+  const unsigned wideOneIn = in.pick(wideRates);
+  Scrambler s(seed);
+  std::vector<uint16_t> words(size_t{count} * layout::kVectorRecordWords, 0);
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t* r = &words[size_t{i} * layout::kVectorRecordWords];
+    if (i > 0 && s.next() % 8 == 0) {
+      std::copy_n(r - layout::kVectorRecordWords, 256, r);
+    } else {
+      const unsigned p = s.next() % 4;
+      for (unsigned k = 0; k < 256; ++k) {
+        const int noisy = prototype(p, k) + static_cast<int>(s.next() % 9) - 4;
+        r[k] = static_cast<uint16_t>(noisy < 0 ? 0 : noisy > 255 ? 255 : noisy);
+      }
+      if (s.next() % wideOneIn == 0) r[s.next() & 0xFF] = static_cast<uint16_t>(256 + s.next() % 0xFF00);
+    }
+    for (size_t w = 256; w < layout::kVectorRecordWords; ++w) r[w] = static_cast<uint16_t>(s.next());
+  }
+  origin = format("%u records near the prototypes from seed %u, one in %u with a wide component", count, seed,
+                  wideOneIn);
+  return words;
+}
+
 Operation decodeRecoVectors(ByteSource& in) {
   Operation op;
   op.kind = Kind::RecoVectors;
   const uint8_t b = in.byte();
-  op.count = static_cast<uint16_t>(b < 200 ? 1 + b % 12 : 1 + b % 40);
-  op.words = decodeVectorRecords(in, op.count, false);
+  std::string records;
+  if (b < 200) {
+    op.count = static_cast<uint16_t>(1 + b % 12);
+  } else if (b < 235) {
+    op.count = static_cast<uint16_t>(1 + b % 40);
+  } else {
+    // Enough records for the library to share them out over threads.
+    op.count = static_cast<uint16_t>(129 + in.below(200));
+  }
+  op.words = op.count > 40 ? expandVectorRecords(in, op.count, records) : decodeVectorRecords(in, op.count, false);
+  // What the records leave behind: the rest of the firing list, and the
+  // fired flags and distances as a lesson uses them.
+  const uint32_t readOuts[] = {0, 0, 0, 0, 1, 2, 5, 2049};
+  op.readOuts = in.pick(readOuts);
+  op.learnAfter = in.below(4) == 0;
+  op.value = in.pick(kCategories);
   op.bytes.assign(layout::kRecoSummaryBytes, 0);
   const uint16_t seed = in.word();
   Scrambler s(seed);
@@ -419,7 +462,102 @@ Operation decodeRecoVectors(ByteSource& in) {
   const uint16_t matches[] = {0, 1, 2, 3, 4, 5, 5, 5, 6, 9, 0x100, 0xFFFF};
   const uint16_t k = in.pick(matches);
   putWord(op.bytes, layout::kSummaryMatchesOffset, k);
-  op.origin = format("{K %u, other bytes scrambled from seed %u}", k, seed);
+  op.origin = format("{K %u, other bytes scrambled from seed %u}", k, seed) + (records.empty() ? "" : "; " + records);
+  return op;
+}
+
+// Pictures that come back often, so that what one scan teaches another
+// recognises: gradients, stripes, a checker board, noise and flat grey.
+std::vector<uint8_t> decodePicture(ByteSource& in, const ScanRecipe& scan, std::string& origin) {
+  const unsigned pattern = in.below(5);
+  const uint16_t seed = static_cast<uint16_t>(in.below(3));
+  std::vector<uint8_t> pixels(size_t{scan.width} * scan.height * scan.bytesPerPixel);
+  Scrambler s(seed);
+  for (unsigned y = 0; y < scan.height; ++y)
+    for (unsigned x = 0; x < scan.width; ++x)
+      for (unsigned c = 0; c < scan.bytesPerPixel; ++c) {
+        unsigned v = 0;
+        switch (pattern) {
+          case 0: v = x * (3 + seed) + y * 2 + c * 40; break;
+          case 1: v = ((x + seed) / 4 % 2) * 180 + y + c; break;
+          case 2: v = ((x / 6 + y / 6 + seed) % 2) * 200 + 20; break;
+          case 3: v = s.next(); break;
+          default: v = 100 + 20 * seed; break;
+        }
+        pixels[(size_t{y} * scan.width + x) * scan.bytesPerPixel + c] = static_cast<uint8_t>(v);
+      }
+  const char* names[] = {"gradient", "stripes", "checker board", "noise", "flat grey"};
+  origin = std::string(names[pattern]) + format(" %u", seed);
+  return pixels;
+}
+
+// The positions of a scan, by the rules of the scan: rows and columns from
+// y0 and x0 in steps, while the region starts before the end of the area
+// less its size (16-bit) and inside the picture.
+unsigned long scanPositions(const ScanRecipe& s) {
+  if (s.xStep == 0 || s.yStep == 0) return 0;
+  const unsigned right = std::min<unsigned>(static_cast<uint16_t>(s.x0 + s.areaWidth - s.region[3]), s.width);
+  const unsigned bottom = std::min<unsigned>(static_cast<uint16_t>(s.y0 + s.areaHeight - s.region[4]), s.height);
+  const unsigned long columns = s.x0 < right ? (right - s.x0 + s.xStep - 1) / s.xStep : 0;
+  const unsigned long rows = s.y0 < bottom ? (bottom - s.y0 + s.yStep - 1) / s.yStep : 0;
+  return columns * rows;
+}
+
+Operation decodeScan(ByteSource& in, Kind kind) {
+  Operation op;
+  op.kind = kind;
+  ScanRecipe& s = op.scan;
+  s.width = static_cast<uint16_t>(16 + in.below(57));
+  s.height = static_cast<uint16_t>(16 + in.below(41));
+  s.bytesPerPixel = in.below(3) == 0 ? 3 : 1;
+  op.bytes = decodePicture(in, s, op.origin);
+  const uint16_t sides[] = {8, 12, 16, 16, 20, 24, 24, 33, 48, 100, 0};
+  const uint16_t blocks[] = {1, 2, 2, 3, 3, 3, 4, 5, 8, 0};
+  s.region = {in.word(), in.word(), in.word(), in.pick(sides), in.pick(sides), in.pick(blocks), in.pick(blocks)};
+  const uint16_t starts[] = {0, 0, 0, 0, 1, 2, 5, 30, 200};
+  s.x0 = in.pick(starts);
+  s.y0 = in.pick(starts);
+  const uint16_t areas[] = {0, 10, 40, 0xFFFF};
+  s.areaWidth = in.below(2) == 0 ? s.width : in.pick(areas);
+  s.areaHeight = in.below(2) == 0 ? s.height : in.pick(areas);
+  const uint16_t steps[] = {1, 2, 2, 3, 3, 4, 4, 5, 7, 0};
+  s.xStep = in.pick(steps);
+  s.yStep = in.pick(steps);
+  // The reference recognises a vector in hundreds of register writes, and
+  // learning passes cost more: keep the positions in hand.
+  const unsigned long most = kind == Kind::RecoRegion ? 400 : 60;
+  while (scanPositions(s) > most) {
+    s.xStep = static_cast<uint16_t>(s.xStep + 1);
+    s.yStep = static_cast<uint16_t>(s.yStep + 1);
+  }
+  const uint16_t scales[] = {0, 0, 1, 100, 3000, 0xFFFF};
+  s.distanceScale = in.pick(scales);
+  const uint16_t codeBlocks[] = {0, 0, 2, 3, 4, 16};
+  s.codeBlock = in.pick(codeBlocks);
+  if (kind == Kind::RecoRegion) {
+    const uint16_t matches[] = {0, 1, 1, 2, 3, 5, 9};
+    s.matches = in.pick(matches);
+    s.summarySeed = in.word();
+    s.summary.assign(layout::kRecoSummaryBytes, 0);
+    Scrambler bytes(s.summarySeed);
+    for (size_t i = 0; i < layout::kSummaryMatchesOffset; ++i) s.summary[i] = static_cast<uint8_t>(bytes.next());
+    putWord(s.summary, layout::kSummaryMatchesOffset, s.matches);
+    return op;
+  }
+  // Learning: one supervised pass, a search for a category count, or
+  // nearest-neighbour scores; passes that repeat until nothing is
+  // committed could go on for long over overlapping regions.
+  const uint16_t strategies[] = {0, 0, 0, 2, 3};
+  const uint16_t strategy = in.pick(strategies);
+  const uint16_t norms[] = {0, 0, 1};
+  op.settings[layout::kSettingsNorm] = in.pick(norms);
+  op.settings[layout::kSettingsMinField] = in.below(2) == 0 ? 0 : in.pick(kMinFields);
+  op.settings[layout::kSettingsMaxField] = in.below(2) == 0 ? 0 : in.pick(kMaxFields);
+  op.settings[layout::kSettingsStrategy] = strategy;
+  op.settings[layout::kSettingsParameterA] = strategy == layout::kStrategySupervised ? in.pick(kCategories)
+                                             : strategy == layout::kStrategyKnnScore ? static_cast<uint16_t>(1 + in.below(4))
+                                                                                      : static_cast<uint16_t>(in.below(3));
+  op.settings[layout::kSettingsParameterB] = strategy == layout::kStrategySupervised ? 1 : static_cast<uint16_t>(in.below(8));
   return op;
 }
 
@@ -434,7 +572,8 @@ Operation decodeOne(ByteSource& in) {
       {Kind::Lesson, 175},      {Kind::Init, 8},           {Kind::ReadNeuron, 45},     {Kind::WriteNeuron, 55},
       {Kind::ReadNeurons, 10},  {Kind::InitProject, 8},    {Kind::ReadProject, 12},    {Kind::WriteProject, 8},
       {Kind::Save, 1},          {Kind::SaveUncreatable, 2}, {Kind::Load, 3},           {Kind::LoadMissing, 3},
-      {Kind::LearnVectors, 40}, {Kind::RecoVectors, 40},
+      {Kind::LearnVectors, 40}, {Kind::RecoVectors, 40},  {Kind::RecoRegion, 12},    {Kind::LearnRegion, 8},
+      {Kind::CloseScan, 2},
   };
   unsigned total = 0;
   for (const Choice& c : kMix) total += c.weight;
@@ -489,6 +628,9 @@ Operation decodeOne(ByteSource& in) {
       return decodeLearnVectors(in);
     case Kind::RecoVectors:
       return decodeRecoVectors(in);
+    case Kind::RecoRegion:
+    case Kind::LearnRegion:
+      return decodeScan(in, kind);
     default:
       return op;
   }

@@ -13,6 +13,7 @@
 namespace oculon::differential {
 
 namespace layout = reference::layout;
+using reference::ReferenceChip;
 using reference::ReferenceLibrary;
 
 namespace {
@@ -118,6 +119,10 @@ class Run {
   void sweep(Comparison& check);
   void readNeuron(uint16_t index, Comparison& check, const std::string& what);
   void load(const Operation& op, Comparison& check);
+  void recogniseVectors(const Operation& op, Comparison& check);
+  bool servedInBlocks(const Operation& op);
+  void scanRegion(const Operation& op, Comparison& check);
+  void compareScanViews(const Operation& op, Comparison& check);
   void tallyCorners(const Operation& op);
   void reached(const char* corner) { ++corners_[corner]; }
 
@@ -125,6 +130,10 @@ class Run {
   std::map<std::string, long>& corners_;
   ReferenceLibrary* ref_;
   std::vector<uint8_t> lastSaved_;
+  // The library's scan buffer as the scan rules make it: the records of the
+  // last scan, recognised or taught by the reference, and its grid.
+  std::vector<uint16_t> scanRecords_;
+  uint16_t gridWidth_ = 0, gridHeight_ = 0;
 };
 
 std::optional<Mismatch> Run::prelude() {
@@ -135,6 +144,7 @@ std::optional<Mismatch> Run::prelude() {
   const std::vector<uint8_t> zeros(layout::kProjectRecordBytes, 0);
   ref_->NX_WriteProject(zeros.data());
   ::NX_WriteProject(zeros.data());
+  ::VX_Close();  // the scan buffer, empty on the model's side
   // A vector on the empty store empties the firing list and leaves the last
   // distance, category and identifier at 0xFFFF.
   const uint16_t vector[2] = {0, 0};
@@ -280,16 +290,232 @@ void Run::execute(const Operation& op, Comparison& check) {
       return;
     }
 
-    case Kind::RecoVectors: {
-      std::vector<uint16_t> rWords = op.words, lWords = op.words;
-      std::vector<uint8_t> rSummary = op.bytes, lSummary = op.bytes;
-      check.value("result", ref_->NX_RecoVectors(rWords.data(), op.count, rSummary.data()),
-                  ::NX_RecoVectors(lWords.data(), op.count, lSummary.data()));
-      check.values("record word", rWords, lWords);
-      check.values("summary byte", rSummary, lSummary);
+    case Kind::RecoVectors:
+      recogniseVectors(op, check);
       return;
+
+    case Kind::RecoRegion:
+    case Kind::LearnRegion:
+      scanRegion(op, check);
+      return;
+
+    case Kind::CloseScan:
+      ::VX_Close();
+      scanRecords_.clear();
+      gridWidth_ = gridHeight_ = 0;
+      return;
+  }
+}
+
+// Whether the library may serve records of this call in blocks beside its
+// registers (which it must do exactly as the register sequence does): a
+// vector can start, the mode is normal and every stored component but the
+// ready neuron's fits 8 bits.  (The library also weighs the cost of
+// rearranging its store after a change against the records to serve.)
+bool Run::servedInBlocks(const Operation& op) {
+  ReferenceChip& chip = ref_->chip();
+  const uint16_t committed = chip.read(REG_COMMITTED);
+  if (op.count < 3 || committed == 0 || chip.saveRestoreMode() || chip.componentIndex() != 0) return false;
+  for (int n = 0; n < 2048; ++n)
+    if (n != committed)
+      for (uint16_t c : chip.neuron(n).components)
+        if (c > 255) return false;
+  return true;
+}
+
+void Run::recogniseVectors(const Operation& op, Comparison& check) {
+  if (servedInBlocks(op)) {
+    reached("NX_RecoVectors in blocks");
+    const uint16_t status = ref_->chip().read(REG_STATUS);
+    if ((status & reference::STATUS_KNN) != 0) reached("NX_RecoVectors in blocks, nearest-neighbour mode");
+    if ((ref_->chip().read(REG_GLOBAL_CONTEXT) & reference::CONTEXT_MAX_NORM) != 0)
+      reached("NX_RecoVectors in blocks, largest-difference norm");
+    if (op.count >= 128) reached("NX_RecoVectors in blocks, 128 records or more");
+  }
+  std::vector<uint16_t> rWords = op.words, lWords = op.words;
+  std::vector<uint8_t> rSummary = op.bytes, lSummary = op.bytes;
+  check.value("result", ref_->NX_RecoVectors(rWords.data(), op.count, rSummary.data()),
+              ::NX_RecoVectors(lWords.data(), op.count, lSummary.data()));
+  check.values("record word", rWords, lWords);
+  check.values("summary byte", rSummary, lSummary);
+  for (uint16_t i = 0; i < op.count && !check.failed(); ++i)
+    if (rWords[size_t{i} * layout::kVectorRecordWords + layout::kRecognitionStatusWord] == 2) {
+      reached("NX_RecoVectors with an uncertain record");
+      break;
+    }
+  // The rest of the firing list, then the fired flags and distances as a
+  // lesson reads them.
+  std::vector<uint16_t> r, l;
+  for (uint32_t i = 0; i < op.readOuts; ++i)
+    for (uint16_t reg : {REG_DISTANCE, REG_CATEGORY, REG_NEURON_ID}) {
+      r.push_back(ref_->NX_Read(reg));
+      l.push_back(::NX_Read(reg));
+    }
+  check.values("read-out after the records", r, l);
+  if (op.learnAfter) {
+    check.value("NX_Write(4) result", static_cast<uint32_t>(ref_->NX_Write(REG_CATEGORY, op.value)),
+                static_cast<uint32_t>(::NX_Write(REG_CATEGORY, op.value)));
+    check.value("NX_Read(15)", ref_->NX_Read(REG_COMMITTED), ::NX_Read(REG_COMMITTED));
+  }
+}
+
+void Run::scanRegion(const Operation& op, Comparison& check) {
+  const ScanRecipe& s = op.scan;
+  VXImage image{};
+  image.width = s.width;
+  image.height = s.height;
+  image.bytesPerPixel = s.bytesPerPixel;
+  check.value("VX_CreateImage", 0, ::VX_CreateImage(&image));
+  if (check.failed()) return;
+  const size_t row = size_t{s.width} * s.bytesPerPixel;
+  for (size_t y = 0; y < s.height; ++y) std::copy_n(op.bytes.data() + y * row, row, image.pixels + y * image.stride);
+  const VXRegion given{s.region[0], s.region[1], s.region[2], s.region[3], s.region[4], s.region[5], s.region[6]};
+  VXRegion region = given;
+
+  // The scan by its rules: rows from y0 and columns from x0 in steps, while
+  // the region starts before the end of the area less its size (16-bit
+  // arithmetic) and inside the picture; each record the grey subsampling of
+  // its position with the position in words 274 and 275.
+  const bool scans = s.xStep != 0 && s.yStep != 0;
+  std::vector<uint16_t> records;
+  size_t positions = 0;
+  unsigned long columns = 0, rows = 0;
+  if (scans) {
+    const unsigned right = std::min<unsigned>(static_cast<uint16_t>(s.x0 + s.areaWidth - given.width), s.width);
+    const unsigned bottom = std::min<unsigned>(static_cast<uint16_t>(s.y0 + s.areaHeight - given.height), s.height);
+    columns = s.x0 < right ? (right - s.x0 + s.xStep - 1) / s.xStep : 0;
+    rows = s.y0 < bottom ? (bottom - s.y0 + s.yStep - 1) / s.yStep : 0;
+    positions = std::min<unsigned long>(columns * rows, 0xFFFF);
+    records.assign(positions * layout::kVectorRecordWords, 0);
+    for (size_t i = 0; i < positions; ++i) {
+      uint16_t* r = &records[i * layout::kVectorRecordWords];
+      VXRegion at = given;
+      at.left = static_cast<uint16_t>(s.x0 + i % columns * s.xStep);
+      at.top = static_cast<uint16_t>(s.y0 + i / columns * s.yStep);
+      ::VX_GreySubsample(&image, &at, r);
+      r[layout::kScoreWord] = at.left;
+      r[layout::kScoreWord + 1] = at.top;
     }
   }
+  const auto count = static_cast<uint16_t>(positions);
+
+  if (op.kind == Kind::RecoRegion) {
+    std::vector<uint8_t> rSummary = s.summary, lSummary = s.summary;
+    const uint16_t library = ::VX_RecoRegion(&image, &region, s.x0, s.y0, s.areaWidth, s.areaHeight, s.xStep,
+                                             s.yStep, lSummary.data());
+    const uint16_t reference = scans ? ref_->NX_RecoVectors(records.data(), count, rSummary.data()) : 0;
+    check.value("result", reference, library);
+    check.values("summary byte", rSummary, lSummary);
+  } else {
+    std::array<uint16_t, 6> rSettings = op.settings, lSettings = op.settings;
+    const uint16_t library = ::VX_LearnRegion(&image, &region, s.x0, s.y0, s.areaWidth, s.areaHeight, s.xStep,
+                                              s.yStep, lSettings.data());
+    const uint16_t reference =
+        scans ? ref_->NX_LearnVectors(records.data(), count, rSettings.data()) : ref_->NX_Read(REG_COMMITTED);
+    check.value("result", reference, library);
+    check.values("settings word", std::vector<uint16_t>(rSettings.begin(), rSettings.end()),
+                 std::vector<uint16_t>(lSettings.begin(), lSettings.end()));
+  }
+  // A step of 0 makes no scan: the buffer and the picture's grid stay.
+  const uint16_t aux1 = scans ? static_cast<uint16_t>(rows > 0 ? columns : 0) : 0;
+  const uint16_t aux2 = scans ? static_cast<uint16_t>(rows) : 0;
+  check.value("image aux1", aux1, image.aux1);
+  check.value("image aux2", aux2, image.aux2);
+  const std::vector<uint16_t> givenWords(&given.reserved, &given.reserved + 7);
+  const std::vector<uint16_t> regionWords(&region.reserved, &region.reserved + 7);
+  check.values("region word", givenWords, regionWords);
+  ::VX_ReleaseImage(&image);
+  if (scans) {
+    scanRecords_ = std::move(records);
+    gridWidth_ = aux1;
+    gridHeight_ = aux2;
+  }
+  compareScanViews(op, check);
+}
+
+// The object list and the maps of the scan buffer, against the records the
+// model holds; the code map reads the neurons on both sides.
+void Run::compareScanViews(const Operation& op, Comparison& check) {
+  const size_t count = scanRecords_.size() / layout::kVectorRecordWords;
+  auto word = [&](size_t r, size_t w) { return scanRecords_[r * layout::kVectorRecordWords + w]; };
+  const size_t categoryWord = layout::kFirstCategoryWord, identifierWord = layout::kFirstIdentifierWord;
+
+  std::vector<uint16_t> rObjects(3 * count + 6, 0xA5A5), lObjects = rObjects;
+  ::VX_GetVObjects(nullptr, lObjects.data(), static_cast<int32_t>(count + 1));
+  for (size_t r = 0; r < count; ++r)
+    if (word(r, layout::kRecognitionStatusWord) == 0) {
+      rObjects[3 * r] = word(r, layout::kScoreWord);
+      rObjects[3 * r + 1] = word(r, layout::kScoreWord + 1);
+      rObjects[3 * r + 2] = word(r, categoryWord);
+    }
+  check.values("VX_GetVObjects word", rObjects, lObjects);
+
+  // Each map: one byte per record in row order, 0 past the last record.
+  auto level = [&](uint16_t type, size_t r) -> uint8_t {
+    const uint16_t category = word(r, categoryWord);
+    switch (type) {
+      case MAP_STATUS:
+        return static_cast<uint8_t>(word(r, layout::kRecognitionStatusWord));
+      case MAP_DISTANCE: {
+        const unsigned d = word(r, layout::kFirstDistanceWord), scale = op.scan.distanceScale;
+        if (scale != 0) return static_cast<uint8_t>(d < scale ? d * 245 / scale : 255);
+        return static_cast<uint8_t>(d <= 255 ? d / 16 : std::min(d / 64 + 16, 255u));
+      }
+      case MAP_CATEGORY:
+        return category == 0xFFFF ? 0 : static_cast<uint8_t>(category & 0x7FFF);
+      default:
+        return category == 0xFFFF ? 0 : static_cast<uint8_t>(word(r, identifierWord));
+    }
+  };
+  for (uint16_t type : {MAP_STATUS, MAP_DISTANCE, MAP_CATEGORY, MAP_IDENTIFIER}) {
+    VXImage map{};
+    map.width = gridWidth_;
+    map.height = gridHeight_;
+    map.aux1 = type == MAP_DISTANCE ? op.scan.distanceScale : 0;
+    ::VX_BuildTransform(type, &map);
+    const std::string what = "map " + std::to_string(type);
+    check.value(what + " stride", (gridWidth_ + 3u) & ~3u, map.stride);
+    std::vector<uint8_t> expected, drawn;
+    for (size_t y = 0; y < gridHeight_ && map.pixels != nullptr; ++y)
+      for (size_t x = 0; x < gridWidth_; ++x) {
+        const size_t r = y * gridWidth_ + x;
+        expected.push_back(r < count ? level(type, r) : 0);
+        drawn.push_back(map.pixels[y * map.stride + x]);
+      }
+    check.values(what + " pixel", expected, drawn);
+    ::VX_ReleaseImage(&map);
+  }
+
+  const uint16_t side = op.scan.codeBlock;
+  if (side == 0) return;
+  VXImage code{};
+  code.width = static_cast<uint16_t>(gridWidth_ * side);
+  code.height = static_cast<uint16_t>(gridHeight_ * side);
+  const int32_t used = ::VX_BuildCodeTransform(&code, side, side);
+  std::vector<uint8_t> expected(size_t{code.width} * code.height, 0), drawn;
+  int32_t taken = 0;
+  bool painted = false;
+  for (int y = 0; y < code.height && taken < static_cast<int32_t>(count); y += side)
+    for (int x = 0; x < code.width && taken < static_cast<int32_t>(count); x += side) {
+      const size_t r = static_cast<size_t>(taken++);
+      if (word(r, categoryWord) == 0xFFFF) continue;
+      std::vector<uint16_t> neuron(layout::kNeuronRecordWords, 0);
+      ref_->NX_ReadNeuron(static_cast<uint16_t>(word(r, identifierWord) - 1), neuron.data());
+      painted = true;
+      for (int k = 0; k < std::min(side * side, 256); ++k) {
+        const int px = x + k % side, py = y + k / side;
+        if (px < code.width && py < code.height)
+          expected[static_cast<size_t>(py) * code.width + px] =
+              static_cast<uint8_t>(neuron[layout::kNeuronFirstComponentWord + k]);
+      }
+    }
+  check.value("VX_BuildCodeTransform result", static_cast<uint32_t>(taken), static_cast<uint32_t>(used));
+  for (size_t y = 0; y < code.height && code.pixels != nullptr; ++y)
+    drawn.insert(drawn.end(), code.pixels + y * code.stride, code.pixels + y * code.stride + code.width);
+  if (code.pixels == nullptr) drawn.assign(expected.size(), 0);
+  check.values("code map pixel", expected, drawn);
+  ::VX_ReleaseImage(&code);
+  if (painted) reached("code map painted");
 }
 
 void Run::load(const Operation& op, Comparison& check) {
@@ -370,6 +596,17 @@ void Run::tallyCorners(const Operation& op) {
       reached("knowledge file ending inside the header");
   }
   if (op.kind == Kind::Save) reached("knowledge file saved");
+  if (op.kind == Kind::RecoRegion || op.kind == Kind::LearnRegion) {
+    const size_t count = scanRecords_.size() / layout::kVectorRecordWords;
+    if (op.scan.xStep == 0 || op.scan.yStep == 0) reached("region scan with a step of 0");
+    if (op.kind == Kind::LearnRegion) reached("region scan taught");
+    if (op.kind == Kind::RecoRegion && count >= 128) reached("region scan of 128 positions or more");
+    for (size_t r = 0; r < count && op.kind == Kind::RecoRegion; ++r)
+      if (scanRecords_[r * layout::kVectorRecordWords + layout::kRecognitionStatusWord] != 0) {
+        reached("region scan recognising a position");
+        break;
+      }
+  }
 }
 
 }  // namespace
@@ -380,7 +617,7 @@ SequenceRunner::SequenceRunner(std::string scratchFile)
 SequenceRunner::~SequenceRunner() = default;
 
 std::string SequenceRunner::preludeText() {
-  return "NX_Init(); NX_Write(28, 0); NX_Write(31, 0); NX_WriteProject(5160 zero bytes); "
+  return "NX_Init(); NX_Write(28, 0); NX_Write(31, 0); NX_WriteProject(5160 zero bytes); VX_Close(); "
          "NX_RecoVector([0, 0], 2)";
 }
 

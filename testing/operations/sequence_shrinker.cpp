@@ -36,12 +36,46 @@ std::vector<Operation> simplerForms(const Operation& op) {
       if (op.repeat > 1) withRepeat(op.repeat - 1);
       break;
     case Kind::LearnVectors:
-    case Kind::RecoVectors:
-      for (uint16_t drop = 0; drop < op.count; ++drop) {
+    case Kind::RecoVectors: {
+      // Large batches: either half first.
+      const size_t words = reference::layout::kVectorRecordWords;
+      if (op.count > 8) {
+        const uint16_t half = static_cast<uint16_t>(op.count / 2);
+        Operation front = op, back = op;
+        front.count = half;
+        front.words.resize(size_t{half} * words);
+        back.count = static_cast<uint16_t>(op.count - half);
+        back.words.erase(back.words.begin(), back.words.begin() + static_cast<std::ptrdiff_t>(size_t{half} * words));
+        forms.push_back(front);
+        forms.push_back(back);
+      }
+      if (op.kind == Kind::RecoVectors && (op.readOuts > 0 || op.learnAfter)) {
+        Operation simpler = op;
+        simpler.readOuts = 0;
+        simpler.learnAfter = false;
+        forms.push_back(simpler);
+      }
+      for (uint16_t drop = 0; drop < op.count && op.count <= 40; ++drop) {
         Operation simpler = op;
         simpler.count = static_cast<uint16_t>(op.count - 1);
         const auto first = simpler.words.begin() + static_cast<std::ptrdiff_t>(drop * reference::layout::kVectorRecordWords);
         simpler.words.erase(first, first + static_cast<std::ptrdiff_t>(reference::layout::kVectorRecordWords));
+        forms.push_back(simpler);
+      }
+      break;
+    }
+    case Kind::RecoRegion:
+    case Kind::LearnRegion:
+      // Fewer positions, no code map.
+      if (op.scan.xStep != 0 && op.scan.yStep != 0 && op.scan.xStep < 0x4000 && op.scan.yStep < 0x4000) {
+        Operation simpler = op;
+        simpler.scan.xStep = static_cast<uint16_t>(2 * op.scan.xStep);
+        simpler.scan.yStep = static_cast<uint16_t>(2 * op.scan.yStep);
+        forms.push_back(simpler);
+      }
+      if (op.scan.codeBlock != 0) {
+        Operation simpler = op;
+        simpler.scan.codeBlock = 0;
         forms.push_back(simpler);
       }
       break;

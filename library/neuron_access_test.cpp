@@ -6,13 +6,9 @@
 namespace oculon::library::testing {
 namespace {
 
-static_assert(sizeof(NeuronRecord) == 520 && sizeof(VectorRecord) == 568);
-static_assert(sizeof(LearnSettings) == 12 && sizeof(ProjectRecord) == 5160 &&
-              sizeof(KnowledgeHeader) == 14);
+using NeuronAccessTest = LibraryTest;
 
-using NeuronTransferTest = LibraryTest;
-
-TEST_F(NeuronTransferTest, WrittenNeuronReadsBackWithIdentifierFromItsIndex) {
+TEST_F(NeuronAccessTest, WrittenNeuronReadsBackWithIdentifierFromItsIndex) {
   NeuronRecord in = neuron(7, 0);
   for (int k = 0; k < 256; ++k) in.components[k] = static_cast<uint16_t>(k * 3);
   in.identifier = 99;
@@ -26,7 +22,7 @@ TEST_F(NeuronTransferTest, WrittenNeuronReadsBackWithIdentifierFromItsIndex) {
   EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0);
 }
 
-TEST_F(NeuronTransferTest, TransfersRestoreTheStatusWord) {
+TEST_F(NeuronAccessTest, TransfersRestoreTheStatusWord) {
   NX_Write(REG_STATUS, STATUS_KNN | STATUS_IDENTIFIED);
   NeuronRecord r = neuron(3, 1);
   NX_WriteNeuron(5, words(r));
@@ -36,7 +32,7 @@ TEST_F(NeuronTransferTest, TransfersRestoreTheStatusWord) {
   EXPECT_EQ(NX_Read(REG_COMMITTED), 0) << "neuron 5 stands behind free neurons";
 }
 
-TEST_F(NeuronTransferTest, FreeNeuronAndIndexPastTheStore) {
+TEST_F(NeuronAccessTest, FreeNeuronAndIndexPastTheStore) {
   NeuronRecord r{};
   NX_ReadNeuron(3, words(r));
   EXPECT_EQ(r.category, 0);
@@ -45,7 +41,7 @@ TEST_F(NeuronTransferTest, FreeNeuronAndIndexPastTheStore) {
   for (int w = 0; w < 260; ++w) ASSERT_EQ(words(r)[w], 0xFFFF) << w;
 }
 
-TEST_F(NeuronTransferTest, WriteWithIndexPastTheStoreMakesNoRegisterAccess) {
+TEST_F(NeuronAccessTest, WriteWithIndexPastTheStoreMakesNoRegisterAccess) {
   NX_Write(REG_DISTANCE, 5);  // component index 5
   NeuronRecord r = neuron(9, 1);
   EXPECT_EQ(NX_WriteNeuron(2048, words(r)), 2048);
@@ -57,7 +53,7 @@ TEST_F(NeuronTransferTest, WriteWithIndexPastTheStoreMakesNoRegisterAccess) {
   EXPECT_EQ(out.components[0], 0);
 }
 
-TEST_F(NeuronTransferTest, WriteBeforeInitChangesNothing) {
+TEST_F(NeuronAccessTest, WriteBeforeInitChangesNothing) {
   resetToLoadState();
   NeuronRecord r = neuron(9, 1);
   NX_WriteNeuron(0, words(r));
@@ -65,7 +61,7 @@ TEST_F(NeuronTransferTest, WriteBeforeInitChangesNothing) {
   EXPECT_EQ(NX_Read(REG_NEURON_ID), 0);
 }
 
-TEST_F(NeuronTransferTest, InitProjectFillsNamesAndRegisterWords) {
+TEST_F(NeuronAccessTest, InitProjectFillsNamesAndRegisterWords) {
   NX_Write(REG_MAX_INFLUENCE_FIELD, 0x8000);
   NX_Write(REG_STATUS, STATUS_KNN);
   NX_InitProject();
@@ -81,7 +77,7 @@ TEST_F(NeuronTransferTest, InitProjectFillsNamesAndRegisterWords) {
   EXPECT_EQ(le16(b, 5158), STATUS_KNN);
 }
 
-TEST_F(NeuronTransferTest, WriteProjectThenReadProjectRoundTrips) {
+TEST_F(NeuronAccessTest, WriteProjectThenReadProjectRoundTrips) {
   std::vector<uint8_t> in(5160);
   for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 7);
   NX_WriteProject(in.data());

@@ -2,16 +2,20 @@
 #include <vector>
 
 #include "imaging/imaging_test_support.h"
-#include "imaging/scan_buffer.h"
 #include "library/global_engine.h"
+#include "library/scan_buffer.h"
 
-namespace oculon::imaging::testing {
+namespace oculon::library::testing {
+
+using imaging::testing::region;
+using imaging::testing::TestImage;
+
 namespace {
 
 class RegionScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    library::resetToLoadState();
+    resetToLoadState();
     VX_Close();
     NX_Init();
   }
@@ -131,4 +135,4 @@ TEST_F(RegionScanTest, CloseTwiceThenScanAgain) {
 }
 
 }  // namespace
-}  // namespace oculon::imaging::testing
+}  // namespace oculon::library::testing

@@ -1,16 +1,11 @@
 // NX_ReadNeuron and NX_WriteNeuron.
-#include "library/neuron_transfer.h"
+#include "library/neuron_access.h"
 
 #include <algorithm>
 
 #include "library/registers.h"
-#include "oculon.h"
 
 namespace oculon::library {
-
-void readPointerNeuron(uint16_t* record) { globalEngine().readNeuronRecords(record, 1); }
-
-void writePointerNeuron(const uint16_t* record) { globalEngine().writeNeuronRecords(record, 1); }
 
 namespace {
 
@@ -27,24 +22,35 @@ uint16_t seekNeuron(uint16_t index) {
 }
 
 }  // namespace
+
+void readNeuron(uint16_t index, NeuronRecord& record) {
+  const uint16_t status = seekNeuron(index);
+  globalEngine().readNeuronRecords(&record, 1);
+  writeRegister(REG_STATUS, status);
+}
+
+void writeNeuron(uint16_t index, const NeuronRecord& record) {
+  if (index >= OCULON_NEURONS || !globalEngine().present()) return;
+  const uint16_t status = seekNeuron(index);
+  globalEngine().writeNeuronRecords(&record, 1);
+  writeRegister(REG_STATUS, status);
+}
+
 }  // namespace oculon::library
 
 using namespace oculon::library;
 
 extern "C" {
 
+// Callers pass 260 words; the record is read and written through its
+// fields, which lie at the same offsets.
 int32_t NX_ReadNeuron(uint16_t index, uint16_t* record) {
-  const uint16_t status = seekNeuron(index);
-  readPointerNeuron(record);
-  writeRegister(REG_STATUS, status);
+  readNeuron(index, *reinterpret_cast<NeuronRecord*>(record));
   return OCULON_NEURONS;
 }
 
 int32_t NX_WriteNeuron(uint16_t index, const uint16_t* record) {
-  if (index >= OCULON_NEURONS || !globalEngine().present()) return OCULON_NEURONS;
-  const uint16_t status = seekNeuron(index);
-  writePointerNeuron(record);
-  writeRegister(REG_STATUS, status);
+  writeNeuron(index, *reinterpret_cast<const NeuronRecord*>(record));
   return OCULON_NEURONS;
 }
 

@@ -3,16 +3,17 @@
 #include <vector>
 
 #include "imaging/imaging_test_support.h"
-#include "imaging/scan_buffer.h"
 #include "library/global_engine.h"
+#include "library/scan_buffer.h"
 
-namespace oculon::imaging::testing {
+namespace oculon::library::testing {
+
 namespace {
 
 class ResultMapsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    library::resetToLoadState();
+    resetToLoadState();
     NX_Init();
   }
   void TearDown() override {
@@ -93,4 +94,4 @@ TEST_F(ResultMapsTest, CodeMapPaintsTheMatchingNeuronsPrototype) {
 }
 
 }  // namespace
-}  // namespace oculon::imaging::testing
+}  // namespace oculon::library::testing

@@ -2,14 +2,16 @@
 #include <algorithm>
 
 #include "imaging/pixel_block.h"
-#include "imaging/scan_buffer.h"
+#include "library/neuron_access.h"
+#include "library/scan_buffer.h"
 #include "oculon.h"
 
-namespace oculon::imaging {
+namespace oculon::library {
 namespace {
 
-constexpr int kStatusWord = 258, kDistanceWord = 259, kCategoryWord = 264, kIdentifierWord = 269;
-constexpr uint16_t kNoMatch = 0xFFFF;
+using imaging::freePixels;
+using imaging::paddedStride;
+using imaging::replacePixels;
 
 // A one-byte image of the map's size with a new zero block; false when no
 // block could be made (the map then holds no pixels).
@@ -33,19 +35,19 @@ uint8_t distanceLevel(uint16_t d, uint16_t scale) {
 uint8_t mapLevel(uint16_t type, const uint16_t* r, uint16_t scale) {
   switch (type) {
     case MAP_STATUS: return static_cast<uint8_t>(r[kStatusWord]);
-    case MAP_DISTANCE: return distanceLevel(r[kDistanceWord], scale);
+    case MAP_DISTANCE: return distanceLevel(r[kDistanceWords], scale);
     case MAP_CATEGORY:
-      return r[kCategoryWord] == kNoMatch ? 0 : static_cast<uint8_t>(r[kCategoryWord] & 0x7FFF);
+      return r[kCategoryWords] == OCULON_NONE ? 0 : static_cast<uint8_t>(r[kCategoryWords] & CATEGORY_MASK);
     case MAP_IDENTIFIER:
-      return r[kCategoryWord] == kNoMatch ? 0 : static_cast<uint8_t>(r[kIdentifierWord]);
+      return r[kCategoryWords] == OCULON_NONE ? 0 : static_cast<uint8_t>(r[kIdentifierWords]);
     default: return 0;
   }
 }
 
 }  // namespace
-}  // namespace oculon::imaging
+}  // namespace oculon::library
 
-using namespace oculon::imaging;
+using namespace oculon::library;
 
 extern "C" {
 
@@ -63,19 +65,19 @@ void VX_BuildTransform(uint16_t type, VXImage* map) {
 int32_t VX_BuildCodeTransform(VXImage* map, uint16_t blockWidth, uint16_t blockHeight) {
   if (!prepareMap(*map) || blockWidth == 0 || blockHeight == 0) return 0;
   const ScanBuffer& scan = scanBuffer();
-  const int painted = std::min(blockWidth * blockHeight, 256);
+  const int painted = std::min<int>(blockWidth * blockHeight, OCULON_COMPONENTS);
   int used = 0;
-  uint16_t neuron[260];
+  NeuronRecord neuron;
   for (int y = 0; y < map->height; y += blockHeight)
     for (int x = 0; x < map->width; x += blockWidth) {
       if (used >= scan.count) return used;
       const uint16_t* r = scan.record(used++);
-      if (r[kCategoryWord] == kNoMatch) continue;
-      NX_ReadNeuron(static_cast<uint16_t>(r[kIdentifierWord] - 1), neuron);
+      if (r[kCategoryWords] == OCULON_NONE) continue;
+      readNeuron(static_cast<uint16_t>(r[kIdentifierWords] - 1), neuron);
       for (int k = 0; k < painted; ++k) {
         const int px = x + k % blockWidth, py = y + k / blockWidth;
         if (px < map->width && py < map->height)
-          map->pixels[static_cast<size_t>(py) * map->stride + px] = static_cast<uint8_t>(neuron[1 + k]);
+          map->pixels[static_cast<size_t>(py) * map->stride + px] = static_cast<uint8_t>(neuron.components[k]);
       }
     }
   return used;

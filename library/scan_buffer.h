@@ -1,20 +1,22 @@
 // The records of the last region scan, kept for listing and maps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-namespace oculon::imaging {
+#include "library/record_layout.h"
 
-inline constexpr int kVectorRecordWords = 284;
+namespace oculon::library {
 
 struct ScanBuffer {
   uint16_t* records = nullptr;  // kVectorRecordWords words each
+  size_t capacity = 0;          // words
   uint16_t count = 0;
 
-  const uint16_t* record(int i) const { return records + static_cast<size_t>(i) * kVectorRecordWords; }
+  const uint16_t* record(int i) const { return vectorRecord(records, i); }
   void release();
 };
 
 ScanBuffer& scanBuffer();
 
-}  // namespace oculon::imaging
+}  // namespace oculon::library

@@ -1,0 +1,109 @@
+// Blocks of vectors recognised beside the register file: their distances in
+// one pass over the store, then for each vector the evaluation and the
+// read-out of the register path, worked out on sets of neurons instead of in
+// the fired flags and the firing list, which stay as they are.
+#include <algorithm>
+#include <iterator>
+
+#include "engine/distance_kernels.h"
+#include "engine/engine.h"
+#include "oculon.h"
+
+namespace oculon::engine {
+
+namespace {
+constexpr int kNeuronsPerVectorSaved = 32;
+}  // namespace
+
+bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
+  // A vector under way (the index away from 0, or components waiting) must
+  // end through the registers; in save-and-restore mode components are
+  // written into the pointer neuron.
+  if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ ||
+      store_.committed == 0 || !store_.storedNarrow())
+    return false;
+  // After a change the store is rearranged first, which costs about what
+  // blocks save on one vector per 32 neurons: not worth it for fewer.
+  if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed)
+    return false;
+  store_.updateInterleaved();
+  activeKernels();  // chosen here, before any thread reads the choice
+  setup.everyoneFires = (status_ & STATUS_KNN) != 0;
+  setup.maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
+  setup.allInContext = allInContext();
+  std::fill(std::begin(setup.inContext), std::end(setup.inContext), 0);
+  if (!setup.allInContext)
+    for (int n = 0; n < store_.committed; ++n)
+      if (store_.context[n] == globalContext_) setup.inContext[n / 64] |= 1ull << (n % 64);
+  return true;
+}
+
+void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
+                            int matches, VectorResult* results) const {
+  alignas(64) uint8_t bytes[kBlockVectors][kComponents];
+  alignas(64) uint16_t distances[kBlockVectors][kNeurons];
+  const uint8_t* queries[kBlockVectors];
+  uint16_t* out[kBlockVectors];
+  int owner[kBlockVectors];
+  int served = 0;
+  for (int i = 0; i < count; ++i) {
+    // The values' low bytes and all their bits, in one pass the compiler
+    // vectorises; with a value above 255 the sums could wrap.
+    uint16_t bits = 0;
+    for (int k = 0; k < kComponents; ++k) {
+      bits |= vectors[i][k];
+      bytes[served][k] = static_cast<uint8_t>(vectors[i][k]);
+    }
+    results[i].served = bits <= 0xFF;
+    if (!results[i].served) continue;
+    queries[served] = bytes[served];
+    out[served] = distances[served];
+    owner[served++] = i;
+  }
+  if (served == 0) return;
+  activeKernels().blockDistances(store_.interleaved, queries, served, store_.committed,
+                                 setup.maxNorm, out);
+  for (int s = 0; s < served; ++s) readOut(setup, distances[s], matches, results[owner[s]]);
+}
+
+void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
+                     VectorResult& result) const {
+  const DistanceKernels& k = activeKernels();
+  const int committed = store_.committed;
+  // The entries of the firing list, in neuron order, are the neurons that
+  // fire; taking an entry removes it from the set.
+  uint64_t remaining[kNeurons / 64];
+  bool disagree = false;
+  uint32_t best = k.fire(distance, store_.influenceField, store_.category,
+                         setup.allInContext ? nullptr : setup.inContext, setup.everyoneFires,
+                         committed, remaining, &disagree);
+  const bool any = best != 0xFFFFFFFF;
+  int first = -1;  // list entry 0
+  if (any) {
+    int w = 0;
+    while (remaining[w] == 0) ++w;
+    first = 64 * w + __builtin_ctzll(remaining[w]);
+  }
+  result.status = !any ? 0 : disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
+  for (int j = 0; j < matches; ++j) {
+    if (j > 0 && any) best = k.bestKeyOf(distance, store_.category, remaining, committed);
+    result.distance[j] = static_cast<uint16_t>(best >> 16);
+    // A category word of 0xFFFF is never chosen: then entry 0 is marked
+    // taken and the identifier is entry 0's, 0xFFFF when nothing fired.
+    int taken = first;
+    if ((best & 0xFFFF) != OCULON_NONE) {
+      taken = k.findKeyOf(distance, store_.category, remaining, committed, best);
+      result.category[j] = static_cast<uint16_t>(best);
+    } else {
+      result.category[j] = OCULON_NONE;
+    }
+    if (taken >= 0) {
+      result.identifier[j] = store_.identifier[taken];
+      remaining[taken / 64] &= ~(1ull << (taken % 64));
+    } else {
+      result.identifier[j] = OCULON_NONE;
+    }
+  }
+}
+
+}  // namespace oculon::engine
