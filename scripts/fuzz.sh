@@ -8,7 +8,8 @@
 #
 # An input that crashes, needs more than 2 GB (resident, or in one
 # allocation) or runs longer than 10 s (30 s for an operation sequence) is
-# a finding: libFuzzer stops and keeps it as build-fuzz/findings/TARGET/crash-*, oom-* or timeout-*.
+# a finding: libFuzzer stops and keeps it as
+# build-fuzz/findings/TARGET/crash-*, oom-* or timeout-*.
 # Replay it with build-fuzz/bin/TARGET_fuzz FILE; once fixed, copy it into
 # fuzz/corpus/TARGET/ under a name that says what it does, so that CTest
 # replays it from then on.  The run ends with libFuzzer's statistics
