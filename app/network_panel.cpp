@@ -21,9 +21,10 @@ constexpr int kContentWidth = 2 * kPicture + 24;
 
 QFont panelFont(bool bold = false) { return designFont(8, bold); }
 
+// The layout gives a title the room its text asks for.
 QLabel* title(QWidget* parent, const char* text) {
   auto* l = new QLabel(text, parent);
-  fitFont(l, panelFont(true));
+  l->setFont(panelFont(true));
   return l;
 }
 
