@@ -3,6 +3,7 @@
 #include <QUndoCommand>
 #include <optional>
 
+#include "app/network_panel_model.h"
 #include "app/network_state.h"
 
 namespace roadmind {
@@ -72,25 +73,58 @@ class LessonCommand : public KnowledgeEdit {
   }
   void firstRedo() override {
     before_ = taught();
+    LessonFacts facts;
+    facts.number = number_ = t_.lessonsGiven + 1;
+    facts.category = t_.trainer.lessonCategory();
+    facts.firstOfEmptyNetwork = before_.committedCount == 0;
+    facts.committedBefore = t_.oculon.NX_Read(REG_COMMITTED);
+    const AppState& s = t_.trainer.state();
+    mark_ = LessonMark{QPoint(s.carX, s.carY), turnOf(facts.category)};
     change_ = LessonChange::begin(t_.oculon);
     t_.trainer.lesson();
     change_.finish(t_.oculon);
     after_ = taught();
     newVersion();
+
+    facts.committedAfter = t_.oculon.NX_Read(REG_COMMITTED);
+    facts.fieldsBefore = change_.before().fields;
+    facts.fieldsAfter = change_.after().fields;
+    if (facts.committedAfter > facts.committedBefore)
+      facts.newNeuronCategory = readNeuron(t_.oculon, facts.committedBefore).category;
+    else if (facts.category != 0)
+      facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
+    report_ = QString::fromStdString(lessonReport(facts));
+    given();
   }
   void redoAgain() override {
     change_.redo(t_.oculon);
     show(after_);
     enterAfter();
+    given();
   }
   void undo() override {
     change_.undo(t_.oculon);
     show(before_);
     enterBefore();
+    t_.lessonsGiven = number_ - 1;
+    std::vector<LessonMark> marks = t_.road.lessonMarks();
+    if (!marks.empty()) marks.pop_back();
+    t_.road.setLessonMarks(std::move(marks));
+    if (t_.reportLesson) t_.reportLesson("Undone: " + report_);
+  }
+  void given() {
+    t_.lessonsGiven = number_;
+    std::vector<LessonMark> marks = t_.road.lessonMarks();
+    marks.push_back(mark_);
+    t_.road.setLessonMarks(std::move(marks));
+    if (t_.reportLesson) t_.reportLesson(report_);
   }
 
   LessonChange change_;
   Taught before_{}, after_{};
+  int number_ = 0;
+  LessonMark mark_{};
+  QString report_;
 };
 
 // Forget and knowledge loads replace the whole network and put the car
@@ -100,15 +134,20 @@ class NetworkCommand : public KnowledgeEdit {
   using KnowledgeEdit::KnowledgeEdit;
 
  protected:
+  // The lesson marks go with the lessons they mark.
   void recordBefore() {
     network_ = NetworkImage::capture(t_.oculon);
     count_ = t_.trainer.state().committedCount;
     pose_ = t_.trainer.pose();
+    marks_ = t_.road.lessonMarks();
+    t_.road.setLessonMarks({});
   }
+  void clearMarks() { t_.road.setLessonMarks({}); }
   void undo() override {
     network_.restore(t_.oculon);
     t_.trainer.setCommittedCount(count_);
     t_.trainer.setPose(pose_);
+    t_.road.setLessonMarks(marks_);
     enterBefore();
   }
 
@@ -116,6 +155,7 @@ class NetworkCommand : public KnowledgeEdit {
   NetworkImage network_;
   int16_t count_ = 0;
   CarPose pose_;
+  std::vector<LessonMark> marks_;
 };
 
 class ForgetCommand : public NetworkCommand {
@@ -130,6 +170,7 @@ class ForgetCommand : public NetworkCommand {
   }
   void redoAgain() override {
     t_.trainer.forget();
+    clearMarks();
     enterAfter();
   }
 };
@@ -151,6 +192,7 @@ class LoadKnowledgeCommand : public NetworkCommand {
     loaded_.restore(t_.oculon);
     t_.trainer.setCommittedCount(static_cast<int16_t>(loaded_.committed()));
     t_.trainer.resetCar();
+    clearMarks();
     enterAfter();
   }
 
@@ -221,7 +263,7 @@ class BackgroundCommand : public Edit {
 }  // namespace
 
 EditHistory::EditHistory(OculonBinding& oculon, Trainer& trainer, RoadCanvas& road)
-    : target_{oculon, trainer, road, knowledge_} {
+    : target_{oculon, trainer, road, knowledge_, lessonsGiven_, report_} {
   // Each lesson or Forget holds at most a copy of the network it replaced.
   stack_.setUndoLimit(200);
 }

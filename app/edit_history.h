@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QUndoStack>
+#include <functional>
 
 #include "app/oculon_binding.h"
 #include "app/road_canvas.h"
@@ -34,6 +35,8 @@ struct EditTarget {
   Trainer& trainer;
   RoadCanvas& road;
   KnowledgeVersion& knowledge;
+  int& lessonsGiven;  // the number of the last lesson
+  std::function<void(const QString&)>& reportLesson;
 };
 
 class EditHistory {
@@ -58,9 +61,17 @@ class EditHistory {
   // from the last saved or loaded one.
   bool knowledgeUnsaved();
   void knowledgeSaved() { knowledge_.markSaved(); }
+  // Changes with every change of the knowledge, and back with its undo.
+  int knowledgeVersion() const { return knowledge_.current(); }
+
+  // Told what each lesson did ("Lesson 12: ..."), again on redo, and when
+  // it is undone.
+  void setLessonReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
 
  private:
   KnowledgeVersion knowledge_;
+  int lessonsGiven_ = 0;
+  std::function<void(const QString&)> report_;
   EditTarget target_;
   QUndoStack stack_;
 };

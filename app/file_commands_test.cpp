@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 
 #include "app/window_test_support.h"
 
@@ -98,8 +99,14 @@ TEST_F(FileCommandsTest, SaveThenLoadBackgroundKeepsThePaintedRoad) {
 
 TEST_F(FileCommandsTest, LoadedBackgroundsResizeRoadAndWindowWithinTheScreen) {
   const QRect screen = window->screen()->availableGeometry();
-  struct Case { int w, h, outerW, outerH; };
-  for (Case c : {Case{320, 240, 500, 680}, Case{1024, 768, 1204, 848}, Case{2400, 1800, 2580, 1880}}) {
+  struct Case { int w, h, outerW, outerH; bool panel; };
+  // The network panel beside the road widens the window by its own width.
+  const int panelWidth = window->panel()->sizeHint().width() +
+                         window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, window.get());
+  for (Case c : {Case{320, 240, 500, 680, false}, Case{1024, 768, 1204, 848, false},
+                 Case{2400, 1800, 2580, 1880, false}, Case{320, 240, 500 + panelWidth, 680, true}}) {
+    window->panel()->setVisible(c.panel);
+    QCoreApplication::processEvents();  // the window's layout without or with the panel
     QImage picture(c.w, c.h, QImage::Format_RGB32);
     picture.fill(qRgb(90, 90, 90));
     const QString path = folder.path() + QString("/bg%1.jpg").arg(c.w);

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     status = drive(window, steps, options.value(background));
   }
   if (options.isSet(screenshot)) {
+    window.fitWholeRoad();
     QCoreApplication::processEvents();
     if (!window.grab().save(options.value(screenshot), "PNG")) status = 1;
     else if (status < 0) status = 0;

@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
 #include <optional>
 
 #include "app/fitted_text.h"
+#include "app/key_codes.h"
 #include "app/knowledge_check.h"
 #include "app/startup_files.h"
 
@@ -87,20 +90,36 @@ MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder,
       carPictures_(carPictures),
       trainer_(oculon, *this),
       ownDialogs_(dialogs == nullptr ? std::make_unique<WidgetDialogs>() : nullptr),
-      dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs) {
+      dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs),
+      panelModel_(oculon) {
   setObjectName("frmMain");
   setWindowTitle("Roadmind rev2.1");
   buildControls();
+  panel_ = new NetworkPanel(this);
+  addDockWidget(Qt::RightDockWidgetArea, panel_);
+  connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown) refreshPanel();
+  });
   history_ = std::make_unique<EditHistory>(oculon_, trainer_, *road_);
   trainer_.setLessonRunner([this] { history_->lesson(); });
+  history_->setLessonReporter([this](const QString& report) {
+    statusBar()->showMessage(report);
+    panel_->showLesson(report);
+  });
+  connect(&history_->stack(), &QUndoStack::indexChanged, this, [this] { networkChanged(); });
   buildMenus();
+  statusBar()->setFont(controlFont());
   timer_.setInterval(66);
   connect(&timer_, &QTimer::timeout, this, [this] { trainer_.timerTick(); });
   move(390 / 15, 1425 / 15);
   fitWindowToRoad(road_->size());
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  // The undo stack clears itself as it goes, after the panel's model.
+  disconnect(&history_->stack(), nullptr, this, nullptr);
+}
 
 void MainWindow::buildControls() {
   auto* c = new QWidget(this);
@@ -177,10 +196,13 @@ void MainWindow::placeRoadArea() {
   roadArea_->setGeometry(QRect(at, QSize(c->width() - at.x(), c->height() - at.y())));
 }
 
-void MainWindow::fitWindowToRoad(QSize size) {
+void MainWindow::fitWindowToRoad(QSize size, bool withinScreen) {
   QSize outer = outerSizeFor(size);
+  // The network panel beside the road widens the window by its own width.
+  if (panelShown() && !panel_->isFloating())
+    outer.rwidth() += panel_->sizeHint().width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
   const QScreen* s = screen();
-  if (s == nullptr) return resize(outer);
+  if (s == nullptr || !withinScreen) return resize(outer - (isVisible() ? frameGeometry().size() - geometry().size() : QSize()));
   // Before the window is shown its frame is unknown: leave room for a
   // usual one.
   const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(16, 48);
@@ -222,6 +244,18 @@ void MainWindow::buildMenus() {
   edit->addAction(undo);
   edit->addAction(redo);
 
+  QMenu* show = menuBar()->addMenu("View");
+  show->setObjectName("mnuShow");
+  QAction* panel = panel_->toggleViewAction();
+  panel->setText("Network Panel");
+  panel->setObjectName("mnuNetworkPanel");
+  show->addAction(panel);
+  QAction* marks = show->addAction("Lesson Marks");
+  marks->setObjectName("mnuLessonMarks");
+  marks->setCheckable(true);
+  marks->setChecked(road_->lessonMarksShown());
+  connect(marks, &QAction::toggled, road_, &RoadCanvas::setLessonMarksShown);
+
   QMenu* view = menuBar()->addMenu("Help");
   view->setObjectName("mnuView");
   entry(view, "mnuViewKn", "View Knowledge", [this] { viewKnowledge(); });
@@ -251,7 +285,27 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   const bool usable = QFileInfo::exists(knowledge) && !knowledgeFileProblem(knowledgePath.toStdString());
   trainer_.start(usable ? knowledgePath.constData() : nullptr);
   history_->knowledgeSaved();
+  refreshPanel();
   road_->setFocus();
+}
+
+void MainWindow::stepTaken() {
+  if (!panelShown()) return;
+  panelModel_.readStep(trainer_.state().featureVector);
+  panel_->showReading(panelModel_.reading());
+}
+
+void MainWindow::networkChanged() {
+  if (viewer_ && history_->knowledgeVersion() != viewerKnowledge_) viewer_->updatePanel();
+  viewerKnowledge_ = history_->knowledgeVersion();
+  refreshPanel();
+}
+
+void MainWindow::refreshPanel() {
+  if (!panelShown()) return;
+  panelModel_.readNetwork(trainer_.state().featureVector, expertStyle());
+  panel_->showReading(panelModel_.reading());
+  panel_->showHoldings(panelModel_.holdings());
 }
 
 QLineEdit* MainWindow::text(const char* name) const { return findChild<QLineEdit*>(name); }
@@ -321,7 +375,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   QWidget* first = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : this;
   if (watched != first) return false;
   auto* key = static_cast<QKeyEvent*>(event);
-  trainer_.keyDown(keyCode(key->key()));
+  const int16_t code = keyCode(key->key());
+  trainer_.keyDown(code);
+  if (code == keys::kLeft || code == keys::kRight) {
+    const AppState& s = trainer_.state();
+    statusBar()->showMessage(
+        QString::fromStdString(lessonPreview(trainer_.lessonCategory(), s.committedCount == 0)));
+  }
   return false;  // the key also reaches the focused control
 }
 

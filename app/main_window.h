@@ -15,6 +15,8 @@
 #include "app/dialogs.h"
 #include "app/edit_history.h"
 #include "app/help_window.h"
+#include "app/network_panel.h"
+#include "app/network_panel_model.h"
 #include "app/neuron_viewer.h"
 #include "app/region_box.h"
 #include "app/road_canvas.h"
@@ -45,6 +47,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   QLineEdit* text(const char* name) const;
   QRadioButton* driveOption(int index) const { return drive_[index]; }
   NeuronViewer* viewer() { return viewer_; }
+  NetworkPanel* panel() { return panel_; }
   const FileDialogSettings& fileDialog() const { return cd1_; }
 
   // Road painting and the file commands.
@@ -64,6 +67,10 @@ class MainWindow : public QMainWindow, public TrainerView {
   bool maybeSaveKnowledge();
   // Exit: ends the application unless the person cancels; true when it did.
   bool exitApplication();
+
+  // The window sized to show the whole road beside the controls and the
+  // panel, however small the screen: for pictures of it.
+  void fitWholeRoad() { fitWindowToRoad(road_->size(), false); }
 
   // Key codes as the trainer knows them.
   static int16_t keyCode(int qtKey);
@@ -88,6 +95,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   bool timerRunning() const override { return timer_.isActive(); }
   void setTimerRunning(bool on) override;
   void processPendingEvents() override;
+  void stepTaken() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,9 +104,14 @@ class MainWindow : public QMainWindow, public TrainerView {
  private:
   void buildControls();
   void buildMenus();
+  // After anything that may have changed the network or the view: the
+  // panel and an open neuron viewer show it again.
+  void networkChanged();
+  void refreshPanel();
+  bool panelShown() const { return panel_ != nullptr && panel_->isVisibleTo(this); }
   void placeRoadArea();
   // The window fitted around a road picture of `size`, within the screen.
-  void fitWindowToRoad(QSize size);
+  void fitWindowToRoad(QSize size, bool withinScreen = true);
   QString backgroundFolder() const { return programFolder_ + "/background_images"; }
   void setBackgroundDialog();
   void setKnowledgeDialog(const char* suffix);
@@ -120,6 +133,9 @@ class MainWindow : public QMainWindow, public TrainerView {
   Dialogs* dialogs_;
   FileDialogSettings cd1_;  // CD1, shared by the four file commands
   QPointer<NeuronViewer> viewer_;
+  NetworkPanelModel panelModel_;
+  NetworkPanel* panel_ = nullptr;
+  int viewerKnowledge_ = 0;  // the knowledge version the viewer last showed
 };
 
 }  // namespace roadmind

@@ -135,6 +135,7 @@ bool MainWindow::saveKnowledge() {
 void MainWindow::viewKnowledge() {
   if (!viewer_) viewer_ = new NeuronViewer(oculon_);
   viewer_->open(carPictures_);
+  viewerKnowledge_ = history_->knowledgeVersion();
 }
 
 }  // namespace roadmind

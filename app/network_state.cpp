@@ -111,6 +111,14 @@ std::vector<FieldAndCategory> readFieldsAndCategories(OculonBinding& oculon, int
   return out;
 }
 
+std::vector<NeuronRecord> readRecords(OculonBinding& oculon, int count) {
+  std::vector<NeuronRecord> out;
+  out.reserve(static_cast<size_t>(count));
+  PointerPass pass(oculon);
+  for (int i = 0; i < count; ++i) out.push_back(pass.readRecord());
+  return out;
+}
+
 NeuronRecord readNeuron(OculonBinding& oculon, int index) {
   NeuronRecord r{};
   oculon.NX_ReadNeuron(static_cast<uint16_t>(index), &r.context);

@@ -40,6 +40,9 @@ std::vector<FieldAndCategory> readFieldsAndCategories(OculonBinding& oculon, int
 
 NeuronRecord readNeuron(OculonBinding& oculon, int index);
 
+// The whole records of neurons 0 to count - 1, read in one pass.
+std::vector<NeuronRecord> readRecords(OculonBinding& oculon, int count);
+
 // The whole network: cheap to hold, since only the records up to the last
 // one that differs from a reset neuron are kept (the committed neurons and
 // the first free one, as a rule).

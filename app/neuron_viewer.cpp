@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/fitted_text.h"
+#include "app/network_panel_model.h"
 
 namespace roadmind {
 
@@ -79,6 +80,11 @@ NeuronViewer::NeuronViewer(OculonBinding& oculon) : QWidget(nullptr), oculon_(oc
   categoryPicture_ = new QLabel(this);
   categoryPicture_->setScaledContents(true);
   categoryPicture_->setGeometry(twips(3840, 1560, 480, 480));
+  // Below the car picture, right of the block picture.
+  caption_ = new QLabel(this);
+  caption_->setObjectName("CategoryCaption");
+  caption_->setGeometry(176, 140, 184, 16);
+  caption_->setFont(designFont(8));
   label(this, "Influence Field", twips(480, 3720, 1140, 195));
   field_ = textBox(this, twips(1680, 3720, 1140, 285));
   degenerate_ = new QCheckBox("Degenerated", this);
@@ -141,6 +147,7 @@ void NeuronViewer::showNeuron(int16_t index) {
   degenerate_->setChecked((r.category & CATEGORY_DEGENERATE) != 0);
   const int c = r.category & CATEGORY_MASK;
   category_->setText(QString::number(c));
+  caption_->setText(QString::fromStdString(roadmind::categoryCaption(static_cast<uint16_t>(c))));
   // The car turned by the category's angle; 360 is the picture of 0.
   const int p = static_cast<int>(std::nearbyint(c / 5.0)) % 72;
   pictureIndex_ = p + 1;

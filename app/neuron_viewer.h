@@ -47,6 +47,7 @@ class NeuronViewer : public QWidget {
   QCheckBox* degenerate() { return degenerate_; }
   QScrollBar* scrollBar() { return scroll_; }
   QLabel* categoryPicture() { return categoryPicture_; }
+  QLabel* categoryCaption() { return caption_; }
   int categoryPictureIndex() const { return pictureIndex_; }  // 1-based, 0 before any
   const QImage& plot() { return plot_->picture(); }
   const QImage& blocks() { return blocks_->picture(); }
@@ -61,6 +62,7 @@ class NeuronViewer : public QWidget {
   PictureArea* blocks_;
   QLineEdit* category_;
   QLabel* categoryPicture_;
+  QLabel* caption_;  // the category in words
   QLineEdit* field_;
   QCheckBox* degenerate_;
   int pictureIndex_ = 0;

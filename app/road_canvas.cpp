@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "app/network_panel.h"
+
 namespace roadmind {
 
 namespace {
@@ -88,9 +90,29 @@ void RoadCanvas::setOutline(const OutlineLine (&lines)[4]) {
   update();
 }
 
+void RoadCanvas::setLessonMarks(std::vector<LessonMark> marks) {
+  marks_ = std::move(marks);
+  update();
+}
+
+void RoadCanvas::setLessonMarksShown(bool shown) {
+  marksShown_ = shown;
+  update();
+}
+
 void RoadCanvas::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.drawImage(event->rect(), picture_, event->rect());
+  if (marksShown_) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1));
+    for (const LessonMark& m : marks_) {
+      p.setBrush(turnColour(m.turn));
+      p.drawEllipse(QPointF(m.at), 4.0, 4.0);
+    }
+    p.restore();
+  }
   p.setPen(QColor(128, 128, 255));
   for (const OutlineLine& l : outline_) p.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
 }

@@ -8,10 +8,19 @@
 #include <QLabel>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
+#include "app/network_panel_model.h"
 #include "app/trainer_view.h"
 
 namespace roadmind {
+
+// Where a lesson was given, and which way it turns.
+struct LessonMark {
+  QPoint at;
+  Turn turn;
+  bool operator==(const LessonMark&) const = default;
+};
 
 // The pixels one stroke covered, before and after it.
 struct Stroke {
@@ -45,6 +54,12 @@ class RoadCanvas : public QWidget {
   QLabel* car() { return car_; }
   void setOutline(const OutlineLine (&lines)[4]);
 
+  // Dots where lessons were given, drawn over the picture, never into it.
+  void setLessonMarks(std::vector<LessonMark> marks);
+  const std::vector<LessonMark>& lessonMarks() const { return marks_; }
+  void setLessonMarksShown(bool shown);
+  bool lessonMarksShown() const { return marksShown_; }
+
   // Mouse events in picture pixels, with the buttons as a set: 1 left, 2 right.
   std::function<void(int buttons, QPoint at)> onMove;
   std::function<void(int button, QPoint at)> onRelease;
@@ -67,6 +82,8 @@ class RoadCanvas : public QWidget {
   QColor roadColour_{192, 192, 192};
   QLabel* car_;
   OutlineLine outline_[4] = {};
+  std::vector<LessonMark> marks_;
+  bool marksShown_ = true;
 };
 
 }  // namespace roadmind

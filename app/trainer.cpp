@@ -134,13 +134,13 @@ void Trainer::learn(uint16_t category) {
   s_.carPlaced = false;
 }
 
+uint16_t Trainer::lessonCategory() const {
+  if (s_.correction == 0 || s_.committedCount == 0) return kNoCorrection;
+  return static_cast<uint16_t>(s_.correction < 0 ? s_.correction + 360 : s_.correction);
+}
+
 void Trainer::lesson() {
-  int category;
-  if (s_.correction == 0 || s_.committedCount == 0)
-    category = kNoCorrection;
-  else
-    category = s_.correction < 0 ? s_.correction + 360 : s_.correction;
-  learn(static_cast<uint16_t>(category));
+  learn(lessonCategory());
   s_.correction = 0;
 }
 
@@ -165,6 +165,7 @@ void Trainer::nextMove() {
   s_.historyTop = static_cast<int16_t>(s_.historyTop == kHistorySlots - 1 ? 0 : s_.historyTop + 1);
   moveCar(s_.heading, s_.speed, false);
   view_.showHeading(s_.heading);
+  view_.stepTaken();
   view_.processPendingEvents();
 }
 

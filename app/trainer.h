@@ -58,6 +58,8 @@ class Trainer {
   void learn(uint16_t category);
   void nextMove();
   void lesson();
+  // The category Enter would teach now.
+  uint16_t lessonCategory() const;
   void forget();
 
   CarPose pose() const;

@@ -39,6 +39,9 @@ class TrainerView {
   virtual bool expertStyle() const = 0;
   virtual bool timerRunning() const = 0;
   virtual void setTimerRunning(bool on) = 0;
+  // A driving step is done: until the next recognition the engine's
+  // read-out still holds the answer to the step's view.
+  virtual void stepTaken() {}
   // Lets the window handle the events that arrived during a driving step.
   virtual void processPendingEvents() = 0;
 };

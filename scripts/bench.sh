@@ -46,7 +46,7 @@ awk -F, -v pairs="$pairs" '
   function ns(t, unit) { return unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : unit == "s" ? t * 1e9 : t }
   function show(v) { return v >= 1e6 ? sprintf("%.2f ms", v / 1e6) : v >= 1e3 ? sprintf("%.2f us", v / 1e3) : sprintf("%.0f ns", v) }
   {
-    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/iterations:[0-9]+/, "", name); sub(/\/manual_time/, "", name); sub(/\/real_time/, "", name)
+    name = $1; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/iterations:[0-9]+/, "", name); sub(/\/manual_time/, "", name); sub(/\/real_time/, "", name); sub(/\/process_time/, "", name)
     median[name] = ns($3, $5)
     cpu[name] = ns($4, $5)
   }
@@ -83,6 +83,9 @@ awk -F, -v pairs="$pairs" '
     row("VX_RecoRegion 800 x 600, 2 threads", "BM_RecoRegion800x600/2", 25e6)
     row("VX_RotatedSubsample, 48 x 48, 3 x 3 blocks", "BM_RotatedSubsample48", 2000)
     row("NextMove without event processing", "BM_NextMove", 100e3)
+    printf "%-44s %12s\n", "  of which processor time", show(cpu["BM_NextMove"])
+    row("NextMove with the network panel's update", "BM_NextMoveWithPanel", 1e6)
+    printf "%-44s %12s\n", "  of which processor time", show(cpu["BM_NextMoveWithPanel"])
     printf "\n%-44s %12s %12s\n", "same search, 2048 x 256, L1, one query", "median", "Oculon is"
     printf "%-44s %12s %12s\n", "Oculon NX_RecoVector", show(full), "1 x"
     f = median["BM_FaissFlatL1/2048"]; s = median["BM_ScalarLoop/2048"]

@@ -1,0 +1,58 @@
+// The network panel: a dock beside the road that shows what the car sees,
+// what the best-matching neuron remembers, the answer and how sure it is,
+// the firing neurons, what the network holds and what the last lesson did.
+// It only shows readings; the model takes them.
+#pragma once
+
+#include <QColor>
+#include <QDockWidget>
+#include <QImage>
+#include <QString>
+
+#include "app/network_panel_model.h"
+
+namespace roadmind {
+
+// The colour of a turn, on the panel and on the lesson marks.
+QColor turnColour(Turn turn);
+
+class VectorPicture;
+class AnswerArrow;
+class FiringBars;
+class HoldingsChart;
+class PanelText;
+
+class NetworkPanel : public QDockWidget {
+  Q_OBJECT
+ public:
+  explicit NetworkPanel(QWidget* parent);
+
+  void showReading(const PanelReading& reading);
+  void showHoldings(const NetworkHoldings& holdings);
+  void showLesson(const QString& report);
+
+  // What is shown, for tests.
+  const QImage& seenPicture() const;        // 16 x 16, one pixel a component
+  const QImage& rememberedPicture() const;  // the same for the best match; black when none
+  QString rememberedText() const;
+  QString answerText() const;
+  QString stateText() const;
+  QString holdingsText() const;
+  QString lessonText() const;
+  const std::vector<FiringNeuron>& firing() const;
+  const NetworkHoldings& holdings() const;
+
+ private:
+  VectorPicture* seen_;
+  VectorPicture* remembered_;
+  PanelText* rememberedText_;
+  AnswerArrow* arrow_;
+  PanelText* answer_;
+  PanelText* state_;
+  FiringBars* firing_;
+  HoldingsChart* chart_;
+  PanelText* holdingsText_;
+  PanelText* lesson_;
+};
+
+}  // namespace roadmind

@@ -1,0 +1,120 @@
+// What the network panel shows, read from the engine: the view the car
+// sees, the neurons that answer it, the answer and how sure it is, what the
+// network holds, and what a lesson changed.  No widgets.
+//
+// Reading must not change what the car and the lessons do next.  After a
+// driving step the firing list is read out and then the same view is
+// recognised again in the same mode, which gives the engine back exactly
+// the state the step left.  After the network changes, the panel's own
+// recognition of the view puts back the one neuron it writes into (the
+// first free one) and the status words; what else it leaves is the
+// read-out of the last vector, which every driving step and lesson sets
+// afresh with its own recognition before using it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/network_state.h"
+#include "app/oculon_binding.h"
+
+namespace roadmind {
+
+using View = std::array<uint16_t, 256>;
+
+// A category as the car takes it: the turn added to the heading each step.
+enum class Turn { Left, Straight, Right };
+Turn turnOf(uint16_t categoryWord);
+// Degrees, negative to the left, -179 to 180; 0 straight on.
+int signedTurn(uint16_t categoryWord);
+// "turn right 15° per step", "straight on", "turn left 5° per step".
+std::string turnWords(uint16_t categoryWord);
+// "355 = 5° left per step", "15 = 15° right per step", "360 = straight on".
+std::string categoryCaption(uint16_t categoryWord);
+
+enum class AnswerState { Unknown, Known, Uncertain };
+
+struct FiringNeuron {
+  int index = 0;  // 0-based, as the neuron viewer counts
+  uint16_t category = 0;  // the whole word, degenerate bit included
+  uint16_t distance = 0;
+  uint16_t field = 0;
+  bool degenerate() const { return (category & CATEGORY_DEGENERATE) != 0; }
+};
+
+struct PanelReading {
+  View view{};
+  AnswerState state = AnswerState::Unknown;
+  std::vector<FiringNeuron> firing;  // nearest first; the first is the answer
+  View bestPrototype{};
+
+  // "I don't know this view", or the best match's turn.
+  std::string answerWords() const;
+  // "known", "uncertain: straight on or turn left 5° per step", "unknown".
+  std::string stateWords() const;
+};
+
+inline constexpr int kFiringShown = 8;
+
+struct CategoryCount {
+  uint16_t category = 0;  // without the degenerate bit
+  int neurons = 0;
+  int degenerate = 0;
+};
+
+struct NetworkHoldings {
+  int committed = 0;
+  int degenerate = 0;
+  // Left turns (the sharpest first), straight on, right turns.
+  std::vector<CategoryCount> categories;
+};
+
+class NetworkPanelModel {
+ public:
+  explicit NetworkPanelModel(OculonBinding& oculon) : oculon_(oculon) {}
+
+  // Right after a driving step recognised `view`: reads its answer.
+  void readStep(const View& view);
+  // After a lesson, an undo, a load or Forget: reads the network again and
+  // recognises `view` as the next driving step would, in nearest-neighbour
+  // mode when `expert`.
+  void readNetwork(const View& view, bool expert);
+
+  const PanelReading& reading() const { return reading_; }
+  const NetworkHoldings& holdings() const { return holdings_; }
+
+ private:
+  void readAnswer(const View& view);
+
+  OculonBinding& oculon_;
+  std::vector<NeuronRecord> records_;  // the committed neurons as last read
+  PanelReading reading_;
+  NetworkHoldings holdings_;
+};
+
+// Recognises `view` in radial-basis mode and returns the nearest firing
+// neuron whose category word is `category`, or -1; puts back what the
+// recognition wrote into the network, as the panel does.
+int nearestNeuronOfCategory(OculonBinding& oculon, const View& view, uint16_t category);
+
+// What one lesson did, as the network showed it before and after.
+struct LessonFacts {
+  int number = 0;
+  uint16_t category = 0;
+  bool firstOfEmptyNetwork = false;  // taught straight on whatever the correction
+  int committedBefore = 0, committedAfter = 0;
+  uint16_t newNeuronCategory = 0;  // the committed neuron's word, when one was committed
+  std::vector<NetworkPart::Field> fieldsBefore, fieldsAfter;  // the neurons it changed
+  int knownBy = -1;  // without a commit: the neuron of the category that knew the view
+};
+
+// "Lesson 12: turn right 15° per step - new neuron 9; neurons 2 and 5
+// (straight on) narrowed; neuron 4 became degenerate".
+std::string lessonReport(const LessonFacts& facts);
+
+// "Enter teaches: turn right 15° per step".
+std::string lessonPreview(uint16_t category, bool firstOfEmptyNetwork);
+
+}  // namespace roadmind
