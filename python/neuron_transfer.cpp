@@ -29,7 +29,6 @@ namespace oculon::python {
 namespace {
 
 constexpr size_t kRecordsOffset = sizeof(ProjectRecord) + sizeof(KnowledgeHeader);
-constexpr size_t kRecordWords = sizeof(NeuronRecord) / 2;
 static_assert(kRecordsOffset + OCULON_NEURONS * sizeof(NeuronRecord) == KNOWLEDGE_FILE_BYTES);
 
 // The neurons of the store, one row each.
@@ -186,11 +185,13 @@ uint16_t importNeurons(py::handle first, py::handle categoriesGiven, py::handle 
     const auto put = [record](size_t w, uint16_t v) { putLittleEndian(record + 2 * w, v); };
     put(offsetof(NeuronRecord, context) / 2, contexts.data()[n]);
     const uint16_t* row = components.data() + n * width;
-    for (py::ssize_t k = 0; k < width; ++k) put(1 + k, row[k]);
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(record + offsetof(NeuronRecord, components), row, width * sizeof(uint16_t));
+    else
+      for (py::ssize_t k = 0; k < width; ++k) put(1 + k, row[k]);
     put(offsetof(NeuronRecord, influenceField) / 2, fields.data()[n]);
     put(offsetof(NeuronRecord, category) / 2, categories.data()[n]);
   }
-  static_assert(kRecordWords == 260);
 
   std::string failure;
   uint16_t loaded = 0;

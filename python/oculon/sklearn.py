@@ -54,7 +54,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):
         The answer of "rbf" mode for views no neuron knows (required there).
 
     At most 256 features (they become the components, zeros after the
-    last) and 32767 classes.
+    last), 32767 classes and, for "supervised", 65535 training views (one
+    batch of the network).
     """
 
     def __init__(self, strategy="supervised", max_field=0x4000, min_field=2, norm="l1",
@@ -157,6 +158,3 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):
             predicted = predicted.astype(object)
             predicted[~known] = self.unknown_label
         return predicted
-
-    def _more_tags(self):
-        return {"requires_y": True}
