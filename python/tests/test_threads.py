@@ -3,6 +3,7 @@ are taken one at a time."""
 
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -16,26 +17,37 @@ def runs_without_the_interpreter_lock(call):
 
     With a switch interval of many seconds the interpreter never takes the
     lock from a running thread: this thread gets it back only when the other
-    one gives it up, which it does inside `call` only if the binding
-    releases it.  (Without that, it gets it back only once `call` returned.)
+    one gives it up.  The other thread repeats the call until this one has
+    run, for at most two seconds; if the binding keeps the lock through the
+    call, this thread runs only after the repeats are over.
     """
-    state = {"inside": False, "returned": False}
+    state = {"seen": False, "repeating": False, "raised": None}
 
     def worker():
-        state["inside"] = True
-        call()
-        state["returned"] = True
+        deadline = time.monotonic() + 2
+        state["repeating"] = True
+        try:
+            while not state["seen"] and time.monotonic() < deadline:
+                call()
+        except Exception as error:  # reported below: a call that fails proves nothing
+            state["raised"] = error
+        state["repeating"] = False
 
     interval = sys.getswitchinterval()
     sys.setswitchinterval(1000)
     try:
         thread = threading.Thread(target=worker)
         thread.start()
-        seen = (state["inside"], state["returned"])
+        while not state["repeating"] and thread.is_alive():
+            time.sleep(0)  # until the worker has begun
+        inside = state["repeating"]
+        state["seen"] = True
         thread.join()
     finally:
         sys.setswitchinterval(interval)
-    return seen == (True, False)
+    if state["raised"] is not None:
+        raise state["raised"]
+    return inside
 
 
 @pytest.fixture
