@@ -214,13 +214,14 @@ void defineImages(py::module_& m) {
           "turned_subsample",
           [](Image& image, py::handle region, long long angle) {
             const VXRegion r = regionFrom(region);
-            const uint16_t a = static_cast<uint16_t>(((angle % 65536) + 65536) % 65536);
+            const uint16_t a = word(angle, "angle");
             return featureVector(image,
                                  [&](uint16_t* v) { VX_RotatedSubsample(&image.record(), &r, a, v); });
           },
           py::arg("region"), py::arg("angle"),
-          "Blocks on a grid turned `angle` degrees clockwise about the region's centre, so that "
-          "the heading points to the top of the vector; positions outside repeat the border.");
+          "Blocks on a grid turned `angle` whole degrees (0 to 65535) clockwise about the "
+          "region's centre, so that the heading points to the top of the vector; positions "
+          "outside repeat the border.");
 
   m.def(
       "fit_blocks",

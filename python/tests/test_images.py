@@ -151,3 +151,9 @@ def test_knowledge_files_go_out_and_back_and_failures_raise(engine, tmp_path):
     short.write_bytes(b"\0" * 100)
     with pytest.raises(oculon.FileError, match="not a knowledge file"):
         engine.load(short)
+
+
+def test_a_turn_is_whole_degrees_as_the_library_takes_them():
+    image = oculon.Image(np.zeros((60, 60), np.uint8))
+    with pytest.raises(ValueError, match="angle"):
+        image.turned_subsample(oculon.Region(6, 6, 48, 48, 3, 3), -30)
