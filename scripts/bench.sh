@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds in release mode, runs the benchmarks and prints one table: each
 # figure's median, its target, and the ratios against peers measured in the
-# same run on the same data (FAISS exact L1 search and a plain scalar loop).
+# same run on the same data (FAISS exact L1 search and a plain scalar loop);
+# then a second table of calls from Python against the same C calls.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh" --bench
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOCULON_TESTS=OFF \
   -DOCULON_BENCH_PEERS=ON >/dev/null
-cmake --build "$build" --target oculon_bench roadmind_bench peer_bench demo_files | grep -E "error|FAILED" >&2 || true
+cmake --build "$build" --target oculon_bench roadmind_bench peer_bench demo_files oculon_python | grep -E "error|FAILED" >&2 || true
 test -x "$build/bin/peer_bench"
 
 results=$(mktemp)
@@ -113,3 +114,7 @@ awk -F, -v pairs="$pairs" '
       printf "%-44s %12s %9.2f ns\n", counts[i] " neurons", show(v), v / counts[i]
     }
   }' "$results"
+
+# Calls from Python against the same C calls, measured moments apart.
+echo
+PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/python_bench.py" "$build/bin/oculon_bench"

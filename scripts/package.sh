@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages liboculon1, liboculon-dev, oculon (the
-# command-line tool) and roadmind with debhelper, and checks them with
-# lintian, which must report no errors.  Everything goes to build-packages/
-# (covered by .gitignore): a copy of the source, the .deb files and the
-# .changes file.  The tests are run by scripts/test.sh, not here.
+# command-line tool), roadmind and python3-oculon with debhelper, and
+# checks them with lintian, which must report no errors.  Everything goes
+# to build-packages/ (covered by .gitignore): a copy of the source, the .deb
+# files and the .changes file.  The tests are run by scripts/test.sh, not here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh" --package

@@ -1,0 +1,239 @@
+// Images to and from numpy arrays, BMP and JPEG files, and feature vectors.
+#include <pybind11/numpy.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "arrays.h"
+#include "bindings.h"
+#include "engine_lock.h"
+#include "file_errors.h"
+#include "image.h"
+#include "region.h"
+
+namespace py = pybind11;
+
+namespace oculon::python {
+
+namespace {
+
+using Bytes = py::array_t<uint8_t>;
+
+// The image's pixels as a view: (height, width) for one sample a pixel,
+// else (height, width, samples); rows `stride` bytes apart.
+py::array pixelView(py::object self) {
+  const VXImage& r = self.cast<Image&>().record();
+  if (r.pixels == nullptr) throw py::value_error("the image holds no pixels");
+  const py::ssize_t bpp = r.bytesPerPixel;
+  std::vector<py::ssize_t> shape{r.height, r.width}, strides{r.stride, bpp};
+  if (bpp != 1) {
+    shape.push_back(bpp);
+    strides.push_back(1);
+  }
+  py::array view(py::dtype::of<uint8_t>(), shape, strides, r.pixels, self);
+  if (self.cast<Image&>().readOnly()) view.attr("flags").attr("writeable") = false;
+  return view;
+}
+
+std::unique_ptr<Image> imageFromArray(py::handle object, bool copy) {
+  py::array array = py::array::ensure(object);
+  if (!array) {
+    PyErr_Clear();
+    throw py::type_error("pixels must be a uint8 array of shape (height, width) or (height, width, 3)");
+  }
+  if (!array.dtype().is(py::dtype::of<uint8_t>()))
+    throw py::type_error("pixels must have dtype uint8, not " + std::string(py::str(array.dtype())));
+  const bool colour = array.ndim() == 3 && array.shape(2) == 3;
+  if (!(array.ndim() == 2 || colour) || array.shape(0) < 1 || array.shape(1) < 1)
+    throw py::value_error("pixels must have shape (height, width) or (height, width, 3), not " +
+                          shapeText(array));
+  const py::ssize_t height = array.shape(0), width = array.shape(1), bpp = colour ? 3 : 1;
+  if (height > 0xFFFF || width * bpp + 3 > 0xFFFF)
+    throw py::value_error("an image is at most 65535 rows of at most 65532 bytes, not " +
+                          shapeText(array));
+  auto image = std::make_unique<Image>();
+  VXImage& r = image->record();
+  r.bytesPerPixel = static_cast<uint16_t>(bpp);
+  r.width = static_cast<uint16_t>(width);
+  r.height = static_cast<uint16_t>(height);
+  r.bitsPerSample = 8;
+  // Rows of adjacent pixels, any row distance the 16-bit stride can hold:
+  // the library reads the array's memory in place.
+  const bool rowsInPlace = array.strides(1) == bpp && (!colour || array.strides(2) == 1) &&
+                           array.strides(0) >= width * bpp && array.strides(0) <= 0xFFFF;
+  if (rowsInPlace && !copy) {
+    r.stride = static_cast<uint16_t>(array.strides(0));
+    image->borrow(array, static_cast<uint8_t*>(const_cast<void*>(array.data())),
+                  !array.writeable());
+    return image;
+  }
+  if (VX_CreateImage(&r) != 0) throw std::bad_alloc();
+  const auto* base = static_cast<const uint8_t*>(array.data());
+  for (py::ssize_t y = 0; y < height; ++y)
+    for (py::ssize_t x = 0; x < width; ++x)
+      for (py::ssize_t c = 0; c < bpp; ++c)
+        r.pixels[y * r.stride + x * bpp + c] =
+            base[y * array.strides(0) + x * array.strides(1) + (colour ? c * array.strides(2) : 0)];
+  return image;
+}
+
+std::unique_ptr<Image> readFile(py::handle path, bool jpeg) {
+  const std::string bytes = pathBytes(path);
+  auto image = std::make_unique<Image>();
+  std::string failure;
+  {
+    py::gil_scoped_release released;
+    std::lock_guard<std::mutex> lock(engineMutex());
+    if (jpeg)
+      JPEGFileToVX(bytes.c_str(), &image->record());
+    else
+      BMPFileToVX(bytes.c_str(), &image->record());
+    failure = lastFileError();
+  }
+  raiseIfFailed(failure);
+  if (image->record().pixels == nullptr) raiseIfFailed(bytes + ": no picture read");
+  return image;
+}
+
+void writeFile(Image& image, py::handle path, int quality, bool jpeg) {
+  if (image.record().pixels == nullptr) throw py::value_error("the image holds no pixels");
+  if (jpeg && (quality < 0 || quality > 100))
+    throw py::value_error("quality must be 0 (meaning 70) to 100, not " + std::to_string(quality));
+  const std::string bytes = pathBytes(path);
+  std::string failure;
+  {
+    py::gil_scoped_release released;
+    std::lock_guard<std::mutex> lock(engineMutex());
+    if (jpeg)
+      VXToJPEGFile(&image.record(), bytes.c_str(), quality);
+    else
+      VXToBMPFile(&image.record(), bytes.c_str());
+    failure = lastFileError();
+  }
+  raiseIfFailed(failure);
+}
+
+using Vector = py::array_t<uint16_t>;
+
+template <typename Fill>
+Vector featureVector(Image& image, Fill fill) {
+  if (image.record().pixels == nullptr) throw py::value_error("the image holds no pixels");
+  Vector vector(OCULON_COMPONENTS);
+  fill(vector.mutable_data());
+  return vector;
+}
+
+}  // namespace
+
+void defineImages(py::module_& m) {
+  py::class_<Image>(m, "Image", py::buffer_protocol(),
+                    "A picture of 8-bit samples (VXImage): one a pixel (grey) or three (blue, "
+                    "green, red).  Image(pixels) takes a uint8 array (height, width) or (height, "
+                    "width, 3) and uses its memory in place when its rows are laid out as the "
+                    "library reads them (copy=True, or any other layout, makes a copy); "
+                    "image.pixels is a view without copy.")
+      .def(py::init([](py::handle pixels, bool copy) { return imageFromArray(pixels, copy); }),
+           py::arg("pixels"), py::arg("copy") = false)
+      .def_static(
+          "blank",
+          [](int width, int height, int channels) {
+            if (channels != 1 && channels != 3)
+              throw py::value_error("channels must be 1 or 3, not " + std::to_string(channels));
+            if (width < 1 || height < 1 || height > 0xFFFF || width * channels + 3 > 0xFFFF)
+              throw py::value_error("no image of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels can be made");
+            auto image = std::make_unique<Image>();
+            VXImage& r = image->record();
+            r.width = static_cast<uint16_t>(width);
+            r.height = static_cast<uint16_t>(height);
+            r.bytesPerPixel = static_cast<uint16_t>(channels);
+            if (VX_CreateImage(&r) != 0) throw std::bad_alloc();
+            return image;
+          },
+          py::arg("width"), py::arg("height"), py::arg("channels") = 1,
+          "A zero-filled image in a block of the library's.")
+      .def_static("read_bmp", [](py::handle path) { return readFile(path, false); }, py::arg("path"),
+                  "Reads an uncompressed 8-, 24- or 32-bit BMP file; FileError says why not.")
+      .def_static("read_jpeg", [](py::handle path) { return readFile(path, true); }, py::arg("path"),
+                  "Decodes a JPEG file (grey, or blue, green, red); FileError says why not.")
+      .def("write_bmp", [](Image& image, py::handle path) { writeFile(image, path, 0, false); },
+           py::arg("path"), "Writes a top-down uncompressed BMP file.")
+      .def("write_jpeg",
+           [](Image& image, py::handle path, int quality) { writeFile(image, path, quality, true); },
+           py::arg("path"), py::arg("quality") = 0,
+           "Writes a baseline JFIF file, quality 1 to 100 (0: 70).")
+      .def_property_readonly("pixels", [](py::object self) { return pixelView(self); },
+                             "The pixels as a numpy view, (height, width) or (height, width, "
+                             "samples), rows `stride` bytes apart.  It keeps the image alive.")
+      .def_buffer([](Image& image) {
+        const VXImage& r = image.record();
+        if (r.pixels == nullptr) throw py::value_error("the image holds no pixels");
+        if (r.bytesPerPixel == 1)
+          return py::buffer_info(r.pixels, 1, py::format_descriptor<uint8_t>::format(), 2,
+                                 {py::ssize_t(r.height), py::ssize_t(r.width)},
+                                 {py::ssize_t(r.stride), py::ssize_t(1)}, image.readOnly());
+        return py::buffer_info(r.pixels, 1, py::format_descriptor<uint8_t>::format(), 3,
+                               {py::ssize_t(r.height), py::ssize_t(r.width), py::ssize_t(r.bytesPerPixel)},
+                               {py::ssize_t(r.stride), py::ssize_t(r.bytesPerPixel), py::ssize_t(1)},
+                               image.readOnly());
+      })
+      .def_property_readonly("width", [](const Image& i) { return i.record().width; })
+      .def_property_readonly("height", [](const Image& i) { return i.record().height; })
+      .def_property_readonly("channels", [](const Image& i) { return i.record().bytesPerPixel; },
+                             "Samples a pixel (bytesPerPixel).")
+      .def_property_readonly("stride", [](const Image& i) { return i.record().stride; },
+                             "Bytes from one row to the next.")
+      .def_property_readonly("borrowed", [](const Image& i) { return i.borrowed(); },
+                             "True when the pixels are a numpy array's memory.")
+      .def_property_readonly(
+          "aux", [](const Image& i) {
+            const VXImage& r = i.record();
+            return py::make_tuple(r.aux1, r.aux2, r.aux3);
+          },
+          "aux1, aux2, aux3: the scan grid (positions a row, rows) after a region scan, the "
+          "decoder's output size and rows after a JPEG read.")
+      .def(
+          "grey_subsample",
+          [](Image& image, py::handle region) {
+            const VXRegion r = regionFrom(region);
+            return featureVector(image, [&](uint16_t* v) { VX_GreySubsample(&image.record(), &r, v); });
+          },
+          py::arg("region"),
+          "The region's feature vector (256 uint16): the truncated mean of the first sample "
+          "of each block, rows of blocks from the top; 0 after the last block.")
+      .def(
+          "colour_subsample",
+          [](Image& image, py::handle region) {
+            const VXRegion r = regionFrom(region);
+            return featureVector(image, [&](uint16_t* v) { VX_ColorSubsample(&image.record(), &r, v); });
+          },
+          py::arg("region"), "As grey_subsample, once per sample: all blocks of sample 0, then 1, ...")
+      .def(
+          "turned_subsample",
+          [](Image& image, py::handle region, long long angle) {
+            const VXRegion r = regionFrom(region);
+            const uint16_t a = word(angle, "angle");
+            return featureVector(image,
+                                 [&](uint16_t* v) { VX_RotatedSubsample(&image.record(), &r, a, v); });
+          },
+          py::arg("region"), py::arg("angle"),
+          "Blocks on a grid turned `angle` whole degrees (0 to 65535) clockwise about the "
+          "region's centre, so that the heading points to the top of the vector; positions "
+          "outside repeat the border.");
+
+  m.def(
+      "fit_blocks",
+      [](long long width, long long height, bool colour) {
+        uint16_t w = word(width, "width"), h = word(height, "height"), bw = 0, bh = 0;
+        VX_ROIBlockfit(&w, &h, colour ? 1 : 0, &bw, &bh);
+        return py::make_tuple(w, h, bw, bh);
+      },
+      py::arg("width"), py::arg("height"), py::arg("colour") = false,
+      "The smallest square block for which a region fits the vector (85 blocks in colour, "
+      "else 256): returns (width, height, block_width, block_height), the region cut down to "
+      "whole blocks.");
+}
+
+}  // namespace oculon::python

@@ -1,0 +1,123 @@
+import numpy as np
+import pytest
+
+import oculon
+
+
+def l1_distances(views, prototypes):
+    return np.abs(views[:, None, :].astype(np.int64) - prototypes[None, :, :].astype(np.int64)).sum(axis=2)
+
+
+@pytest.fixture
+def store(engine, rng):
+    """200 random prototypes in the store, categories 1 to 10, nearest-neighbour mode."""
+    prototypes = rng.integers(0, 256, (200, 256), dtype=np.uint16)
+    categories = (np.arange(200) % 10 + 1).astype(np.uint16)
+    engine.import_neurons(prototypes, categories)
+    engine.nearest_neighbour = True
+    return prototypes, categories
+
+
+def test_batch_recognition_lists_the_five_nearest_neurons(engine, store, rng):
+    prototypes, categories = store
+    views = rng.integers(0, 256, (300, 256), dtype=np.uint16)
+    found = engine.recognise_vectors(views)
+    distances = l1_distances(views, prototypes)
+    nearest = np.argsort(distances, axis=1, kind="stable")[:, :6]
+    nearest_distances = np.take_along_axis(distances, nearest, axis=1)
+    assert np.array_equal(found.distances, nearest_distances[:, :5])
+    # Where two of the six nearest are equally near the order among them is
+    # the engine's (by category); elsewhere it is defined by distance alone.
+    clear = (np.diff(nearest_distances, axis=1) > 0).all(axis=1)
+    assert clear.sum() > 200
+    assert np.array_equal(found.identifiers[clear], nearest[clear, :5] + 1)
+    assert np.array_equal(found.categories[clear], categories[nearest[clear, :5]])
+    assert (found.status == 2).all()  # every neuron fires: uncertain
+    counted = np.bincount(categories[nearest[:, 0]], minlength=256)
+    assert np.array_equal(found.counters, counted)
+    assert found.result == int(np.argmax(counted))
+
+
+def test_batch_recognition_keeps_as_many_matches_as_asked(engine, store, rng):
+    views = rng.integers(0, 256, (4, 100), dtype=np.uint16)  # 100 components, zeros after
+    found = engine.recognise_vectors(views, matches=2)
+    padded = np.zeros((4, 256), np.uint16)
+    padded[:, :100] = views
+    assert found.distances.shape == (4, 2)
+    assert np.array_equal(found.distances[:, 0], l1_distances(padded, store[0]).min(axis=1))
+    for matches in (0, 6):
+        with pytest.raises(ValueError, match="matches"):
+            engine.recognise_vectors(views, matches=matches)
+
+
+def test_batch_recognition_on_an_empty_store_matches_nothing(engine):
+    found = engine.recognise_vectors(np.zeros((3, 256), np.uint16))
+    assert found.result == 0
+    assert (found.status == 0).all() and (found.categories == oculon.NONE).all()
+
+
+def test_records_are_recognised_in_place(engine, store, rng):
+    prototypes, categories = store
+    records = np.zeros((50, 284), np.uint16)
+    records[:, :256] = rng.integers(0, 256, (50, 256))
+    engine.recognise_records(records, matches=3)
+    distances = l1_distances(records[:, :256], prototypes)
+    assert np.array_equal(records[:, 259], distances.min(axis=1))
+    assert np.array_equal(records[:, 269] - 1, distances.argmin(axis=1))
+    with pytest.raises(ValueError, match=r"\(n, 284\)"):
+        engine.recognise_records(np.zeros((2, 256), np.uint16))
+    with pytest.raises(TypeError, match="uint16"):
+        engine.recognise_records(np.zeros((2, 284), np.int32))
+
+
+@pytest.mark.parametrize("vectors, error, words", [
+    (np.zeros(256, np.uint16), ValueError, "(n, k)"),
+    (np.zeros((2, 257), np.uint16), ValueError, "(n, k)"),
+    (np.zeros((2, 256), np.float64), TypeError, "uint16"),
+])
+def test_a_wrong_batch_is_refused_naming_what_was_expected(engine, vectors, error, words):
+    with pytest.raises(error) as raised:
+        engine.recognise_vectors(vectors)
+    assert words in str(raised.value)
+    with pytest.raises(error):
+        engine.learn_vectors(vectors, np.ones(len(vectors), np.uint16))
+
+
+def test_supervised_learning_commits_one_neuron_a_distinct_view(engine):
+    views = np.zeros((2, 256), np.uint16)
+    views[1] = 200
+    learnt = engine.learn_vectors(views, np.array([3, 4]), strategy="supervised")
+    assert learnt.committed == 2
+    assert list(engine.export_neurons().categories) == [3, 4]
+
+
+def test_auto_category_learning_numbers_new_categories(engine):
+    views = np.repeat(np.array([[0], [100], [200]], np.uint16), 256, axis=1)
+    learnt = engine.learn_vectors(views, strategy="auto_category")
+    assert (learnt.committed, learnt.next_category) == (3, 4)
+    assert list(engine.export_neurons().categories) == [1, 2, 3]
+
+
+def test_knn_scores_come_back_per_vector(engine):
+    views = np.repeat(np.array([[0], [8], [40]], np.uint16), 256, axis=1)
+    engine.context = 0
+    learnt = engine.learn_vectors(views, strategy="knn_score", a=2)
+    # Each view's two nearest: itself and the nearest other, mean distance / 8.
+    assert list(learnt.scores) == [2048 // 2 // 8, 2048 // 2 // 8, 8192 // 2 // 8]
+
+
+def test_learning_settings_are_checked(engine):
+    views = np.zeros((1, 256), np.uint16)
+    with pytest.raises(ValueError, match="strategy"):
+        engine.learn_vectors(views, strategy="guess")
+    with pytest.raises(ValueError, match="norm"):
+        engine.learn_vectors(views, norm="l2")
+    with pytest.raises(ValueError, match="max_field"):
+        engine.learn_vectors(views, max_field=70000)
+
+
+def test_learning_sets_the_limits_and_the_norm(engine):
+    engine.learn_vectors(np.zeros((1, 256), np.uint16), np.array([1]), norm="max",
+                         min_field=7, max_field=99)
+    assert (engine.min_field, engine.max_field, engine.norm) == (7, 99, "max")
+    assert engine.export_neurons().fields[0] == 99

@@ -1,0 +1,10 @@
+"""scikit-learn's own checks of an estimator, run on the classifier."""
+
+from sklearn.utils.estimator_checks import parametrize_with_checks
+
+from oculon.sklearn import RBFNetworkClassifier
+
+
+@parametrize_with_checks([RBFNetworkClassifier(), RBFNetworkClassifier(strategy="store")])
+def test_scikit_learn_checks(estimator, check):
+    check(estimator)
