@@ -85,7 +85,7 @@ awk -F, -v pairs="$pairs" '
     row("VX_RotatedSubsample, 48 x 48, 3 x 3 blocks", "BM_RotatedSubsample48", 2000)
     row("NextMove without event processing", "BM_NextMove", 100e3)
     printf "%-44s %12s\n", "  of which processor time", show(cpu["BM_NextMove"])
-    row("NextMove with the network panel's update", "BM_NextMoveWithPanel", 1e6)
+    row("NextMove with the network panel update", "BM_NextMoveWithPanel", 1e6)
     printf "%-44s %12s\n", "  of which processor time", show(cpu["BM_NextMoveWithPanel"])
     printf "\n%-44s %12s %12s\n", "same search, 2048 x 256, L1, one query", "median", "Oculon is"
     printf "%-44s %12s %12s\n", "Oculon NX_RecoVector", show(full), "1 x"
