@@ -1,6 +1,6 @@
 # Fails unless the shared library's dynamic symbol table defines exactly the
 # functions that the public header declares with OCULON_EXPORT, each under
-# the symbol version VERSION_NODE.
+# the symbol version VERSION_NODE or a later minor node of it (OCULON_1.1).
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "\nOCULON_EXPORT [^;]*;" decls "${header}")
 set(declared)
@@ -19,9 +19,11 @@ set(exported)
 set(unversioned)
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-fA-F]+ [TW] ([A-Za-z_][A-Za-z0-9_]*)(@@?([A-Za-z0-9_.]+))?$")
-    list(APPEND exported ${CMAKE_MATCH_1})
-    if(NOT CMAKE_MATCH_3 STREQUAL VERSION_NODE)
-      list(APPEND unversioned "${CMAKE_MATCH_1}@${CMAKE_MATCH_3}")
+    set(symbol "${CMAKE_MATCH_1}")
+    set(node "${CMAKE_MATCH_3}")
+    list(APPEND exported ${symbol})
+    if(NOT node MATCHES "^${VERSION_NODE}(\\.[0-9]+)?$")
+      list(APPEND unversioned "${symbol}@${node}")
     endif()
   endif()
 endforeach()

@@ -18,16 +18,33 @@
  * Results.  No entry point raises or logs errors; the result is the only
  *   report.  0xFFFF (OCULON_NONE) stands for "no distance / category /
  *   identifier".
- * State.  There is one engine per process, in process-wide storage that is
- *   all zero when the library is loaded.  Nothing works on the engine
- *   before NX_Init: register writes are ignored until then.
- * Threads.  One thread.  There are no locks; concurrent callers are not
- *   supported.  NX_RecoVectors and VX_RecoRegion may split their work over
- *   the processor's cores inside the call; they return only when every
- *   part is done, and their results do not depend on the number of parts.
- *   The environment variable OCULON_THREADS, read at each call, limits the
- *   threads they use (a positive number; 1 keeps all work on the calling
- *   thread; unset: one per processor).
+ * Engines.  Every NX_ and VX_ entry point works on the calling thread's
+ *   current engine: its registers, neurons, project record and scan
+ *   buffer.  Until the thread selects another, that is the process engine,
+ *   one chip of 2048 neurons in storage that is all zero when the library
+ *   is loaded.  NX_CreateEngine makes more engines, each of 1 to 31 chips
+ *   that answer as one network of 2048 x chips neurons, NX_SelectEngine
+ *   makes one current for the calling thread, NX_DestroyEngine frees it.
+ *   Nothing works on an engine before NX_Init: register writes are ignored
+ *   until then.  The palette table is the one thing all engines share.
+ *
+ *       OculonEngine *big = NX_CreateEngine(4);   (8192 neurons)
+ *       OculonEngine *was = NX_SelectEngine(big);
+ *       NX_Init();
+ *       ... NX_LoadBRN, NX_RecoVector ... work on `big`
+ *       NX_SelectEngine(was);
+ *       NX_DestroyEngine(big);
+ *
+ * Threads.  Two threads that work on two engines run at the same time,
+ *   with no lock between them.  One engine used from two threads at once,
+ *   or the palette table set while another thread reads it, is the
+ *   caller's fault: there are no locks inside an engine.  NX_LastFileError
+ *   belongs to the calling thread.  NX_RecoVectors and VX_RecoRegion may
+ *   split their work over the processor's cores inside the call; they
+ *   return only when every part is done, and their results do not depend
+ *   on the number of parts.  The environment variable OCULON_THREADS, read
+ *   at each call, limits the threads they use (a positive number; 1 keeps
+ *   all work on the calling thread; unset: one per processor).
  */
 #ifndef OCULON_H
 #define OCULON_H
@@ -52,9 +69,9 @@ extern "C" {
  * version (liboculon.so.1).
  * ------------------------------------------------------------------ */
 #define OCULON_VERSION_MAJOR 1
-#define OCULON_VERSION_MINOR 0
+#define OCULON_VERSION_MINOR 1
 #define OCULON_VERSION_PATCH 0
-/* MAJOR * 10000 + MINOR * 100 + PATCH: 10000 for 1.0.0. */
+/* MAJOR * 10000 + MINOR * 100 + PATCH: 10100 for 1.1.0. */
 #define OCULON_VERSION \
   (OCULON_VERSION_MAJOR * 10000 + OCULON_VERSION_MINOR * 100 + OCULON_VERSION_PATCH)
 
@@ -122,6 +139,40 @@ enum { CATEGORY_DEGENERATE = 0x8000, CATEGORY_MASK = 0x7FFF };
 /* Global context bit 7: largest-difference norm instead of the sum of
  * absolute differences. */
 enum { CONTEXT_MAX_NORM = 0x0080 };
+
+/* ---------------------------------------------------------------------
+ * Engines (added in 1.1).  An engine of k chips is a network of 2048 x k
+ * neurons numbered 0 to 2048 x k - 1 that follows every rule of this
+ * header with its capacity, 2048 x k, in place of 2048: broadcasts reach
+ * every neuron, the firing list holds every firing neuron in neuron order,
+ * the ready neuron is the first free one of the whole chain, identifiers,
+ * the committed count and the neuron pointer count across the chain (all
+ * 16-bit, hence at most 31 chips: 63488 neurons), fills reach every neuron,
+ * NX_Init, NX_Write, NX_ReadNeuron and NX_WriteNeuron answer the capacity
+ * where a chip answers 2048, and knowledge files hold the capacity's
+ * records.  A one-chip engine is exactly the process engine.
+ * ------------------------------------------------------------------ */
+typedef struct OculonEngine OculonEngine;
+
+/* Creates an engine of `chips` chips, 1 to 31, in the state the process
+ * engine has when the library is loaded (all zero, not present: select it
+ * and call NX_Init).  Its memory is about 3 MB a chip.  Returns NULL for
+ * another chip count or when the memory cannot be had. */
+OCULON_EXPORT OculonEngine *NX_CreateEngine(uint16_t chips);
+
+/* Makes `engine` the calling thread's current engine; NULL selects the
+ * process engine.  Returns the engine that was current (NULL for the
+ * process engine).  Other threads keep theirs. */
+OCULON_EXPORT OculonEngine *NX_SelectEngine(OculonEngine *engine);
+
+/* Frees an engine made by NX_CreateEngine, with its scan buffer; NULL does
+ * nothing.  If it is the calling thread's current engine, the process
+ * engine becomes current again.  No other thread may still be using it. */
+OCULON_EXPORT void NX_DestroyEngine(OculonEngine *engine);
+
+/* The chip count of the calling thread's current engine (1 for the
+ * process engine). */
+OCULON_EXPORT uint16_t NX_EngineChips(void);
 
 /* ---------------------------------------------------------------------
  * Register access and single-vector recognition
@@ -322,6 +373,19 @@ OCULON_EXPORT uint16_t NX_SaveBRN(const char *path);
  * Neurons receive identifiers index + 1.  Returns the number of neurons
  * loaded; 0 when the file cannot be opened (nothing changes then). */
 OCULON_EXPORT uint16_t NX_LoadBRN(const char *path);
+
+/* Checks that a file has the layout NX_SaveBRN writes and that the
+ * current engine can hold its network, without loading anything and without
+ * changing the engine: the project record and header, then 2048 neuron
+ * records a chip, the committed neurons first (identifier index + 1), the
+ * first free record (category 0) ending the network, and zero bytes after
+ * it.  Knowledge files have no signature, so NX_LoadBRN takes any file;
+ * call this first to refuse a file that would replace the network with
+ * rubbish.  Returns the number of committed neurons the file holds and
+ * stores its chip count in *chips (when chips is not NULL); returns -1 when
+ * the file cannot be read or is refused, and NX_LastFileError then says why
+ * ("net.brn is not a knowledge file: it is empty").  Added in 1.1. */
+OCULON_EXPORT int32_t NX_CheckBRN(const char *path, uint16_t *chips);
 
 /* ---------------------------------------------------------------------
  * Images and regions
@@ -615,7 +679,7 @@ OCULON_EXPORT void VXToJPEGFile(const VXImage *image, const char *path, int32_t 
  * ------------------------------------------------------------------ */
 
 /* The reason the last call of a file entry point (NX_SaveBRN, NX_LoadBRN,
- * VXToBMPFile, BMPFileToVX, JPEGFileToVX, VXToJPEGFile) failed, as one line
+ * NX_CheckBRN, VXToBMPFile, BMPFileToVX, JPEGFileToVX, VXToJPEGFile) failed, as one line
  * naming the file, or an empty text when it did not fail.  The texts:
  *   "cannot open PATH: REASON"   the file cannot be opened or created
  *   "cannot read PATH: REASON"   reading it failed
@@ -624,6 +688,9 @@ OCULON_EXPORT void VXToJPEGFile(const VXImage *image, const char *path, int32_t 
  *     (REASON is the system's text for the error, as strerror gives it)
  *   "PATH is not a knowledge file of N neurons: SIZE bytes, not EXPECTED"
  *     (NX_LoadBRN still loads what the file holds, as documented above)
+ *   "PATH is not a knowledge file: WHY"  the layout NX_CheckBRN refuses
+ *   "PATH holds a network of N chips (...); this engine has K chips (...)"
+ *   "cannot read PATH: it is a folder"
  *   "PATH: refused BMP header: FIELD ..."  the header field that
  *     BMPFileToVX refuses, with its value
  *   "PATH: refused JPEG file: ..."  what JPEGFileToVX refuses before decoding
@@ -632,8 +699,8 @@ OCULON_EXPORT void VXToJPEGFile(const VXImage *image, const char *path, int32_t 
  *   "PATH: no memory for N bytes"
  * Each of those entry points replaces the text when called; no other entry
  * point changes it.  Their results and standard-error messages stay as
- * documented.  The text belongs to the library and holds until the next
- * call of a file entry point; never NULL. */
+ * documented.  The text belongs to the calling thread and holds until its
+ * next call of a file entry point; never NULL. */
 OCULON_EXPORT const char *NX_LastFileError(void);
 
 #ifdef __cplusplus

@@ -8,10 +8,10 @@
 
 namespace {
 
-// Process-wide like the rest of the library's state (one thread).  A fixed
-// block, so that a failure for want of memory can still be told; room for
-// the longest path and the words around it, cut beyond.
-char failure[4096 + 512];
+// Each thread's own, as its calls are.  A fixed block, so that a failure
+// for want of memory can still be told; room for the longest path and the
+// words around it, cut beyond.
+thread_local char failure[4096 + 512];
 
 }  // namespace
 

@@ -44,9 +44,9 @@ void recogniseThroughRegisters(uint16_t* r, int matches) {
 
 // Records [begin, end) in blocks; those the engine could not serve are
 // marked in `left`.
-void recogniseInBlocks(const engine::BlockSetup& setup, uint16_t* records, int begin, int end,
-                       int matches, std::vector<uint8_t>& left) {
-  const engine::Engine& e = globalEngine();
+// Runs on worker threads too: the engine is the caller's, passed in.
+void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records,
+                       int begin, int end, int matches, std::vector<uint8_t>& left) {
   for (int i = begin; i < end; i += engine::kBlockVectors) {
     const int n = std::min(engine::kBlockVectors, end - i);
     const uint16_t* vectors[engine::kBlockVectors];
@@ -76,7 +76,7 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   auto prepareRange = [&](int begin, int end) {
     if (prepare) prepare(begin, end);
   };
-  engine::Engine& e = globalEngine();
+  engine::Engine& e = currentEngine();
   engine::BlockSetup setup;
   int start = 0;
   // All records but the last may go in blocks.
@@ -98,7 +98,7 @@ void recogniseRecords(uint16_t* records, int count, int matches,
     for (int i = start + begin; i < start + end; i += kRecordsAtOnce) {
       const int stop = std::min(i + kRecordsAtOnce, start + end);
       prepareRange(i, stop);
-      if (blocks) recogniseInBlocks(setup, records, i, std::min(stop, last), matches, left);
+      if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left);
     }
   });
   for (int i = start; i < last; ++i)

@@ -88,7 +88,7 @@ extern "C" {
 
 uint16_t NX_SaveBRN(const char* path) {
   oculon_file_failure_clear();
-  oculon::engine::Engine& engine = globalEngine();
+  oculon::engine::Engine& engine = currentEngine();
   FileImage image(engine.capacity());
   if (!image.valid()) {
     oculon_file_failure_set("%s: no memory for %zu bytes", path, image.size());
@@ -131,7 +131,7 @@ uint16_t NX_SaveBRN(const char* path) {
 // neurons in it, at most 2048 of 260 register writes each.
 uint16_t NX_LoadBRN(const char* path) {
   oculon_file_failure_clear();
-  oculon::engine::Engine& engine = globalEngine();
+  oculon::engine::Engine& engine = currentEngine();
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) {
     oculon_file_failure_errno("cannot open", path, errno);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "library/global_engine.h"
+#include "library/current_engine.h"
 #include "testing/scratch_files.h"
 #include "oculon.h"
 

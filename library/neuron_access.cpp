@@ -25,14 +25,14 @@ uint16_t seekNeuron(uint16_t index) {
 
 void readNeuron(uint16_t index, NeuronRecord& record) {
   const uint16_t status = seekNeuron(index);
-  globalEngine().readNeuronRecords(&record, 1);
+  currentEngine().readNeuronRecords(&record, 1);
   writeRegister(REG_STATUS, status);
 }
 
 void writeNeuron(uint16_t index, const NeuronRecord& record) {
-  if (index >= OCULON_NEURONS || !globalEngine().present()) return;
+  if (index >= OCULON_NEURONS || !currentEngine().present()) return;
   const uint16_t status = seekNeuron(index);
-  globalEngine().writeNeuronRecords(&record, 1);
+  currentEngine().writeNeuronRecords(&record, 1);
   writeRegister(REG_STATUS, status);
 }
 

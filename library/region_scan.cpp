@@ -5,6 +5,7 @@
 #include "imaging/subsample.h"
 #include "library/batch_learning.h"
 #include "library/batch_recognition.h"
+#include "library/current_engine.h"
 #include "library/registers.h"
 #include "library/scan_buffer.h"
 #include "library/worker_threads.h"
@@ -13,7 +14,6 @@
 namespace oculon::library {
 
 namespace {
-ScanBuffer theScanBuffer;  // empty when the library is loaded
 
 // The record count is a 16-bit number.
 constexpr long kMostPositions = 0xFFFF;
@@ -30,18 +30,18 @@ struct ScanGrid {
 // and is at most twice as large, so that scans of one picture after another
 // do not map fresh memory each time; every record is cleared when it is
 // filled.
-bool obtainRecords(long positions) {
+bool obtainRecords(ScanBuffer& buffer, long positions) {
   const size_t words = static_cast<size_t>(positions) * kVectorRecordWords;
-  if (theScanBuffer.records != nullptr && theScanBuffer.capacity >= words &&
-      theScanBuffer.capacity / 2 <= words) {
-    theScanBuffer.count = 0;
+  if (buffer.records != nullptr && buffer.capacity >= words &&
+      buffer.capacity / 2 <= words) {
+    buffer.count = 0;
     return true;
   }
-  theScanBuffer.release();
+  buffer.release();
   if (positions == 0) return true;
-  theScanBuffer.records = static_cast<uint16_t*>(std::malloc(words * sizeof(uint16_t)));
-  if (theScanBuffer.records == nullptr) return false;
-  theScanBuffer.capacity = words;
+  buffer.records = static_cast<uint16_t*>(std::malloc(words * sizeof(uint16_t)));
+  if (buffer.records == nullptr) return false;
+  buffer.capacity = words;
   return true;
 }
 
@@ -52,6 +52,7 @@ bool startScan(VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0,
                uint16_t areaWidth, uint16_t areaHeight, uint16_t xStep, uint16_t yStep,
                ScanGrid& grid) {
   if (image.pixels == nullptr || xStep == 0 || yStep == 0) return false;
+  ScanBuffer& buffer = scanBuffer();
   // A negative intermediate wraps to a large value and so becomes the
   // image's width or height.
   const int right =
@@ -65,10 +66,10 @@ bool startScan(VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0,
   grid.columns = x0 < right ? (right - x0 + xStep - 1) / xStep : 0;
   grid.rows = y0 < bottom ? (bottom - y0 + yStep - 1) / yStep : 0;
   grid.positions = std::min(grid.columns * grid.rows, kMostPositions);
-  if (!obtainRecords(grid.positions)) return false;
+  if (!obtainRecords(buffer, grid.positions)) return false;
   image.aux1 = static_cast<uint16_t>(grid.rows > 0 ? grid.columns : 0);
   image.aux2 = static_cast<uint16_t>(grid.rows);
-  theScanBuffer.count = static_cast<uint16_t>(grid.positions);
+  buffer.count = static_cast<uint16_t>(grid.positions);
   return true;
 }
 
@@ -91,12 +92,13 @@ imaging::BlockAverages averagesFor(const VXImage& image, const VXRegion& region,
 
 // Records [begin, end) of the scan: the grey subsampling of the region at
 // each position, the position in words 274 and 275, every other word 0.
-void fillRecords(const VXImage& image, VXRegion region, const ScanGrid& grid,
+// Runs on worker threads too: the records are the caller's engine's.
+void fillRecords(uint16_t* records, const VXImage& image, VXRegion region, const ScanGrid& grid,
                  const imaging::BlockAverages& averages, int begin, int end) {
   for (int i = begin; i < end; ++i) {
     region.left = static_cast<uint16_t>(grid.x0 + i % grid.columns * grid.xStep);
     region.top = static_cast<uint16_t>(grid.y0 + i / grid.columns * grid.yStep);
-    uint16_t* r = vectorRecord(theScanBuffer.records, i);
+    uint16_t* r = vectorRecord(records, i);
     const int filled = imaging::averageBlocks(image, region, 0, r, 0, &averages);
     std::fill(r + filled, r + kVectorRecordWords, uint16_t{0});
     r[kLeftWord] = region.left;
@@ -113,7 +115,7 @@ void ScanBuffer::release() {
   count = 0;
 }
 
-ScanBuffer& scanBuffer() { return theScanBuffer; }
+ScanBuffer& scanBuffer() { return currentState().scanBuffer; }
 
 }  // namespace oculon::library
 
@@ -129,8 +131,9 @@ uint16_t VX_LearnRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t 
     return readRegister(REG_COMMITTED);
   // Learning stays on the calling thread: each lesson changes the store.
   const auto averages = averagesFor(*image, *region, grid, false);
-  fillRecords(*image, *region, grid, averages, 0, theScanBuffer.count);
-  return learnVectors(theScanBuffer.records, theScanBuffer.count, settings);
+  ScanBuffer& buffer = scanBuffer();
+  fillRecords(buffer.records, *image, *region, grid, averages, 0, buffer.count);
+  return learnVectors(buffer.records, buffer.count, settings);
 }
 
 uint16_t VX_RecoRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y0,
@@ -139,16 +142,18 @@ uint16_t VX_RecoRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y
   ScanGrid grid;
   if (!startScan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid)) return 0;
   const auto averages = averagesFor(*image, *region, grid, true);
-  return recogniseVectors(theScanBuffer.records, theScanBuffer.count, summary, [&](int begin, int end) {
-    fillRecords(*image, *region, grid, averages, begin, end);
+  uint16_t* records = scanBuffer().records;
+  return recogniseVectors(records, scanBuffer().count, summary, [&](int begin, int end) {
+    fillRecords(records, *image, *region, grid, averages, begin, end);
   });
 }
 
 void VX_GetVObjects(const void* /*first*/, uint16_t* out, int32_t last) {
   if (last < 0) return;
-  const long end = std::min<long>(last + 1L, theScanBuffer.count);
+  const ScanBuffer& buffer = scanBuffer();
+  const long end = std::min<long>(last + 1L, buffer.count);
   for (long r = 0; r < end; ++r) {
-    const uint16_t* record = theScanBuffer.record(static_cast<int>(r));
+    const uint16_t* record = buffer.record(static_cast<int>(r));
     if (record[kStatusWord] != 0) continue;
     out[3 * r] = record[kLeftWord];
     out[3 * r + 1] = record[kTopWord];
@@ -156,6 +161,6 @@ void VX_GetVObjects(const void* /*first*/, uint16_t* out, int32_t last) {
   }
 }
 
-void VX_Close(void) { theScanBuffer.release(); }
+void VX_Close(void) { scanBuffer().release(); }
 
 }  // extern "C"

@@ -1,13 +1,13 @@
 // NX_Init, NX_Read, NX_Write and NX_RecoVector.
-#include "library/global_engine.h"
+#include "library/current_engine.h"
 #include "oculon.h"
 
-using oculon::library::globalEngine;
+using oculon::library::currentEngine;
 
 extern "C" {
 
 uint16_t NX_Init(void) {
-  auto& e = globalEngine();
+  auto& e = currentEngine();
   e.enable();
   const uint16_t capacity = e.initialise();
   e.setCapacity(capacity);
@@ -16,13 +16,13 @@ uint16_t NX_Init(void) {
 
 uint16_t NX_Read(uint16_t reg) {
   if (reg == REG_IDENTITY) return OCULON_IDENTITY;
-  return globalEngine().read(reg);
+  return currentEngine().read(reg);
 }
 
-int32_t NX_Write(uint16_t reg, uint16_t value) { return globalEngine().write(reg, value); }
+int32_t NX_Write(uint16_t reg, uint16_t value) { return currentEngine().write(reg, value); }
 
 uint16_t NX_RecoVector(const uint16_t* components, uint16_t count) {
-  return globalEngine().recognise(components, count);
+  return currentEngine().recognise(components, count);
 }
 
 }  // extern "C"

@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "library/global_engine.h"
+#include "library/current_engine.h"
 
 namespace oculon::library {
 
-inline uint16_t readRegister(uint16_t reg) { return globalEngine().read(reg); }
-inline void writeRegister(uint16_t reg, uint16_t value) { globalEngine().write(reg, value); }
+inline uint16_t readRegister(uint16_t reg) { return currentEngine().read(reg); }
+inline void writeRegister(uint16_t reg, uint16_t value) { currentEngine().write(reg, value); }
 
 // Registers 1 (components 0..254) and 2 (component 255).
 inline void broadcastComponents(const uint16_t* components) {
-  globalEngine().broadcastVector(components, 256);
+  currentEngine().broadcastVector(components, 256);
 }
 
 // Little-endian fields of byte records.

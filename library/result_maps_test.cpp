@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "imaging/imaging_test_support.h"
-#include "library/global_engine.h"
+#include "library/current_engine.h"
 #include "library/scan_buffer.h"
 
 namespace oculon::library::testing {

@@ -18,5 +18,5 @@ extern "C" uint16_t NX_RecoVideo(const VXImage* image) {
                         readRegister(REG_BLOCK_HEIGHT)};
   uint16_t vector[OCULON_COMPONENTS] = {};
   oculon::imaging::averageBlocks(*image, region, 0, vector, 0);
-  return globalEngine().recognise(vector, OCULON_COMPONENTS);
+  return currentEngine().recognise(vector, OCULON_COMPONENTS);
 }
