@@ -7,6 +7,7 @@
 
 #include "engine/firing_list.h"
 #include "engine/neuron_store.h"
+#include "engine/pruning.h"
 #include "oculon.h"
 
 namespace oculon::engine {
@@ -40,7 +41,8 @@ class Engine {
  public:
   // The storage an engine of `chips` chips needs, 64-byte aligned.
   static constexpr size_t storageBytes(int chips) {
-    return NeuronStore::bytesFor(chips * kChipNeurons) + FiringList::bytesFor(chips * kChipNeurons);
+    return NeuronStore::bytesFor(chips * kChipNeurons) + FiringList::bytesFor(chips * kChipNeurons) +
+           Pruning::bytesFor(chips * kChipNeurons);
   }
   // Lays the engine's arrays out in `storage` (zero-filled, storageBytes
   // long) for `chips` chips; the engine must be in its zero state.
@@ -96,8 +98,14 @@ class Engine {
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
-  // register sequence it stands for.
+  // register sequence it stands for, and the pruned paths with the plain
+  // ones.
   void setRegisterPathOnly(bool on) { registerPathOnly_ = on; }
+  void setPruning(bool on) { noPruning_ = !on; }
+  // How many distances the last pruned recognition worked out, and of how
+  // many neurons (0 and 0 after an unpruned one).
+  int lastComputed() const { return lastComputed_; }
+  int lastCandidates() const { return lastCompared_; }
   uint16_t capacity() const { return capacity_; }
   void setCapacity(uint16_t c) { capacity_ = c; }
 
@@ -132,6 +140,26 @@ class Engine {
   // Stores them into the ready neuron, if there is one.
   void storeInReadyNeuron(const uint16_t* values, int first, int count);
   void evaluate();
+  // pruned_recognition.cpp.  Does what accumulating a whole 8-bit vector
+  // from index 0 and evaluating it do, working out only the distances that
+  // decide something, when the store and the mode allow; false when it did
+  // nothing.
+  bool evaluateWithBounds(const uint16_t* values);
+  // Works out the distances it left, where something is about to read or
+  // change them.
+  void settleBeforeWrite(uint16_t reg);
+  void settleAll();
+  void settleNeuron(int n);
+  void settleList();
+  void settleBelow(uint16_t limit);
+  void resolveList();
+  // The read-out of register 4 in normal mode (`nearest`: register 3's
+  // answer just before it).
+  uint16_t takeBestMatch(uint16_t* nearest = nullptr);
+  void dropPruned() { pruning_.lazy = pruning_.lazyList = false; }
+  // Works out the listed neurons' distances into their accumulators and,
+  // where lazy, their firing-list entries.
+  void workOut(int count);
   // learning.cpp
   void learn(uint16_t category);
   // block_recognition.cpp
@@ -140,6 +168,7 @@ class Engine {
 
   NeuronStore store_;
   FiringList firing_;
+  Pruning pruning_;
   uint16_t index_;        // component index, 0..255
   uint16_t pointer_;      // neuron pointer, 0 to the number of neurons
   uint16_t minField_;
@@ -163,6 +192,9 @@ class Engine {
   uint16_t pendingStart_;
   uint16_t pendingCount_;
   bool registerPathOnly_;
+  bool noPruning_;
+  int lastComputed_;
+  int lastCompared_;
   bool contextKnown_;
   bool allInContext_;
 };

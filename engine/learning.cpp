@@ -8,6 +8,12 @@
 namespace oculon::engine {
 
 void Engine::learn(uint16_t c) {
+  // Where every neuron in context fired, every distance is read; otherwise
+  // only those that may lower the new neuron's field below the maximum.
+  if (pruning_.lazy) {
+    if (pruning_.everyoneFired) settleAll();
+    else settleBelow(maxField_);
+  }
   const DistanceKernels& k = activeKernels();
   const int committed = store_.committed;
   // Shrink the neurons of other categories that fired.  Context is not

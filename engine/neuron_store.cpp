@@ -16,6 +16,7 @@ void NeuronStore::attach(uint8_t* storage, int count) {
   words = reinterpret_cast<uint16_t*>(take(n * kComponents * 2));
   packed = take(n * kComponents);
   interleaved = take(n * kComponents);
+  means = take(n * kMeanGroups);
   for (uint16_t** array : {&context, &influenceField, &identifier, &category, &fired, &accumulator})
     *array = reinterpret_cast<uint16_t*>(take(n * 2));
 }
@@ -26,11 +27,30 @@ int NeuronStore::wideIn(int n) const {
   return count;
 }
 
+void NeuronStore::groupMeans(const uint16_t* values, uint8_t* out) {
+  unsigned sums[kMeanGroups] = {};
+  for (int k = 0; k < kComponents; ++k) sums[meanGroupOf(k)] += values[k];
+  for (int g = 0; g < kMeanGroups; ++g)
+    out[g] = static_cast<uint8_t>(std::min(sums[g] / kGroupComponents, 255u));
+}
+
+void NeuronStore::refreshMean(int n, int group) {
+  const uint16_t* r = row(n);
+  const int first = group / 4 * 64 + group % 4 * 4;
+  unsigned sum = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) sum += r[first + 16 * y + x];
+  means[static_cast<size_t>(n) * kMeanGroups + group] = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
+}
+
+void NeuronStore::refreshMeans(int n) { groupMeans(row(n), means + static_cast<size_t>(n) * kMeanGroups); }
+
 void NeuronStore::setComponent(int k, int n, uint16_t v) {
   uint16_t& c = mutableRow(n)[k];
   if (n != committed) wide += (v > 255) - (c > 255);
   c = v;
   mutablePackedRow(n)[k] = static_cast<uint8_t>(v);
+  if (n != committed) refreshMean(n, meanGroupOf(k));
   if (n < committed) changed(n);
 }
 
@@ -42,6 +62,13 @@ void NeuronStore::setComponents(int n, int first, const uint16_t* values, int co
   }
   std::memcpy(r, values, static_cast<size_t>(count) * sizeof(uint16_t));
   for (int k = 0; k < count; ++k) p[k] = static_cast<uint8_t>(values[k]);
+  if (n != committed) {
+    if (count >= kComponents / 2)
+      refreshMeans(n);
+    else
+      for (int k = first; k < first + count; ++k)
+        if (k == first || meanGroupOf(k) != meanGroupOf(k - 1)) refreshMean(n, meanGroupOf(k));
+  }
   if (n < committed) changed(n);
 }
 
@@ -51,6 +78,7 @@ void NeuronStore::fillComponent(int k, uint16_t v) {
     if (n != committed) wide += (v > 255) - (c > 255);
     c = v;
     mutablePackedRow(n)[k] = static_cast<uint8_t>(v);
+    if (n != committed) refreshMean(n, meanGroupOf(k));
   }
   interleavedNeurons = 0;
 }
@@ -58,6 +86,7 @@ void NeuronStore::fillComponent(int k, uint16_t v) {
 void NeuronStore::clearComponents() {
   std::memset(words, 0, static_cast<size_t>(neurons) * kComponents * sizeof(uint16_t));
   std::memset(packed, 0, static_cast<size_t>(neurons) * kComponents);
+  std::memset(means, 0, static_cast<size_t>(neurons) * kMeanGroups);
   wide = 0;
   interleavedNeurons = 0;
 }
@@ -90,7 +119,10 @@ void NeuronStore::categoryChanged(int n) {
 void NeuronStore::setCommitted(int n) {
   if (n == committed) return;
   // The old ready neuron's components count again, the new one's not.
-  if (committed < neurons) wide += wideIn(committed);
+  if (committed < neurons) {
+    wide += wideIn(committed);
+    refreshMeans(committed);
+  }
   if (n < neurons) wide -= wideIn(n);
   if (n > committed) changed(committed);
   committed = static_cast<uint16_t>(n);

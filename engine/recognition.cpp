@@ -13,6 +13,7 @@ constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 }  // namespace
 
 void Engine::startVector() {
+  dropPruned();  // its accumulators and list entries are gone
   const size_t bytes = static_cast<size_t>(neurons()) * sizeof(uint16_t);
   std::memset(store_.fired, 0, bytes);
   std::memset(store_.accumulator, 0, bytes);
@@ -56,6 +57,10 @@ void Engine::broadcastLastComponent(uint16_t v) {
   // vector; then the last one lands on component 0 again.
   if (pendingCount_ != 0 && pendingStart_ + pendingCount_ == index_) {
     defer(v);
+    if (pendingStart_ == 0 && pendingCount_ == kComponents && evaluateWithBounds(pendingValues_)) {
+      pendingCount_ = 0;
+      return;
+    }
     flushPending();
   } else {
     if (pendingCount_ != 0) flushPending();
@@ -155,8 +160,9 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
   // Whole-vector paths: exactly what the register writes starting at index
   // 0 do, without dispatching each one.
   startVector();
-  accumulateVector(values, 0, n);
   storeInReadyNeuron(values, 0, n);
+  if (n == kComponents && evaluateWithBounds(values)) return;
+  accumulateVector(values, 0, n);
   index_ = static_cast<uint16_t>(n - 1);
   evaluate();
 }
@@ -167,7 +173,7 @@ uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {
   if (n >= 1) broadcastVector(values, n);
   else write(REG_LAST_COMPONENT, values[0]);
   // The read-out works as in normal mode whatever the mode.
-  lastCategory_ = firing_.takeBestMatch(lastIdentifier_, &lastDistance_);
+  lastCategory_ = takeBestMatch(&lastDistance_);
   return lastCategory_;
 }
 
