@@ -30,6 +30,7 @@ struct BlockSetup {
   bool everyoneFires;  // nearest-neighbour mode
   bool maxNorm;
   bool allInContext;
+  bool prune;  // distances only where lower bounds cannot rule a neuron out
   uint64_t inContext[kMostNeuronWords];  // unless allInContext: the neurons in context
 };
 
@@ -90,9 +91,11 @@ class Engine {
   // rearranging the store after a change) and readies the store for them.
   // Until the engine next changes, recogniseBlock() only reads it and may
   // run on several threads at once.
-  // `scratch` holds blockScratchWords() words, one block's distances.
-  bool prepareBlocks(BlockSetup& setup, int vectors);
-  size_t blockScratchWords() const { return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons); }
+  // `scratch` holds blockScratchWords() words, one block's distances and
+  // bounds.  `probe`, the first vector to come, tells whether lower bounds
+  // of the distances pay (it may be null).
+  bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe = nullptr);
+  size_t blockScratchWords() const { return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons; }
   void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
                       int matches, VectorResult* results, uint16_t* scratch) const;
 
@@ -152,6 +155,9 @@ class Engine {
   void settleNeuron(int n);
   void settleList();
   void settleBelow(uint16_t limit);
+  // Works out what learning's search for the nearest neuron in context
+  // below `limit` reads.
+  void settleNearest(uint16_t limit);
   void resolveList();
   // The read-out of register 4 in normal mode (`nearest`: register 3's
   // answer just before it).
@@ -163,6 +169,11 @@ class Engine {
   // learning.cpp
   void learn(uint16_t category);
   // block_recognition.cpp
+  size_t blockDistanceWords() const;
+  // Lists in the scratch the neurons whose distances to the vector must be
+  // compared in full to serve `matches` best matches; returns how many.
+  int comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query, int matches,
+                         uint16_t* scratch) const;
   void readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
                VectorResult& result) const;
 

@@ -9,10 +9,10 @@ namespace oculon::engine {
 
 void Engine::learn(uint16_t c) {
   // Where every neuron in context fired, every distance is read; otherwise
-  // only those that may lower the new neuron's field below the maximum.
+  // only those that may be the nearest below the maximum field.
   if (pruning_.lazy) {
     if (pruning_.everyoneFired) settleAll();
-    else settleBelow(maxField_);
+    else settleNearest(maxField_);
   }
   const DistanceKernels& k = activeKernels();
   const int committed = store_.committed;

@@ -18,8 +18,6 @@ namespace oculon::engine {
 namespace {
 
 constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
-// Below this many neurons a bound costs about what it saves.
-constexpr int kLeastNeurons = 64;
 // When more than a quarter of the distances had to be worked out, the
 // bounds do not pay for themselves on this store: the next vectors go the
 // plain way, and then the bounds are tried again.
@@ -35,6 +33,8 @@ void Engine::workOut(int count) {
   for (int i = 0; i < count; ++i) {
     const int n = pruning_.neurons[i];
     const uint16_t d = pruning_.distances[i];
+    // Every neuron listed was in context for the vector.
+    pruning_.nearestKnown = std::min(pruning_.nearestKnown, d);
     uint64_t& unknown = pruning_.unknown[n / 64];
     const uint64_t bit = 1ull << (n % 64);
     if (unknown & bit) {
@@ -51,7 +51,7 @@ void Engine::workOut(int count) {
 
 bool Engine::evaluateWithBounds(const uint16_t* values) {
   const int committed = store_.committed;
-  if (registerPathOnly_ || noPruning_ || committed < kLeastNeurons || !store_.narrow()) return false;
+  if (registerPathOnly_ || noPruning_ || committed < kLeastPrunedNeurons || !store_.narrow()) return false;
   if (pruning_.cooldown > 0) {
     --pruning_.cooldown;
     return false;
@@ -71,6 +71,8 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   const DistanceKernels& k = activeKernels();
   const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
   pruning_.maxNorm = maxNorm;
+  pruning_.context = globalContext_;
+  pruning_.nearestKnown = 0xFFFF;
   alignas(16) uint8_t queryMeans[kMeanGroups];
   NeuronStore::groupMeans(values, queryMeans);
   uint16_t* bound = pruning_.bound;
@@ -236,6 +238,36 @@ uint16_t Engine::takeBestMatch(uint16_t* nearest) {
   // A taken entry is never worked out again.
   if (pruning_.lazyList) pruning_.lazyEntry[marked / 64] &= ~(1ull << (marked % 64));
   return c;
+}
+
+void Engine::settleNearest(uint16_t limit) {
+  if (!pruning_.lazy) return;
+  // Under another global context than the vector's, the neurons that count
+  // are others: work out every distance that may be below the limit.
+  if (globalContext_ != pruning_.context) {
+    settleBelow(limit);
+    return;
+  }
+  // Every neuron that counts was in context for the vector, and the nearest
+  // is no farther than the nearest worked out or the nearest at the
+  // smallest bound: only neurons whose bound reaches that can be nearer.
+  const DistanceKernels& k = activeKernels();
+  const int committed = store_.committed;
+  const int w = words(committed);
+  uint16_t lowest = 0xFFFF;
+  for (int i = 0; i < w; ++i)
+    if (pruning_.unknown[i] != 0)
+      for (uint64_t m = pruning_.unknown[i]; m != 0; m &= m - 1)
+        lowest = std::min(lowest, pruning_.bound[64 * i + __builtin_ctzll(m)]);
+  if (lowest >= limit) return;
+  int count = 0;
+  for (int i = 0; i < w; ++i)
+    for (uint64_t m = pruning_.unknown[i] & k.atMostMask(pruning_.bound + 64 * i, std::min(64, committed - 64 * i), lowest);
+         m != 0; m &= m - 1)
+      pruning_.neurons[count++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
+  workOut(count);
+  const uint16_t nearest = std::min<uint16_t>(pruning_.nearestKnown, static_cast<uint16_t>(limit - 1));
+  settleBelow(static_cast<uint16_t>(nearest + 1));
 }
 
 void Engine::resolveList() {

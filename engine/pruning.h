@@ -13,6 +13,9 @@
 
 namespace oculon::engine {
 
+// Below this many committed neurons a bound costs about what it saves.
+inline constexpr int kLeastPrunedNeurons = 64;
+
 struct Pruning {
   uint16_t* bound;       // neurons + 8: lower bounds of the last vector's distances
   uint64_t* unknown;     // a bit a neuron: its accumulator is not worked out yet
@@ -22,6 +25,8 @@ struct Pruning {
 
   alignas(64) uint8_t query[kComponents];  // the vector the unknown distances are of
   bool maxNorm;
+  uint16_t context;    // the global context it was broadcast under
+  uint16_t nearestKnown;  // the smallest distance worked out for it
   bool everyoneFired;  // nearest-neighbour mode when it was broadcast
   bool lazy;           // some accumulator is unknown
   bool lazyList;       // some firing-list entry is unknown

@@ -80,13 +80,15 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   engine::BlockSetup setup;
   int start = 0;
   // All records but the last may go in blocks.
-  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1);
+  // The first record to go in blocks tells whether bounds pay.
+  prepareRange(0, 1);
+  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1, vectorRecord(records, 0));
   if (!blocks) {
     // A vector under way ends with the first record.
-    prepareRange(0, 1);
     recogniseThroughRegisters(vectorRecord(records, 0), matches);
     start = 1;
-    blocks = count > 2 && e.prepareBlocks(setup, count - 2);
+    if (count > 2) prepareRange(1, 2);
+    blocks = count > 2 && e.prepareBlocks(setup, count - 2, vectorRecord(records, 1));
   }
   const int last = count - 1;
   std::vector<uint8_t> left;
