@@ -60,43 +60,45 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
                                int matches, uint16_t* scratch) const {
   const DistanceKernels& k = activeKernels();
   const int committed = store_.committed;
-  const int words = (committed + 63) / 64;
   uint16_t* bound = scratch + blockDistanceWords();
   uint16_t* list = bound + neurons() + kGroupNeurons;
-  uint16_t* listed = list + neurons();
-  alignas(16) uint8_t means[kMeanGroups];
-  NeuronStore::groupMeans(values, means);
+  uint16_t* listed = list + neurons() + kListSlack;
+  alignas(64) uint8_t means[kMeanGroups], fine[kFineGroups];
+  NeuronStore::groupMeans(values, means, fine);
   k.groupBounds(store_.means, means, committed, setup.maxNorm, bound);
-  auto inContext = [&](int i) { return setup.allInContext ? ~0ull : setup.inContext[i]; };
+  const uint64_t* allowed = setup.allInContext ? nullptr : setup.inContext;
   int count = 0;
-  auto gather = [&](uint16_t limit) {
-    count = 0;
-    for (int i = 0; i < words; ++i)
-      for (uint64_t m = k.atMostMask(bound + 64 * i, std::min(64, committed - 64 * i), limit) & inContext(i); m != 0;
-           m &= m - 1)
-        list[count++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
+  // Of the neurons the coarse bounds leave, those the fine ones leave.
+  auto keep = [&](auto decides) {
+    k.raiseBounds(store_.fineMeans, fine, list, count, setup.maxNorm, bound);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      const uint16_t n = list[i];
+      list[kept] = n;
+      kept += decides(n);
+    }
+    count = kept;
   };
   if (!setup.everyoneFires) {
     // Only neurons whose bound is below their field can fire.
-    for (int i = 0; i < words; ++i)
-      for (uint64_t m = k.belowMask(bound + 64 * i, store_.influenceField + 64 * i, std::min(64, committed - 64 * i)) &
-                        inContext(i);
-           m != 0; m &= m - 1)
-        list[count++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
+    count = k.listBelow(bound, store_.influenceField, committed, allowed, list);
+    keep([&](int n) { return bound[n] < store_.influenceField[n]; });
   } else if (matches > 0) {
     // The `matches` best: a limit under which at least that many bounds
     // lie, then every neuron whose bound does not exceed the distance the
     // last of the best of those reaches.
     uint32_t limit = k.minimum(bound, committed, 0xFFFF);
-    for (;;) {
-      gather(static_cast<uint16_t>(limit));
+    for (uint32_t step = limit / 16 + 16;; step *= 2) {
+      count = k.listAtMost(bound, committed, static_cast<uint16_t>(limit), allowed, list);
       if (count >= matches || limit == 0xFFFF) break;
-      limit = std::min<uint32_t>(0xFFFF, limit * 2 + 16);
+      limit = std::min<uint32_t>(0xFFFF, limit + step);
     }
     if (count == 0) return 0;  // no neuron in context
     k.packedDistancesOf(store_.packed, query, list, count, setup.maxNorm, listed);
     std::nth_element(listed, listed + std::min(count, matches) - 1, listed + count);
-    gather(listed[std::min(count, matches) - 1]);
+    const uint16_t reach = listed[std::min(count, matches) - 1];
+    count = k.listAtMost(bound, committed, reach, allowed, list);
+    keep([&](int n) { return bound[n] <= reach; });
   }
   return count;
 }
@@ -129,18 +131,21 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
   const int committed = store_.committed;
   if (!setup.prune) {
     k.blockDistances(store_.interleaved, queries, served, committed, setup.maxNorm, out);
+    for (int s = 0; s < served; ++s) results[owner[s]].compared = committed;
   } else {
     // Neurons not compared get the distance 0xFFFF, which no 8-bit
     // distance reaches: they neither fire nor come before a compared one.
     uint16_t* list = scratch + blockDistanceWords() + neurons() + kGroupNeurons;
+    uint16_t* listed = list + neurons() + kListSlack;
     for (int s = 0; s < served; ++s) {
       const int compared = comparedWithBounds(setup, vectors[owner[s]], queries[s], matches, scratch);
       if (compared * 4 > committed) {
         k.packedDistances(store_.packed, queries[s], committed, setup.maxNorm, out[s]);
+        results[owner[s]].compared = committed;
         continue;
       }
+      results[owner[s]].compared = compared;
       std::fill_n(out[s], committed, uint16_t{0xFFFF});
-      uint16_t* listed = list + neurons();
       k.packedDistancesOf(store_.packed, queries[s], list, compared, setup.maxNorm, listed);
       for (int i = 0; i < compared; ++i) out[s][list[i]] = listed[i];
     }

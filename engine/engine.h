@@ -3,6 +3,7 @@
 // chip over a bus.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/firing_list.h"
@@ -20,6 +21,7 @@ inline constexpr int kBlockVectors = 4;
 struct VectorResult {
   static constexpr int kMostMatches = 5;
   bool served;      // false: not recognised here (a component above 255)
+  int compared;     // neurons whose distance was compared in full
   uint16_t status;  // STATUS_UNCERTAIN or STATUS_IDENTIFIED, or 0
   uint16_t distance[kMostMatches], category[kMostMatches], identifier[kMostMatches];
 };
@@ -95,7 +97,9 @@ class Engine {
   // bounds.  `probe`, the first vector to come, tells whether lower bounds
   // of the distances pay (it may be null).
   bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe = nullptr);
-  size_t blockScratchWords() const { return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons; }
+  size_t blockScratchWords() const {
+    return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons + 2 * kListSlack;
+  }
   void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
                       int matches, VectorResult* results, uint16_t* scratch) const;
 
@@ -109,6 +113,11 @@ class Engine {
   // many neurons (0 and 0 after an unpruned one).
   int lastComputed() const { return lastComputed_; }
   int lastCandidates() const { return lastCompared_; }
+  // The same for a whole batch.
+  void noteCompared(long compared, long of) {
+    lastComputed_ = static_cast<int>(std::min<long>(compared, INT32_MAX));
+    lastCompared_ = static_cast<int>(std::min<long>(of, INT32_MAX));
+  }
   uint16_t capacity() const { return capacity_; }
   void setCapacity(uint16_t c) { capacity_ = c; }
 
@@ -132,7 +141,9 @@ class Engine {
   void contextsChanged() { contextKnown_ = false; }
 
   // recognition.cpp
-  void startVector();
+  // `whole`: the vector follows at once, all of it (not one register write
+  // at a time).
+  void startVector(bool whole);
   void broadcastComponent(uint16_t v);
   void broadcastLastComponent(uint16_t v);
   void accumulate(uint16_t v);
@@ -140,6 +151,9 @@ class Engine {
   void flushPending();
   // Adds components first..first+count-1 of a vector to the accumulators.
   void accumulateVector(const uint16_t* values, int first, int count);
+  // Sets the accumulators to the whole distances of an 8-bit vector of 256
+  // components, when the store and the values allow; false when not.
+  bool assignVector(const uint16_t* values, int n);
   // Stores them into the ready neuron, if there is one.
   void storeInReadyNeuron(const uint16_t* values, int first, int count);
   void evaluate();

@@ -18,10 +18,14 @@ namespace oculon::engine {
 namespace {
 
 constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
-// When more than a quarter of the distances had to be worked out, the
-// bounds do not pay for themselves on this store: the next vectors go the
-// plain way, and then the bounds are tried again.
+// When more than a quarter of the distances had to be worked out over the
+// last vectors, the bounds do not pay for themselves on this store: the
+// next vectors go the plain way, and then the bounds are tried again.
 constexpr int kCooldown = 64;
+// Nearest-neighbour mode first compares the neurons whose bounds lie
+// within about a sixteenth of the smallest, to learn how far the best match
+// may be.
+constexpr uint32_t kNearMargin = 16;
 
 int words(int n) { return (n + 63) / 64; }
 
@@ -73,8 +77,8 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   pruning_.maxNorm = maxNorm;
   pruning_.context = globalContext_;
   pruning_.nearestKnown = 0xFFFF;
-  alignas(16) uint8_t queryMeans[kMeanGroups];
-  NeuronStore::groupMeans(values, queryMeans);
+  alignas(64) uint8_t queryMeans[kMeanGroups], queryFine[kFineGroups];
+  NeuronStore::groupMeans(values, queryMeans, queryFine);
   uint16_t* bound = pruning_.bound;
   k.groupBounds(store_.means, queryMeans, committed, maxNorm, bound);
 
@@ -96,29 +100,46 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   std::fill(pruning_.unknown + w, pruning_.unknown + words(neurons()), 0ull);
   std::fill(pruning_.lazyEntry, pruning_.lazyEntry + words(neurons()), 0ull);
 
-  // The neurons whose distances decide something.
+  // The neurons whose distances decide something: those the coarse bounds
+  // leave, then those their fine bounds leave.
   uint16_t* list = pruning_.neurons;
   int count = 0;
-  auto gather = [&](auto below) {
-    count = 0;
-    for (int i = 0; i < w; ++i)
-      for (uint64_t m = below(i) & unknown[i]; m != 0; m &= m - 1)
-        list[count++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
+  auto keep = [&](auto decides) {
+    k.raiseBounds(store_.fineMeans, queryFine, list, count, maxNorm, bound);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      const uint16_t n = list[i];
+      list[kept] = n;
+      kept += decides(n);
+    }
+    count = kept;
   };
   if (!everyone) {
-    gather([&](int i) { return k.belowMask(bound + 64 * i, store_.influenceField + 64 * i, std::min(64, committed - 64 * i)); });
+    count = k.listBelow(bound, store_.influenceField, committed, unknown, list);
+    keep([&](int n) { return bound[n] < store_.influenceField[n]; });
   } else {
-    // The neurons at the smallest bound first: the nearest of them bounds
-    // the best distance, and every neuron that may reach it is compared.
-    const uint16_t lowest = k.minimum(bound, committed, 0xFFFF);
-    gather([&](int i) { return k.atMostMask(bound + 64 * i, std::min(64, committed - 64 * i), lowest); });
+    // The neurons at about the smallest bound first: the nearest of them
+    // bounds the best distance, and every neuron that may reach it is
+    // compared.
+    const uint32_t lowest = k.minimum(bound, committed, 0xFFFF);
+    const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / kNearMargin + kNearMargin);
+    count = k.listAtMost(bound, committed, static_cast<uint16_t>(near), nullptr, list);
     k.packedDistancesOf(store_.packed, pruning_.query, list, count, maxNorm, pruning_.distances);
     const uint16_t nearest = k.minimum(pruning_.distances, count, 0xFFFF);
-    gather([&](int i) { return k.atMostMask(bound + 64 * i, std::min(64, committed - 64 * i), nearest); });
+    count = k.listAtMost(bound, committed, nearest, nullptr, list);
+    keep([&](int n) { return bound[n] <= nearest; });
+    // Every entry left waiting has a bound above that.
+    pruning_.resolvedTo = nearest;
+    pruning_.taken = false;
   }
   lastComputed_ = count;
   lastCompared_ = committed;
-  if (count * 4 > committed) pruning_.cooldown = kCooldown;
+  // The share compared, a running mean over the last vectors or so.
+  pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (count << 16) / committed / 2) / 8);
+  if (pruning_.share > 0x8000 / 4) {
+    pruning_.cooldown = kCooldown;
+    pruning_.share = 0;
+  }
 
   // What evaluating the vector leaves (startVector() has cleared the
   // accumulators, the fired flags and the list's entries).
@@ -215,29 +236,11 @@ void Engine::settleList() {
 }
 
 void Engine::settleBelow(uint16_t limit) {
-  if (!pruning_.lazy) return;
-  const DistanceKernels& k = activeKernels();
-  const int n = neurons();
-  int count = 0;
-  for (int i = 0; i < words(n); ++i) {
-    const uint64_t unknown = pruning_.unknown[i];
-    if (unknown == 0) continue;
-    // A bound below the limit: the distance may be too.
-    const int span = std::min(64, n - 64 * i);
-    const uint64_t below = limit == 0 ? 0 : k.atMostMask(pruning_.bound + 64 * i, span, static_cast<uint16_t>(limit - 1));
-    for (uint64_t m = unknown & below; m != 0; m &= m - 1)
-      pruning_.neurons[count++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
-  }
+  if (!pruning_.lazy || limit == 0) return;
+  // A bound below the limit: the distance may be too.
+  const int count = activeKernels().listAtMost(pruning_.bound, store_.committed, static_cast<uint16_t>(limit - 1),
+                                               pruning_.unknown, pruning_.neurons);
   workOut(count);
-}
-
-uint16_t Engine::takeBestMatch(uint16_t* nearest) {
-  resolveList();
-  int marked = 0;
-  const uint16_t c = firing_.takeBestMatch(lastIdentifier_, nearest, &marked);
-  // A taken entry is never worked out again.
-  if (pruning_.lazyList) pruning_.lazyEntry[marked / 64] &= ~(1ull << (marked % 64));
-  return c;
 }
 
 void Engine::settleNearest(uint16_t limit) {
@@ -256,36 +259,39 @@ void Engine::settleNearest(uint16_t limit) {
   const int w = words(committed);
   uint16_t lowest = 0xFFFF;
   for (int i = 0; i < w; ++i)
-    if (pruning_.unknown[i] != 0)
-      for (uint64_t m = pruning_.unknown[i]; m != 0; m &= m - 1)
-        lowest = std::min(lowest, pruning_.bound[64 * i + __builtin_ctzll(m)]);
+    for (uint64_t m = pruning_.unknown[i]; m != 0; m &= m - 1)
+      lowest = std::min(lowest, pruning_.bound[64 * i + __builtin_ctzll(m)]);
   if (lowest >= limit) return;
-  int count = 0;
-  for (int i = 0; i < w; ++i)
-    for (uint64_t m = pruning_.unknown[i] & k.atMostMask(pruning_.bound + 64 * i, std::min(64, committed - 64 * i), lowest);
-         m != 0; m &= m - 1)
-      pruning_.neurons[count++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
+  const int count = k.listAtMost(pruning_.bound, committed, lowest, pruning_.unknown, pruning_.neurons);
   workOut(count);
   const uint16_t nearest = std::min<uint16_t>(pruning_.nearestKnown, static_cast<uint16_t>(limit - 1));
   settleBelow(static_cast<uint16_t>(nearest + 1));
+}
+
+uint16_t Engine::takeBestMatch(uint16_t* nearest) {
+  resolveList();
+  int marked = 0;
+  const uint16_t c = firing_.takeBestMatch(lastIdentifier_, nearest, &marked);
+  // A taken entry is never worked out again.
+  if (pruning_.lazyList) pruning_.lazyEntry[marked / 64] &= ~(1ull << (marked % 64));
+  pruning_.taken = true;
+  return c;
 }
 
 void Engine::resolveList() {
   if (!pruning_.lazyList) return;
   const DistanceKernels& k = activeKernels();
   const int count = firing_.count;
+  // Until an entry is taken, the best is the nearest worked out.
+  if (!pruning_.taken && pruning_.nearestKnown <= pruning_.resolvedTo) return;
   for (;;) {
     // The entries worked out give the best distance so far; entries whose
-    // bound does not exceed it may match or beat it.
+    // bound does not exceed it may match or beat it.  Every waiting entry's
+    // bound is above `resolvedTo`.
     const uint16_t best = static_cast<uint16_t>(k.bestKey(firing_.distance, firing_.category, count) >> 16);
-    int listed = 0;
-    for (int i = 0; i < words(count); ++i) {
-      const uint64_t lazy = pruning_.lazyEntry[i];
-      if (lazy == 0) continue;
-      for (uint64_t m = lazy & k.atMostMask(pruning_.bound + 64 * i, std::min(64, count - 64 * i), best); m != 0;
-           m &= m - 1)
-        pruning_.neurons[listed++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
-    }
+    if (best <= pruning_.resolvedTo) return;
+    const int listed = k.listAtMost(pruning_.bound, count, best, pruning_.lazyEntry, pruning_.neurons);
+    pruning_.resolvedTo = best;
     if (listed == 0) break;
     workOut(listed);
   }

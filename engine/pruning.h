@@ -15,6 +15,8 @@ namespace oculon::engine {
 
 // Below this many committed neurons a bound costs about what it saves.
 inline constexpr int kLeastPrunedNeurons = 64;
+// Lists of neurons have room for this many entries past the last one.
+inline constexpr int kListSlack = 16;
 
 struct Pruning {
   uint16_t* bound;       // neurons + 8: lower bounds of the last vector's distances
@@ -27,15 +29,19 @@ struct Pruning {
   bool maxNorm;
   uint16_t context;    // the global context it was broadcast under
   uint16_t nearestKnown;  // the smallest distance worked out for it
+  uint16_t resolvedTo;    // every firing-list entry waiting has a bound above this
   bool everyoneFired;  // nearest-neighbour mode when it was broadcast
   bool lazy;           // some accumulator is unknown
   bool lazyList;       // some firing-list entry is unknown
+  bool taken;          // an entry was taken since the list was made
   // Vectors left to recognise without bounds after bounds pruned too little.
   uint16_t cooldown;
+  // The share of neurons compared in full lately, 0x8000 for all.
+  uint16_t share;
 
   static constexpr size_t bytesFor(int n) {
     return aligned((static_cast<size_t>(n) + 8) * 2) + 2 * aligned(static_cast<size_t>(n) / 8) +
-           2 * aligned(static_cast<size_t>(n) * 2);
+           2 * aligned((static_cast<size_t>(n) + kListSlack) * 2);
   }
   void attach(uint8_t* storage, int n) {
     const size_t count = static_cast<size_t>(n);
@@ -48,8 +54,8 @@ struct Pruning {
     bound = reinterpret_cast<uint16_t*>(take((count + 8) * 2));
     unknown = reinterpret_cast<uint64_t*>(take(count / 8));
     lazyEntry = reinterpret_cast<uint64_t*>(take(count / 8));
-    neurons = reinterpret_cast<uint16_t*>(take(count * 2));
-    distances = reinterpret_cast<uint16_t*>(take(count * 2));
+    neurons = reinterpret_cast<uint16_t*>(take((count + kListSlack) * 2));
+    distances = reinterpret_cast<uint16_t*>(take((count + kListSlack) * 2));
   }
 
  private:
