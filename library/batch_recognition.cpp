@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "engine/engine.h"
@@ -44,25 +45,53 @@ void recogniseThroughRegisters(uint16_t* r, int matches) {
 }
 
 // Records [begin, end) in blocks; those the engine could not serve are
-// marked in `left`.
+// marked in `left`.  A record whose vector repeats the one before it (a
+// scan over a plain area makes many) gets that record's results: nothing
+// in between changes the engine.
 // Runs on worker threads too: the engine is the caller's, passed in.
 void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records,
                        int begin, int end, int matches, std::vector<uint8_t>& left, uint16_t* scratch,
                        long& compared) {
-  for (int i = begin; i < end; i += engine::kBlockVectors) {
-    const int n = std::min(engine::kBlockVectors, end - i);
+  auto repeats = [&](int i) {
+    return i > begin && std::memcmp(vectorRecord(records, i), vectorRecord(records, i - 1),
+                                    OCULON_COMPONENTS * sizeof(uint16_t)) == 0;
+  };
+  auto copyResults = [&](int i) {
+    const uint16_t* from = vectorRecord(records, i - 1);
+    uint16_t* to = vectorRecord(records, i);
+    left[i] = left[i - 1];
+    to[kStatusWord] = from[kStatusWord];
+    for (int j = 0; j < matches; ++j) {
+      to[kDistanceWords + j] = from[kDistanceWords + j];
+      to[kCategoryWords + j] = from[kCategoryWords + j];
+      to[kIdentifierWords + j] = from[kIdentifierWords + j];
+    }
+  };
+  for (int i = begin; i < end;) {
     const uint16_t* vectors[engine::kBlockVectors];
-    for (int b = 0; b < n; ++b) vectors[b] = vectorRecord(records, i + b);
+    int at[engine::kBlockVectors];
+    int n = 0;
+    // The next records that do not repeat their predecessor, up to a block.
+    for (; i < end && n < engine::kBlockVectors; ++i)
+      if (!repeats(i)) {
+        at[n] = i;
+        vectors[n++] = vectorRecord(records, i);
+      } else if (n == 0) {
+        copyResults(i);
+      } else {
+        break;  // its predecessor is in this block: copied once the block is done
+      }
+    if (n == 0) continue;
     engine::VectorResult results[engine::kBlockVectors];
     e.recogniseBlock(setup, vectors, n, matches, results, scratch);
     for (int b = 0; b < n; ++b) {
       const engine::VectorResult& res = results[b];
       if (!res.served) {
-        left[i + b] = 1;
+        left[at[b]] = 1;
         continue;
       }
       compared += res.compared;
-      uint16_t* r = vectorRecord(records, i + b);
+      uint16_t* r = vectorRecord(records, at[b]);
       r[kStatusWord] = statusWord(res.status);
       for (int j = 0; j < matches; ++j) {
         r[kDistanceWords + j] = res.distance[j];
