@@ -270,7 +270,9 @@ TEST_F(ToolFailureTest, UsageErrorsAreOneLineWithThePrefix) {
     EXPECT_EQ(run.out, "") << shown;
     ASSERT_EQ(lines(run.err).size(), 1u) << shown << "\n" << run.err;
     EXPECT_EQ(run.err.rfind("oculon: ", 0), 0u) << run.err;
-    if (!c.line.empty()) EXPECT_EQ(run.err, c.line + "\n");
+    if (!c.line.empty()) {
+      EXPECT_EQ(run.err, c.line + "\n");
+    }
   }
 }
 
