@@ -20,7 +20,7 @@ size_t Engine::blockDistanceWords() const {
   return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons);
 }
 
-bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe) {
+bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const* probes, int probeCount) {
   // A vector under way (the index away from 0, or components waiting) must
   // end through the registers; in save-and-restore mode components are
   // written into the pointer neuron.
@@ -35,17 +35,22 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe
   if (!setup.allInContext)
     for (int n = 0; n < store_.committed; ++n)
       if (store_.context[n] == globalContext_) setup.inContext[n / 64] |= 1ull << (n % 64);
-  // Bounds serve the call when they prune the first vector well.
+  // Bounds serve the call when they prune a good share of the probes well:
+  // vectors they prune badly then go the plain way one by one.
   setup.prune = false;
-  if (!noPruning_ && probe != nullptr && store_.committed >= kLeastPrunedNeurons) {
+  if (!noPruning_ && probeCount > 0 && store_.committed >= kLeastPrunedNeurons) {
     std::vector<uint16_t> scratch(blockScratchWords());
-    uint8_t query[kComponents];
-    uint16_t bits = 0;
-    for (int k = 0; k < kComponents; ++k) {
-      bits |= probe[k];
-      query[k] = static_cast<uint8_t>(probe[k]);
+    int easy = 0;
+    for (int p = 0; p < probeCount; ++p) {
+      uint8_t query[kComponents];
+      uint16_t bits = 0;
+      for (int k = 0; k < kComponents; ++k) {
+        bits |= probes[p][k];
+        query[k] = static_cast<uint8_t>(probes[p][k]);
+      }
+      easy += bits <= 0xFF && comparedWithBounds(setup, probes[p], query, 1, scratch.data()) * 4 <= store_.committed;
     }
-    setup.prune = bits <= 0xFF && comparedWithBounds(setup, probe, query, 1, scratch.data()) * 4 <= store_.committed;
+    setup.prune = easy * 4 >= probeCount;
   }
   if (setup.prune) return true;
   // After a change the store is rearranged first, which costs about what
