@@ -22,6 +22,7 @@ constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 // last vectors, the bounds do not pay for themselves on this store: the
 // next vectors go the plain way, and then the bounds are tried again.
 constexpr int kCooldown = 64;
+constexpr uint16_t kPoorShare = 0x8000 / 4;
 // Nearest-neighbour mode first compares the neurons whose bounds lie
 // within about a sixteenth of the smallest, to learn how far the best match
 // may be.
@@ -84,24 +85,18 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
 
   // The neurons in context, a bit each; out of context a neuron's
   // accumulator stays 0 and it never fires.
-  // Until it is worked out, an accumulator holds 0xFFFF, which lowers no
-  // minimum that learning takes (out of context it is 0, and final).
   const int w = words(committed);
   uint64_t* unknown = pruning_.unknown;
   for (int i = 0; i < w; ++i) unknown[i] = ~0ull;
   if (committed % 64 != 0) unknown[w - 1] = (1ull << (committed % 64)) - 1;
-  std::fill_n(store_.accumulator, committed, uint16_t{0xFFFF});
   if (!all)
     for (int n = 0; n < committed; ++n)
-      if (store_.context[n] != globalContext_) {
-        unknown[n / 64] &= ~(1ull << (n % 64));
-        store_.accumulator[n] = 0;
-      }
-  std::fill(pruning_.unknown + w, pruning_.unknown + words(neurons()), 0ull);
-  std::fill(pruning_.lazyEntry, pruning_.lazyEntry + words(neurons()), 0ull);
+      if (store_.context[n] != globalContext_) unknown[n / 64] &= ~(1ull << (n % 64));
 
   // The neurons whose distances decide something: those the coarse bounds
-  // leave, then those their fine bounds leave.
+  // leave, then those their fine bounds leave.  When the coarse bounds
+  // leave most of them, the plain path runs, and the next vectors take it
+  // too.
   uint16_t* list = pruning_.neurons;
   int count = 0;
   auto keep = [&](auto decides) {
@@ -114,8 +109,16 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     }
     count = kept;
   };
+  auto poor = [&] {
+    if (count * 2 <= committed) return false;
+    pruning_.cooldown = kCooldown;
+    pruning_.share = kPoorShare;
+    return true;
+  };
+  uint16_t nearest = 0xFFFF;
   if (!everyone) {
     count = k.listBelow(bound, store_.influenceField, committed, unknown, list);
+    if (poor()) return false;
     keep([&](int n) { return bound[n] < store_.influenceField[n]; });
   } else {
     // The neurons at about the smallest bound first: the nearest of them
@@ -124,21 +127,35 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     const uint32_t lowest = k.minimum(bound, committed, 0xFFFF);
     const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / kNearMargin + kNearMargin);
     count = k.listAtMost(bound, committed, static_cast<uint16_t>(near), nullptr, list);
+    if (poor()) return false;
     k.packedDistancesOf(store_.packed, pruning_.query, list, count, maxNorm, pruning_.distances);
-    const uint16_t nearest = k.minimum(pruning_.distances, count, 0xFFFF);
+    nearest = k.minimum(pruning_.distances, count, 0xFFFF);
     count = k.listAtMost(bound, committed, nearest, nullptr, list);
+    if (poor()) return false;
     keep([&](int n) { return bound[n] <= nearest; });
-    // Every entry left waiting has a bound above that.
+  }
+
+  // Until it is worked out, an accumulator holds 0xFFFF, which lowers no
+  // minimum that learning takes (out of context it is 0, and final).
+  std::fill_n(store_.accumulator, committed, uint16_t{0xFFFF});
+  if (!all)
+    for (int n = 0; n < committed; ++n)
+      if (store_.context[n] != globalContext_) store_.accumulator[n] = 0;
+  std::fill(pruning_.unknown + w, pruning_.unknown + words(neurons()), 0ull);
+  std::fill(pruning_.lazyEntry, pruning_.lazyEntry + words(neurons()), 0ull);
+  if (everyone) {
+    // Every entry left waiting has a bound above the nearest distance.
     pruning_.resolvedTo = nearest;
     pruning_.taken = false;
   }
   lastComputed_ = count;
   lastCompared_ = committed;
-  // The share compared, a running mean over the last vectors or so.
+  // The share compared, a running mean over the last vectors or so; one
+  // poor vector after a cooldown starts the next.
   pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (count << 16) / committed / 2) / 8);
-  if (pruning_.share > 0x8000 / 4) {
+  if (pruning_.share > kPoorShare) {
     pruning_.cooldown = kCooldown;
-    pruning_.share = 0;
+    pruning_.share = kPoorShare;
   }
 
   // What evaluating the vector leaves (startVector() has cleared the
