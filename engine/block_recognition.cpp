@@ -74,20 +74,13 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
   const uint64_t* allowed = setup.allInContext ? nullptr : setup.inContext;
   int count = 0;
   // Of the neurons the coarse bounds leave, those the fine ones leave.
-  auto keep = [&](auto decides) {
-    k.raiseBounds(store_.fineMeans, fine, list, count, setup.maxNorm, bound);
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-      const uint16_t n = list[i];
-      list[kept] = n;
-      kept += decides(n);
-    }
-    count = kept;
+  auto keep = [&](const uint16_t* fields, uint16_t limit) {
+    count = k.raiseAndKeep(store_.fineMeans, fine, list, count, setup.maxNorm, bound, fields, limit);
   };
   if (!setup.everyoneFires) {
     // Only neurons whose bound is below their field can fire.
     count = k.listBelow(bound, store_.influenceField, committed, allowed, list);
-    keep([&](int n) { return bound[n] < store_.influenceField[n]; });
+    keep(store_.influenceField, 0);
   } else if (matches > 0) {
     // The `matches` best: a limit under which at least that many bounds
     // lie, then every neuron whose bound does not exceed the distance the
@@ -103,7 +96,7 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
     std::nth_element(listed, listed + std::min(count, matches) - 1, listed + count);
     const uint16_t reach = listed[std::min(count, matches) - 1];
     count = k.listAtMost(bound, committed, reach, allowed, list);
-    keep([&](int n) { return bound[n] <= reach; });
+    keep(nullptr, reach);
   }
   return count;
 }

@@ -176,6 +176,8 @@ class Engine {
   // The read-out of register 4 in normal mode (`nearest`: register 3's
   // answer just before it).
   uint16_t takeBestMatch(uint16_t* nearest = nullptr);
+  // The read-out of register 3 in normal mode.
+  uint16_t smallestDistance();
   void dropPruned() { pruning_.lazy = pruning_.lazyList = false; }
   // Works out the listed neurons' distances into their accumulators and,
   // where lazy, their firing-list entries.
