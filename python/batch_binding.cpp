@@ -261,26 +261,33 @@ void defineBatches(py::module_& m, EngineClass& engine) {
                     "(strategy \"knn_score\").")
       .def("__str__", &learningSummary)
       .def("__repr__", [](const Learning& l) { return "<Learning: " + learningSummary(l) + ">"; })
-      .def(py::pickle(
-          [](const Learning& l) {
-            return py::make_tuple(l.committed, l.nextCategory, l.scores, l.capacity, l.degenerate,
-                                  l.passes, l.unknown, l.wrong, l.conflictingViews, l.conflictingRows);
-          },
-          [](const py::tuple& t) {
-            if (t.size() != 10) throw py::value_error("not a pickled Learning");
-            Learning l;
-            l.committed = t[0].cast<int>();
-            l.nextCategory = t[1].cast<int>();
-            l.scores = t[2].cast<py::array_t<uint16_t>>();
-            l.capacity = t[3].cast<int>();
-            l.degenerate = t[4].cast<int>();
-            l.passes = t[5];
-            l.unknown = t[6];
-            l.wrong = t[7];
-            l.conflictingViews = t[8];
-            l.conflictingRows = t[9];
-            return l;
-          }));
+      .def("__reduce__", [](const Learning& l) {
+        // Through the package's Python function: pickle finds it by name,
+        // which it cannot do for a function of the extension.
+        return py::make_tuple(
+            py::module_::import("oculon").attr("_learning_from_state"),
+            py::make_tuple(py::make_tuple(l.committed, l.nextCategory, l.scores, l.capacity, l.degenerate,
+                                          l.passes, l.unknown, l.wrong, l.conflictingViews,
+                                          l.conflictingRows)));
+      });
+  m.def(
+      "_learning_from_state",
+      [](const py::tuple& t) {
+        if (t.size() != 10) throw py::value_error("not the state of a pickled Learning");
+        Learning l;
+        l.committed = t[0].cast<int>();
+        l.nextCategory = t[1].cast<int>();
+        l.scores = t[2].cast<py::array_t<uint16_t>>();
+        l.capacity = t[3].cast<int>();
+        l.degenerate = t[4].cast<int>();
+        l.passes = t[5];
+        l.unknown = t[6];
+        l.wrong = t[7];
+        l.conflictingViews = t[8];
+        l.conflictingRows = t[9];
+        return l;
+      },
+      py::arg("state"), "A Learning again from what pickling it kept.");
   py::class_<Recognition>(m, "Recognition",
                           "What a batch of recognition found.\n\n"
                           "Attributes\n----------\n"

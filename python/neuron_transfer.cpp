@@ -163,12 +163,11 @@ void defineNeuronTransfer(py::module_& m, EngineClass& engine) {
       .def("__len__", [](const Neurons& n) { return n.categories.shape(0); })
       .def("__repr__",
            [](const Neurons& n) { return "<Neurons: " + std::to_string(n.categories.shape(0)) + ">"; })
-      .def(py::pickle(
-          [](const Neurons& n) { return py::make_tuple(n.components, n.categories, n.fields, n.contexts); },
-          [](const py::tuple& t) {
-            return Neurons{t[0].cast<Words>(), t[1].cast<Words>(), t[2].cast<Words>(),
-                           t[3].cast<Words>()};
-          }));
+      .def("__reduce__", [](py::object self) {
+        const auto& n = self.cast<const Neurons&>();
+        return py::make_tuple(self.get_type(),
+                              py::make_tuple(n.components, n.categories, n.fields, n.contexts));
+      });
 
   engine
       .def("export_neurons", [](Engine&) { return exportNeurons(); },

@@ -37,7 +37,7 @@ Constants
 network.
 """
 
-from typing import NamedTuple
+from typing import Any, NamedTuple, Tuple
 
 from . import _oculon
 from ._oculon import (
@@ -105,6 +105,11 @@ class Region(NamedTuple):
     height: int
     block_width: int
     block_height: int
+
+
+def _learning_from_state(state: Tuple[Any, ...]) -> Learning:
+    """A pickled Learning again (pickle finds this function by its name)."""
+    return _oculon._learning_from_state(state)
 
 
 __version__: str = "%d.%d.%d" % (version // 10000, version // 100 % 100, version % 100)

@@ -98,27 +98,37 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     last), 32767 classes and, for "supervised", 65535 training views (one
     batch of the network).
 
-    **Choosing max_field.**  A field should be of the order of the
-    distances between neighbouring views of different classes: much larger
-    and the first neurons' fields cover other classes' views, so the
-    supervised passes spend neurons shrinking them and the answers near
-    class borders go to whichever neuron came first; much smaller and
-    views between prototypes of their own class fall outside every field,
-    which in "rbf" mode makes them unknown.  With ``scale="minmax"`` every
-    feature spans 0 to 255, so the largest possible Manhattan distance is
-    255 times the number of features; the default, 16384, is the
-    network's reset value and is larger than most class distances of
-    small data sets.  Measured on scikit-learn's digits (64 features) and
-    iris (4 features), ``train_test_split(test_size=0.25, random_state=0,
-    stratify=y)``, strategy "supervised", accuracy on the test views
-    (unknown views count as errors in "rbf")::
+    **Choosing max_field.**  A new neuron's field is the distance to the
+    nearest neuron of another class, at most `max_field`, so `max_field`
+    matters against the distances between classes: the median distance
+    from a training view to the nearest training view of another class is
+    2146 on scikit-learn's digits and 128 on iris (after the default
+    minmax scaling; the largest possible distance is 255 times the number
+    of features).  Well below it, every field is capped: the network keeps
+    nearly every training view as a neuron, "nearest" becomes the
+    1-nearest-neighbour rule and "rbf" leaves the views between prototypes
+    unknown.  Of its order or above, fields reach the other classes: few
+    neurons cover every view, "rbf" recognises nearly all of them and
+    "nearest" answers from fewer prototypes.  So for "nearest" take a
+    `max_field` well below the class distances (if the neurons fit the
+    network), for "rbf" one of their order or above.  Measured with
+    ``bench/max_field_table.py`` (``train_test_split(test_size=0.25,
+    random_state=0, stratify=y)``, strategy "supervised"; accuracy on the
+    test views, unknown views counting as errors)::
 
-        max_field   digits nearest   digits rbf   iris nearest   iris rbf
-        MAX_FIELD_TABLE
+        max_field    digits  nearest     rbf     iris  nearest     rbf
+                    neurons                   neurons
+               50      1347    0.982   0.000       52    0.947   0.763
+              200      1347    0.982   0.000       18    0.895   0.921
+              500      1344    0.982   0.007       16    0.868   0.947
+             1000      1156    0.982   0.209       16    0.868   0.947
+             1500       557    0.982   0.711       16    0.868   0.947
+             2000       260    0.949   0.871       16    0.868   0.947
+             3000       191    0.931   0.896       16    0.868   0.947
+            16384       193    0.933   0.896       16    0.868   0.947
 
-    A field around the typical nearest-other-class distance (a few hundred
-    on the scaled digits, some tens on iris) does best; try a few values
-    with ``GridSearchCV``.
+    The default, 16384, is the network's reset value.  ``GridSearchCV``
+    over a few values of `max_field` finds the best for other data.
     """
 
     def __init__(self, strategy: str = "supervised", max_field: int = 0x4000, min_field: int = 2,
@@ -174,12 +184,13 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
                              "has, such as %r" % (label, "unknown" if textual else -1))
         if classes.dtype.kind == "O":
             return np.dtype(object)
-        return np.result_type(classes, label)
+        # A string would be read as the name of a dtype.
+        return np.result_type(classes, np.array(label) if textual else label)
 
     def _components(self, X: npt.NDArray[np.float64]) -> npt.NDArray[np.uint16]:
         """The features as network components (uint16, one row a view)."""
         if self.scale == "minmax":
-            scaled = (X - self.data_min_) / self.data_range_ * 255.0
+            scaled: npt.NDArray[np.float64] = (X - self.data_min_) / self.data_range_ * 255.0
             return np.clip(np.rint(scaled), 0, 255).astype(np.uint16)
         if not (np.all(X >= 0) and np.all(X <= 0xFFFF) and np.all(X == np.floor(X))):
             raise ValueError('scale="none" needs integer features from 0 to 65535')
@@ -208,10 +219,11 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             of them.
         """
         self._check_parameters()
-        X, y = self._validate_data(X, y, dtype=np.float64)
+        views: npt.NDArray[np.float64]
+        views, y = self._validate_data(X, y, dtype=np.float64)
         check_classification_targets(y)
-        if X.shape[1] > _oculon.COMPONENTS:
-            raise ValueError("the network takes at most 256 features, not %d" % X.shape[1])
+        if views.shape[1] > _oculon.COMPONENTS:
+            raise ValueError("the network takes at most 256 features, not %d" % views.shape[1])
         classes, labels = np.unique(y, return_inverse=True)
         if len(classes) > _MAX_CATEGORY:
             raise ValueError("the network tells at most 32767 classes apart, not %d"
@@ -219,14 +231,14 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.classes_ = classes
         if self.mode == "rbf":
             self._prediction_dtype()
-        if self.strategy == "store" and X.shape[0] > _oculon.NEURONS:
+        if self.strategy == "store" and views.shape[0] > _oculon.NEURONS:
             raise ValueError('strategy="store" keeps at most 2048 training views, not %d'
-                             % X.shape[0])
+                             % views.shape[0])
         if self.scale == "minmax":
-            self.data_min_ = X.min(axis=0)
-            span = X.max(axis=0) - self.data_min_
+            self.data_min_ = views.min(axis=0)
+            span = views.max(axis=0) - self.data_min_
             self.data_range_ = np.where(span > 0, span, 1.0)
-        components = self._components(X)
+        components = self._components(views)
         categories = (labels + 1).astype(np.uint16)
         self.context_ = 1 | (_oculon.CONTEXT_MAX_NORM if self.norm == "max" else 0)
 
@@ -250,7 +262,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.fields_ = neurons.fields
         self.contexts_ = neurons.contexts
         self.learning_ = learnt
-        if learnt.full or len(learnt.unknown) or len(learnt.wrong):
+        unknown, wrong = learnt.unknown, learnt.wrong
+        if learnt.full or (unknown is not None and len(unknown)) or (wrong is not None and len(wrong)):
             warnings.warn("the network did not learn every training view: %s" % learnt,
                           ConvergenceWarning, stacklevel=2)
         return self
@@ -271,8 +284,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             `unknown_label`.
         """
         check_is_fitted(self)
-        X = self._validate_data(X, dtype=np.float64, reset=False)
-        components = self._components(X)
+        views: npt.NDArray[np.float64] = self._validate_data(X, dtype=np.float64, reset=False)
+        components = self._components(views)
         words = np.empty(len(components), np.uint16)
         with _turn:
             _engine.init()
