@@ -51,7 +51,7 @@ PYBIND11_MODULE(_oculon, m) {
   m.doc() = "The Oculon library's C interface for Python; import it as the `oculon` package.";
   defineFileError(m);
   EngineClass engine(m, "Engine",
-                     "The network: 2048 radial-basis-function neurons of 256 components.\n\n"
+                     "The network of 2048 radial-basis-function neurons of 256 components.\n\n"
                      "There is one per process, as in the C library, so this type makes no new "
                      "ones: use ``oculon.engine``.  Nothing works on it before :meth:`init`.\n\n"
                      "Calls into the library are taken one at a time; batch calls, region "
