@@ -18,7 +18,9 @@ napoleon_use_rtype = False
 # of their own.
 napoleon_use_ivar = True
 autodoc_member_order = "bysource"
-autodoc_typehints = "signature"
+# Python signatures without their annotations (numpy.typing spells them out
+# in full); the parameters sections give the types.
+autodoc_typehints = "none"
 html_theme = "alabaster"
 html_static_path = []
 html_show_sourcelink = False
