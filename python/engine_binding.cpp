@@ -178,52 +178,52 @@ void defineEngine(py::module_& m, EngineClass& engine) {
            "Forgets every neuron.\n\n"
            "The influence-field limits, global context and status return to their reset "
            "values too; the region registers and the project record stay.")
-      .def_property_readonly("committed", [](Engine&) { return readRegister(REG_COMMITTED); },
+      .def_property_readonly("committed", getter(engine, [](Engine&) { return readRegister(REG_COMMITTED); }),
                              "int: Neurons committed.")
-      .def_property_readonly("last_distance", [](Engine&) { return readRegister(REG_LAST_DISTANCE); },
+      .def_property_readonly("last_distance", getter(engine, [](Engine&) { return readRegister(REG_LAST_DISTANCE); }),
                              "int: Distance of the best match of the last :meth:`recognise`, "
                              "0xFFFF if none.")
-      .def_property_readonly("last_category", [](Engine&) { return readRegister(REG_LAST_CATEGORY); },
+      .def_property_readonly("last_category", getter(engine, [](Engine&) { return readRegister(REG_LAST_CATEGORY); }),
                              "int: Category word of the best match of the last :meth:`recognise`.")
       .def_property("nearest_neighbour",
-                    [](Engine&) { return (readRegister(REG_STATUS) & STATUS_KNN) != 0; },
-                    [](Engine&, bool on) { setBits(REG_STATUS, STATUS_KNN, on); },
+                    getter(engine, [](Engine&) { return (readRegister(REG_STATUS) & STATUS_KNN) != 0; }),
+                    setter(engine, "on", [](Engine&, bool on) { setBits(REG_STATUS, STATUS_KNN, on); }),
                     "bool: Nearest-neighbour mode: every neuron in context fires, whatever its "
                     "field.")
       .def_property(
           "norm",
-          [](Engine&) { return (readRegister(REG_GLOBAL_CONTEXT) & CONTEXT_MAX_NORM) ? "max" : "l1"; },
-          [](Engine&, const std::string& norm) {
+          getter(engine, [](Engine&) { return (readRegister(REG_GLOBAL_CONTEXT) & CONTEXT_MAX_NORM) ? "max" : "l1"; }),
+          setter(engine, "norm", [](Engine&, const std::string& norm) {
             if (norm != "l1" && norm != "max")
               throw py::value_error("norm must be \"l1\" or \"max\", not \"" + norm + "\"");
             setBits(REG_GLOBAL_CONTEXT, CONTEXT_MAX_NORM, norm == "max");
-          },
+          }),
           "str: \"l1\", the sum of absolute differences, or \"max\", the largest difference.\n\n"
           "It is bit 7 of the global context, so neurons learnt under one norm answer only "
           "under it.")
       .def_property(
-          "context", [](Engine&) { return readRegister(REG_GLOBAL_CONTEXT); },
-          [](Engine&, long long value) {
+          "context", getter(engine, [](Engine&) { return readRegister(REG_GLOBAL_CONTEXT); }),
+          setter(engine, "value", [](Engine&, long long value) {
             const uint16_t v = word(value, "context");
             EngineCall call;
             NX_Write(REG_GLOBAL_CONTEXT, v);
-          },
+          }),
           "int: Global context word: only neurons of this context take part (0: all of them).")
       .def_property(
-          "min_field", [](Engine&) { return readRegister(REG_MIN_INFLUENCE_FIELD); },
-          [](Engine&, long long value) {
+          "min_field", getter(engine, [](Engine&) { return readRegister(REG_MIN_INFLUENCE_FIELD); }),
+          setter(engine, "value", [](Engine&, long long value) {
             const uint16_t v = word(value, "min_field");
             EngineCall call;
             NX_Write(REG_MIN_INFLUENCE_FIELD, v);
-          },
+          }),
           "int: Minimum influence field of new and shrunk neurons.")
       .def_property(
-          "max_field", [](Engine&) { return readRegister(REG_MAX_INFLUENCE_FIELD); },
-          [](Engine&, long long value) {
+          "max_field", getter(engine, [](Engine&) { return readRegister(REG_MAX_INFLUENCE_FIELD); }),
+          setter(engine, "value", [](Engine&, long long value) {
             const uint16_t v = word(value, "max_field");
             EngineCall call;
             NX_Write(REG_MAX_INFLUENCE_FIELD, v);
-          },
+          }),
           "int: Maximum influence field of new neurons.")
       .def(
           "save", [](Engine&, const PathArgument& path) { return saveKnowledge(path.object); },

@@ -131,3 +131,11 @@ def test_stubtest_finds_the_stubs_consistent_with_the_extension():
 @pytest.mark.parametrize("name", ["py.typed", "_oculon.pyi"])
 def test_the_package_carries_its_types(name):
     assert os.path.isfile(os.path.join(PACKAGE, name))
+
+
+def test_the_engines_property_accessors_name_their_parameters():
+    accessors = [(name, accessor.__doc__) for name, value in vars(oculon.Engine).items()
+                 if isinstance(value, property)
+                 for accessor in (value.fget, value.fset) if accessor is not None]
+    assert len(accessors) >= 13
+    assert [name for name, doc in accessors if re.search(r"\barg\d", doc)] == []
