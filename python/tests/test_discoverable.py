@@ -25,8 +25,8 @@ def test_help_lists_the_engine_images_regions_and_errors():
                  "Recognition", "Neurons"):
         assert re.search(r"\n    class %s\b" % name, classes), name
         assert name in oculon.__doc__, name
-    assert "fit_blocks(width, height, colour=False)" in text.replace(": int", "").replace(
-        ": bool", "") or "fit_blocks(width: int, height: int, colour: bool = False)" in text
+    assert "fit_blocks(width: int, height: int, colour: bool = False)" in text
+    assert "recognise(self: oculon._oculon.Engine, vector: numpy.typing.ArrayLike) -> int" in text
     for name in oculon.__all__:
         assert hasattr(oculon, name), name
 
