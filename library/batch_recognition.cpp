@@ -10,6 +10,8 @@
 #include "library/batch_recognition.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "engine/engine.h"
@@ -43,23 +45,53 @@ void recogniseThroughRegisters(uint16_t* r, int matches) {
 }
 
 // Records [begin, end) in blocks; those the engine could not serve are
-// marked in `left`.
+// marked in `left`.  A record whose vector repeats the one before it (a
+// scan over a plain area makes many) gets that record's results: nothing
+// in between changes the engine.
 // Runs on worker threads too: the engine is the caller's, passed in.
 void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records,
-                       int begin, int end, int matches, std::vector<uint8_t>& left, uint16_t* scratch) {
-  for (int i = begin; i < end; i += engine::kBlockVectors) {
-    const int n = std::min(engine::kBlockVectors, end - i);
+                       int begin, int end, int matches, std::vector<uint8_t>& left, uint16_t* scratch,
+                       long& compared) {
+  auto repeats = [&](int i) {
+    return i > begin && std::memcmp(vectorRecord(records, i), vectorRecord(records, i - 1),
+                                    OCULON_COMPONENTS * sizeof(uint16_t)) == 0;
+  };
+  auto copyResults = [&](int i) {
+    const uint16_t* from = vectorRecord(records, i - 1);
+    uint16_t* to = vectorRecord(records, i);
+    left[i] = left[i - 1];
+    to[kStatusWord] = from[kStatusWord];
+    for (int j = 0; j < matches; ++j) {
+      to[kDistanceWords + j] = from[kDistanceWords + j];
+      to[kCategoryWords + j] = from[kCategoryWords + j];
+      to[kIdentifierWords + j] = from[kIdentifierWords + j];
+    }
+  };
+  for (int i = begin; i < end;) {
     const uint16_t* vectors[engine::kBlockVectors];
-    for (int b = 0; b < n; ++b) vectors[b] = vectorRecord(records, i + b);
+    int at[engine::kBlockVectors];
+    int n = 0;
+    // The next records that do not repeat their predecessor, up to a block.
+    for (; i < end && n < engine::kBlockVectors; ++i)
+      if (!repeats(i)) {
+        at[n] = i;
+        vectors[n++] = vectorRecord(records, i);
+      } else if (n == 0) {
+        copyResults(i);
+      } else {
+        break;  // its predecessor is in this block: copied once the block is done
+      }
+    if (n == 0) continue;
     engine::VectorResult results[engine::kBlockVectors];
     e.recogniseBlock(setup, vectors, n, matches, results, scratch);
     for (int b = 0; b < n; ++b) {
       const engine::VectorResult& res = results[b];
       if (!res.served) {
-        left[i + b] = 1;
+        left[at[b]] = 1;
         continue;
       }
-      uint16_t* r = vectorRecord(records, i + b);
+      compared += res.compared;
+      uint16_t* r = vectorRecord(records, at[b]);
       r[kStatusWord] = statusWord(res.status);
       for (int j = 0; j < matches; ++j) {
         r[kDistanceWords + j] = res.distance[j];
@@ -80,31 +112,39 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   engine::BlockSetup setup;
   int start = 0;
   // All records but the last may go in blocks.
-  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1);
+  // The first record to go in blocks tells whether bounds pay.
+  prepareRange(0, 1);
+  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1, vectorRecord(records, 0));
   if (!blocks) {
     // A vector under way ends with the first record.
-    prepareRange(0, 1);
     recogniseThroughRegisters(vectorRecord(records, 0), matches);
     start = 1;
-    blocks = count > 2 && e.prepareBlocks(setup, count - 2);
+    if (count > 2) prepareRange(1, 2);
+    blocks = count > 2 && e.prepareBlocks(setup, count - 2, vectorRecord(records, 1));
   }
   const int last = count - 1;
   std::vector<uint8_t> left;
   if (blocks) left.assign(static_cast<size_t>(count), 0);
   const int threads = blocks || prepare ? std::min(threadLimit(), std::max(1, (count - start) / kRecordsPerThread)) : 1;
+  std::atomic<long> compared{0};
   splitOverThreads(count - start, threads, [&](int begin, int end) {
     std::vector<uint16_t> scratch(blocks ? e.blockScratchWords() : 0);
+    long comparedHere = 0;
     // A few blocks at a time, so that records just prepared are still in
     // the cache when they are recognised.
     for (int i = start + begin; i < start + end; i += kRecordsAtOnce) {
       const int stop = std::min(i + kRecordsAtOnce, start + end);
       prepareRange(i, stop);
-      if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data());
+      if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data(),
+                                    comparedHere);
     }
+    compared += comparedHere;
   });
   for (int i = start; i < last; ++i)
     if (!blocks || left[i]) recogniseThroughRegisters(vectorRecord(records, i), matches);
   if (last >= start) recogniseThroughRegisters(vectorRecord(records, last), matches);
+  // How much the bounds spared, for benchmarks: the blocks' share.
+  if (blocks) e.noteCompared(compared, static_cast<long>(e.read(REG_COMMITTED)) * (last - start));
 }
 
 }  // namespace

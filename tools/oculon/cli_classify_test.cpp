@@ -54,6 +54,50 @@ TEST_F(ClassifyCommandTest, LabelledRowsGiveAccuracySharesAndConfusion) {
             "       2       1       1       0\n");
 }
 
+// Gave 0 % with no hint: the components past a row's end count as 0, and
+// neurons of 64 components are far from any 13-component row.
+TEST(ClassifyRowWidthTest, RowsShorterThanTheNeuronsAreRefusedWithAHint) {
+  ScratchFolder folder;
+  const std::string file = folder.file("wide.brn"), data = folder.file("short.csv");
+  NeuronRecord wide = neuron(1, {}, 5000), narrow = neuron(2, {}, 5000);
+  for (int c = 0; c < 64; ++c) wide.components[c] = 7;
+  for (int c = 0; c < 13; ++c) narrow.components[c] = 7;
+  saveNetwork(file, {wide, narrow});
+  std::string rows;
+  for (int i = 0; i < 3; ++i) rows += filledRow(1, 7, 13);
+  writeText(data, rows);
+  ToolRun run = runTool({"classify", file, data});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "oculon: " + data + ": the rows hold at most 13 components, but the neurons of " + file +
+                         " hold values up to component 64 (c63); rows for this network give all of them (write 0 "
+                         "for a component that is 0)\n");
+
+  // One row of all 64 is enough: the others end in zeros on purpose.
+  writeText(data, rows + filledRow(1, 7, 64));
+  run = runTool({"classify", file, data});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Rows as wide as the components the neurons use.
+  saveNetwork(file, {narrow});
+  writeText(data, rows);
+  run = runTool({"classify", file, data});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).at(1), "1,1,2,0,known");
+}
+
+// Spreadsheet programs start UTF-8 CSV with a byte-order mark, which was
+// reported as an invisible character before the first number.
+TEST_F(ClassifyCommandTest, AByteOrderMarkBeforeTheFirstRowIsSkipped) {
+  writeText(data, "\xEF\xBB\xBF" + filledRow(2, 12));
+  ToolRun run = runTool({"classify", file, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).at(1), "1,2,2,512,known");
+  writeText(data, "\xEF\xBB\xBF" "category,c0\n" + filledRow(2, 12));
+  run = runTool({"classify", file, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).at(1), "2,2,2,512,known");
+}
+
 // A bar on standard error, and standard output exactly as without one.
 TEST_F(ClassifyCommandTest, ProgressBarGoesToStandardErrorOnly) {
   writeText(data, filledRow(1, 0) + filledRow(2, 12));

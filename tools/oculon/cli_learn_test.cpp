@@ -1,4 +1,6 @@
 // oculon learn: the strategies and their settings reach the network.
+#include <cstdio>
+
 #include "tools/oculon/cli_test_support.h"
 
 namespace oculon::cli::testing {
@@ -65,11 +67,14 @@ TEST_F(LearnCommandTest, PassesStopWhenOneCommitsNothingOrAtTheLimit) {
   writeText(data, filledRow(1, 0) + filledRow(1, 20) + filledRow(2, 10));
   ToolRun run = runTool({"learn", data, "-o", file});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "3 passes\n3 rows, 3 neurons\n");
+  EXPECT_EQ(run.out,
+            "passes: 3\nrows: 3\nneurons: 3 of 2048 (0 degenerate)\nunknown: 0 rows (0.0%)\n"
+            "wrong: 0 rows (0.0%)\ntaught with different categories: 0 views (0 rows)\n");
   EXPECT_EQ(learnt().size(), 3u);
   run = runTool({"learn", data, "-o", file, "--passes", "1"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "1 pass\n3 rows, 2 neurons\n");
+  EXPECT_EQ(lines(run.out).at(0), "passes: 1");
+  EXPECT_EQ(lines(run.out).at(2), "neurons: 2 of 2048 (0 degenerate)");
   EXPECT_EQ(learnt().size(), 2u);
 }
 
@@ -84,7 +89,7 @@ TEST_F(LearnCommandTest, AutoCategoryNumbersEachRowNoNeuronRecognises) {
   writeText(data, filledRow(0, 0) + filledRow(0, 100) + filledRow(0, 200));
   const ToolRun run = runTool({"learn", data, "-o", file, "--strategy", "auto-category"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "next category 4\n3 rows, 3 neurons\n");
+  EXPECT_EQ(run.out, "next category: 4\nrows: 3\nneurons: 3 of 2048 (0 degenerate)\nunknown: 0 rows (0.0%)\n");
   const std::vector<NeuronRecord> n = learnt();
   ASSERT_EQ(n.size(), 3u);
   for (uint16_t i = 0; i < 3; ++i) EXPECT_EQ(n[i].category, i + 1);
@@ -96,7 +101,8 @@ TEST_F(LearnCommandTest, KnnScoreGivesEachRowItsMeanDistanceToTheNearest) {
   writeText(data, "category\n" + filledRow(0, 0) + filledRow(0, 1) + filledRow(0, 3));
   const ToolRun run = runTool({"learn", data, "-o", file, "--strategy", "knn-score", "--k", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "row,score\n2,16\n3,16\n4,32\n3 rows, 3 neurons\n");
+  EXPECT_EQ(run.out,
+            "row,score\n2,16\n3,16\n4,32\n\nrows: 3\nneurons: 3 of 2048 (0 degenerate)\nnot stored: 0 rows (0.0%)\n");
 }
 
 // The first row no neuron recognises is learnt with the base category + 1
@@ -110,6 +116,87 @@ TEST_F(LearnCommandTest, CategoryTargetCountsFromTheBaseCategory) {
   const std::vector<NeuronRecord> n = learnt();
   ASSERT_FALSE(n.empty());
   EXPECT_EQ(n[0].category, 41 | CATEGORY_DEGENERATE);
+}
+
+// 2100 rows 10 apart with fields of at most 5: each needs a neuron of its
+// own, and the last 52 find none free.  learn printed "2048 neurons" and
+// exited 0 without a word.
+TEST_F(LearnCommandTest, AFullNetworkIsOneWarningLineAndStrictMakesItStatusThree) {
+  std::string text;
+  for (int i = 0; i < 2100; ++i) text += filledRow(1 + i % 2, static_cast<uint16_t>(10 * i), 1);
+  writeText(data, text);
+  const std::string warning =
+      "oculon: warning: the network is full (2048 of 2048 neurons); after learning, 52 of 2100 training rows are "
+      "unknown\n";
+  ToolRun run = runTool({"learn", data, "-o", file, "--max-field", "5"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, warning);
+  EXPECT_NE(run.out.find("neurons: 2048 of 2048 (0 degenerate)\nunknown: 52 rows (2.5%)\nwrong: 0 rows (0.0%)\n"),
+            std::string::npos)
+      << run.out;
+
+  std::remove(file.c_str());
+  run = runTool({"learn", data, "-o", file, "--max-field", "5", "--strict"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, warning);
+  EXPECT_EQ(learnt().size(), 2048u) << "the file is written all the same";
+}
+
+// The same view taught as 1 and as 2: each pass shrinks the neurons that
+// fire for it to degenerate ones and commits another, until the network is
+// full of them; nothing said so.
+TEST_F(LearnCommandTest, AViewTaughtWithTwoCategoriesIsReported) {
+  writeText(data, filledRow(1, 10) + filledRow(2, 10) + filledRow(1, 200) + filledRow(3, 100));
+  ToolRun run = runTool({"learn", data, "-o", file});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "oculon: warning: the network is full (2048 of 2048 neurons); after learning, 1 of 4 training rows is "
+            "wrong; 1 view was taught with different categories (2 rows)\n");
+  EXPECT_NE(run.out.find("neurons: 2048 of 2048 (2046 degenerate)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("wrong: 1 row (25.0%)\ntaught with different categories: 1 view (2 rows)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(runTool({"learn", data, "-o", file, "--strict"}).status, 3);
+}
+
+TEST_F(LearnCommandTest, ANetworkThatAnswersEveryRowAsTaughtWarnsOfNothing) {
+  writeText(data, clusters());
+  const ToolRun run = runTool({"learn", data, "-o", file, "--strict"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("unknown: 0 rows (0.0%)\nwrong: 0 rows (0.0%)\n"), std::string::npos) << run.out;
+}
+
+// Rows taught no category of their own: a full network leaves rows unknown.
+TEST_F(LearnCommandTest, AutoCategoryWarnsOfRowsAFullNetworkLeftUnknown) {
+  std::string text;
+  for (int i = 0; i < 2050; ++i) text += filledRow(0, static_cast<uint16_t>(30 * i), 1);
+  writeText(data, text);
+  const ToolRun run = runTool({"learn", data, "-o", file, "--strategy", "auto-category", "--max-field", "10"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "oculon: warning: the network is full (2048 of 2048 neurons); after learning, 2 of 2050 training rows "
+            "are unknown\n");
+}
+
+// Rows past the capacity were not stored, and their scores are distances to
+// other rows only.
+TEST_F(LearnCommandTest, KnnScoreWarnsOfRowsNotStored) {
+  std::string text;
+  for (int i = 0; i < 2050; ++i) text += filledRow(0, static_cast<uint16_t>(i), 1);
+  writeText(data, text);
+  const ToolRun run = runTool({"learn", data, "-o", file, "--strategy", "knn-score", "--strict"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err,
+            "oculon: warning: the network is full: 2 of 2050 rows were not stored, and their scores count only "
+            "the first 2048\n");
+}
+
+TEST_F(LearnCommandTest, AByteOrderMarkBeforeTheColumnNamesIsSkipped) {
+  writeText(data, "\xEF\xBB\xBF" + clusters());
+  const ToolRun run = runTool({"learn", data, "-o", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("rows: 30\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

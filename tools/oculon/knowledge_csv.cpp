@@ -58,18 +58,28 @@ class Reader {
         if (!key.empty()) directive(row, key);
         continue;
       }
-      if (!columnsNamed && k_.neurons.empty() && startsWithCategoryName(row)) {
+      if (!columnsNamed && k_.neurons.empty() && cellNames(row.cells[0], "category")) {
         columnsNamed = true;
+        refuseDataColumns(row);
         continue;
       }
       neuron(row);
     }
+    // An empty network still comes with the rows export writes around it.
+    if (k_.neurons.empty() && !k_.project && !k_.projectRegisters && !k_.header && !k_.freeNeuron)
+      throw BadInput::in(text_.name(), "no neuron rows and no # rows of an exported network: nothing to import");
     return k_;
   }
 
  private:
-  static bool startsWithCategoryName(const CsvRow& row) {
-    return row.cells[0] == "category" || row.cells[0] == "Category";
+  // Rows of data (a category, then components) read as neurons would turn
+  // components 0 and 1 into context and field.
+  void refuseDataColumns(const CsvRow& row) {
+    if (row.cells.size() < 2 || !cellNames(row.cells[1], "context"))
+      throw text_.fault(row, 2,
+                        "the columns are those of rows of data (a category, then components), not of "
+                        "neurons as oculon export writes them (category, context, field, degenerate, "
+                        "components); oculon learn teaches a network from rows of data");
   }
 
   void neuron(const CsvRow& row) {

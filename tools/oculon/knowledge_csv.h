@@ -26,8 +26,10 @@ namespace oculon::cli {
 std::string knowledgeToCsv(const Knowledge& k);
 
 // BadInput, naming the row and column, for anything a knowledge file cannot
-// hold.  A text with a #project row starts from blank names; one without
-// starts from the library's new project.
+// hold, for columns named as rows of data name them (a category, then
+// components) and for a text that holds nothing an exported file holds.
+// A text with a #project row starts from blank names; one without starts
+// from the library's new project.
 Knowledge knowledgeFromCsv(CsvText& text);
 
 }  // namespace oculon::cli

@@ -31,11 +31,13 @@ void pointAt(uint16_t index) {
 }  // namespace
 
 Knowledge loadKnowledge(const std::string& path) {
+  // Knowledge files have no signature and loading takes any file, so a file
+  // that is not what the library writes is refused before anything is
+  // loaded, with the library's reason.
+  if (NX_CheckBRN(path.c_str(), nullptr) < 0) throw BadInput(NX_LastFileError());
   NX_Init();
   const uint16_t count = NX_LoadBRN(path.c_str());
-  // The library loads what a file holds and tells what is wrong with it: a
-  // file it cannot open or read, or one that is no knowledge file of 2048
-  // neurons, is refused here.
+  // A file that changed since the check.
   if (*NX_LastFileError() != '\0') throw BadInput(NX_LastFileError());
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

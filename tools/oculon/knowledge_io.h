@@ -9,7 +9,7 @@ namespace oculon::cli {
 
 // Starts the engine afresh, loads FILE into it and reads back all that the
 // file holds.  BadInput, with the library's failure text, when it cannot be
-// opened or read or is not a knowledge file of 2048 neurons.
+// opened or read or NX_CheckBRN refuses it (then before anything is loaded).
 Knowledge loadKnowledge(const std::string& path);
 
 // Starts the engine afresh and puts `k` into it, so that saving it writes

@@ -1,13 +1,16 @@
 // oculon learn DATA.csv -o FILE.brn: batch learning from rows of data.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "tools/oculon/commands.h"
 #include "tools/oculon/data_rows.h"
 #include "tools/oculon/knowledge_io.h"
+#include "tools/oculon/learn_report.h"
 #include "tools/oculon/output_files.h"
 #include "tools/oculon/progress.h"
 
@@ -27,6 +30,7 @@ struct LearnOptions {
   int target = 0;
   int k = 1;
   int passes = 0;  // 0: until a pass commits nothing
+  bool strict = false;
 };
 
 const std::map<std::string, uint16_t> kStrategies = {{"supervised", STRATEGY_SUPERVISED},
@@ -57,13 +61,15 @@ class Learner {
     settings_.strategy = kStrategies.at(o.strategy);
   }
 
+  // What the strategy has to say before the report: the next category, or
+  // the scores.
   std::string run() {
     switch (settings_.strategy) {
-      case STRATEGY_SUPERVISED: return supervised();
+      case STRATEGY_SUPERVISED: supervised(); return "";
       case STRATEGY_AUTO_CATEGORY:
         settings_.parameterA = static_cast<uint16_t>(o_.firstCategory);
         learnAll();
-        return "next category " + std::to_string(settings_.parameterA) + "\n";
+        return "next category: " + std::to_string(settings_.parameterA) + "\n";
       case STRATEGY_CATEGORY_TARGET:
         settings_.parameterA = static_cast<uint16_t>(o_.firstCategory);
         settings_.parameterB = static_cast<uint16_t>(o_.target);
@@ -78,16 +84,20 @@ class Learner {
         std::string scores = "row,score\n";
         for (size_t i = 0; i < rows_.size(); ++i)
           scores += std::to_string(rows_[i].row) + "," + std::to_string(records[i].left) + "\n";
-        return scores;
+        return scores + "\n";
       }
     }
   }
+
+  // Passes made by supervised(); the library makes its own for the other
+  // strategies and does not tell how many.
+  std::optional<size_t> passes() const { return passes_; }
 
  private:
   // Passes in chunks: each chunk is one pass of NX_LearnVectors over its
   // rows (parameter B = 1), so the chunks of a pass make one pass over all
   // rows, and passes repeat until one commits nothing.
-  std::string supervised() {
+  void supervised() {
     settings_.parameterA = static_cast<uint16_t>(o_.category);
     settings_.parameterB = 1;
     std::vector<VectorRecord> records(std::min(kChunk, rows_.size()));
@@ -104,7 +114,7 @@ class Learner {
       ++passes;
       if (NX_Read(REG_COMMITTED) == before || passes == o_.passes) break;
     }
-    return std::to_string(passes) + (passes == 1 ? " pass\n" : " passes\n");
+    passes_ = static_cast<size_t>(passes);
   }
 
   std::vector<VectorRecord> learnAll() {
@@ -118,7 +128,36 @@ class Learner {
   const LearnOptions& o_;
   const std::vector<DataRow>& rows_;
   LearnSettings settings_{};
+  std::optional<size_t> passes_;
 };
+
+// The network just made, measured against the rows it was taught.  Rows
+// stored one a neuron (knn-score) are only counted against the capacity:
+// their neurons have fields of 0 and are not meant to recognise.
+LearnReport examine(const LearnOptions& o, const std::vector<DataRow>& rows, const Learner& learner,
+                    uint16_t capacity) {
+  LearnReport r;
+  r.rows = rows.size();
+  r.passes = learner.passes();
+  r.neurons = NX_Read(REG_COMMITTED);
+  r.capacity = capacity;
+  r.degenerate = countDegenerate();
+  if (o.strategy == "knn-score") {
+    r.notStored = rows.size() > capacity ? rows.size() - capacity : 0;
+    return r;
+  }
+  // Only supervised learning teaches categories that the answers can be
+  // held against.
+  const bool taught = o.strategy == "supervised";
+  const auto fixed = static_cast<uint16_t>(o.category);
+  const Answers a = answerAgain(rows, fixed, taught);
+  r.unknown = a.unknown;
+  if (taught) {
+    r.wrong = a.wrong;
+    r.conflicts = findConflicts(rows, fixed);
+  }
+  return r;
+}
 
 // Options that belong to other strategies are refused rather than ignored.
 void checkOptions(const CLI::App& cmd, const LearnOptions& o) {
@@ -185,16 +224,31 @@ void addLearnCommand(CLI::App& app) {
   cmd->add_option("--target", o->target, "category-target: the number of categories to aim at")
       ->check(CLI::Range(1, 65535));
   cmd->add_option("--k", o->k, "knn-score: nearest neurons averaged")->check(CLI::Range(1, 2048))->capture_default_str();
+  cmd->add_flag("--strict", o->strict,
+                "Exit with status 3 when the network is full or does not answer every training row as "
+                "taught (the knowledge file is still written)");
+  cmd->footer(
+      "After learning, every row is recognised again in radial-basis mode and the summary gives the "
+      "passes, the neurons (of the capacity) and the degenerate ones, the rows still unknown (no "
+      "neuron fires) or wrong (the best match has another category), and identical rows taught with "
+      "different categories.  A full network, or rows unknown or wrong, add one warning line on "
+      "standard error.");
   cmd->callback([cmd, o] {
     checkOptions(*cmd, *o);
+    refuseFolder(o->output);
     const std::vector<DataRow> rows = readDataFile(o->data);
     checkRows(*o, rows);
-    NX_Init();
+    const uint16_t capacity = NX_Init();
     NX_InitProject();
-    const std::string report = Learner(*o, rows).run();
+    Learner learner(*o, rows);
+    const std::string said = learner.run();
     saveKnowledge(o->output);
-    writeText("-", report + std::to_string(rows.size()) + " rows, " + std::to_string(NX_Read(REG_COMMITTED)) +
-                       " neurons\n");
+    const LearnReport report = examine(*o, rows, learner, capacity);
+    writeText("-", said + report.summary());
+    const std::string warning = report.warning();
+    if (warning.empty()) return;
+    std::fprintf(stderr, "oculon: warning: %s\n", warning.c_str());
+    if (o->strict) throw FellShort();
   });
 }
 
