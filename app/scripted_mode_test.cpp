@@ -41,10 +41,12 @@ TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
     QString option, file, reason;
   };
   const Case cases[] = {
-      {"--knowledge", missing, "cannot be read: No such file or directory"},
+      {"--knowledge", missing, "cannot open " + missing + ": No such file or directory"},
       {"--knowledge", text, "is not a knowledge file: it is 22 bytes long"},
-      {"--background", dir.path() + "/missing.jpg", "cannot be read as a picture"},
-      {"--background", picture, "cannot be read as a picture"},
+      {"--background", dir.path() + "/missing.jpg", "cannot open " + dir.path() + "/missing.jpg: No such file"},
+      {"--background", picture, "Not a JPEG file"},
+      {"--test-drive", missing, "No such file or directory"},
+      {"--test-drive", text, "is not a knowledge file: it is 22 bytes long"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = runRoadmind({"--drive", "10", c.option, c.file});
