@@ -121,5 +121,25 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window;
 };
 
+// The main window started from the build's own folder: the demonstration
+// road and knowledge, and the shipped roads.
+class DemoWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString program = buildBin();
+    ASSERT_EQ(loadCarPictures(*findTemplateFolder(program), cars), "");
+    window = std::make_unique<MainWindow>(library(), program, *findTemplateFolder(program), cars, &dialogs);
+    window->start();
+    window->show();
+    window->road()->setFocus();
+  }
+  void press(int key, int times = 1) {
+    for (int i = 0; i < times; ++i) window->keyPressed(key);
+  }
+
+  ScriptedDialogs dialogs;
+  QVector<QPixmap> cars;
+  std::unique_ptr<MainWindow> window;
+};
 
 }  // namespace roadmind
