@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
                                                            : roadmind::demoKnowledgePath(paths->dataFolder);
   window.start(backgroundFile, startKnowledge);
   window.show();
-  if (window.help() != nullptr) window.help()->raise();
+  if (!scripted && window.help() != nullptr) window.help()->raise();
   if (options.isSet(play)) {
     const QString problem = window.play(options.value(play));
     if (!problem.isEmpty()) {

@@ -58,6 +58,15 @@ TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
   }
 }
 
+// --screenshot into a folder that cannot be written exited 1 without a word.
+TEST(ScriptedModeTest, ScreenshotThatCannotBeWrittenSaysWhy) {
+  const QString shot = "/nonexistent-folder/shot.png";
+  const ProgramRun r = runRoadmind({"--screenshot", shot});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join("|").toStdString();
+  EXPECT_TRUE(r.errorLines[0].startsWith("roadmind: cannot write " + shot + ": ")) << r.errorLines[0].toStdString();
+}
+
 TEST(ScriptedModeTest, UsableFilesDrive) {
   const ProgramRun r = runRoadmind({"--drive", "20", "--knowledge", demoKnowledgePath(buildBin()), "--background",
                           demoBackgroundPath(buildBin())});

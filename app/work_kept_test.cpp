@@ -138,6 +138,30 @@ TEST_F(WorkKeptTest, RecoveryCopyHoldsWhatIsUnsavedAndGoesWithACleanExit) {
   EXPECT_TRUE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty()) << "a clean exit removes it";
 }
 
+// A recovery copy is knowledge like any other: one the library's check
+// refuses is not loaded, and the network stays.
+TEST_F(WorkKeptTest, RecoveryCopyTheLibraryRefusesIsNotBroughtBack) {
+  const QString root = dir.path() + "/recovery";
+  const QString left = root + "/session-1";
+  ASSERT_TRUE(QDir().mkpath(left));
+  for (const auto& [name, text] : {std::pair{"/knowledge.brn", "Left at the big tree.\n"}, {"/details.ini", "[knowledge]\nneurons=3\n"}}) {
+    QFile f(left + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  const NetworkContents demo = NetworkContents::read(library());
+  MainWindow again(library(), buildBin(), *findTemplateFolder(buildBin()), cars, &dialogs);
+  again.keepRecoveryCopies(root);
+  dialogs.answers = {true};
+  again.start();
+  ASSERT_EQ(dialogs.questions.size(), 1);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0], "The lessons could not be brought back: " + left +
+                                     "/knowledge.brn is not a knowledge file: it is 22 bytes long, a knowledge file 1070134.");
+  EXPECT_EQ(difference(demo, NetworkContents::read(library())), "");
+  EXPECT_FALSE(QFileInfo::exists(left)) << "offered once";
+}
+
 // A real Roadmind is given lessons and a road, killed, and started again:
 // the network and the road come back exactly.
 TEST(RecoveryTest, KilledRoadmindsLessonsAndRoadComeBackExactly) {
