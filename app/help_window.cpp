@@ -72,11 +72,11 @@ The status bar counts laps, unknown views, steps off the road and lessons;
 <ol>
 <li>Choose <b>Expert</b>. Put the car on a straight, pointing along the road, and press
 <b>Enter</b>: straight on.</li>
-<li>Run with <b>/</b>. When the car leaves the road in a bend, stop it, press <b>Backspace</b>
-until it stands where the bend begins, turn it with the arrow of the bend until it points
-along the road, and press <b>Enter</b>.</li>
-<li>Run again. Where it leaves the road on the other side, do the same with the other
-arrow. Then let it run: it drives the lap.</li>
+<li>Run with <b>/</b>. When the car leaves the road in a bend, stop it with <b>Esc</b>, press
+<b>Backspace</b> until it stands where the bend begins (ten presses or so), turn it with the
+arrow of the bend until it points along the road, and press <b>Enter</b>.</li>
+<li>Run again, and where it leaves the road next, do the same. Most roads then go round;
+where one still goes wrong, teach that place the same way.</li>
 </ol>
 )";
 
