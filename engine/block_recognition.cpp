@@ -4,6 +4,7 @@
 // the fired flags and the firing list, which stay as they are.
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "engine/distance_kernels.h"
 #include "engine/engine.h"
@@ -15,33 +16,96 @@ namespace {
 constexpr int kNeuronsPerVectorSaved = 32;
 }  // namespace
 
-bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
+size_t Engine::blockDistanceWords() const {
+  return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons);
+}
+
+bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe) {
   // A vector under way (the index away from 0, or components waiting) must
   // end through the registers; in save-and-restore mode components are
   // written into the pointer neuron.
   if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ ||
-      store_.committed == 0 || !store_.storedNarrow())
+      store_.committed == 0 || !store_.narrow())
     return false;
+  activeKernels();  // chosen here, before any thread reads the choice
+  setup.everyoneFires = (status_ & STATUS_KNN) != 0;
+  setup.maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
+  setup.allInContext = allInContext();
+  std::fill_n(setup.inContext, (store_.committed + 63) / 64, 0);
+  if (!setup.allInContext)
+    for (int n = 0; n < store_.committed; ++n)
+      if (store_.context[n] == globalContext_) setup.inContext[n / 64] |= 1ull << (n % 64);
+  // Bounds serve the call when they prune the first vector well.
+  setup.prune = false;
+  if (!noPruning_ && probe != nullptr && store_.committed >= kLeastPrunedNeurons) {
+    std::vector<uint16_t> scratch(blockScratchWords());
+    uint8_t query[kComponents];
+    uint16_t bits = 0;
+    for (int k = 0; k < kComponents; ++k) {
+      bits |= probe[k];
+      query[k] = static_cast<uint8_t>(probe[k]);
+    }
+    setup.prune = bits <= 0xFF && comparedWithBounds(setup, probe, query, 1, scratch.data()) * 4 <= store_.committed;
+  }
+  if (setup.prune) return true;
   // After a change the store is rearranged first, which costs about what
   // blocks save on one vector per 32 neurons: not worth it for fewer.
   if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed)
     return false;
   store_.updateInterleaved();
-  activeKernels();  // chosen here, before any thread reads the choice
-  setup.everyoneFires = (status_ & STATUS_KNN) != 0;
-  setup.maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
-  setup.allInContext = allInContext();
-  std::fill(std::begin(setup.inContext), std::end(setup.inContext), 0);
-  if (!setup.allInContext)
-    for (int n = 0; n < store_.committed; ++n)
-      if (store_.context[n] == globalContext_) setup.inContext[n / 64] |= 1ull << (n % 64);
   return true;
 }
 
+int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query,
+                               int matches, uint16_t* scratch) const {
+  const DistanceKernels& k = activeKernels();
+  const int committed = store_.committed;
+  const int words = (committed + 63) / 64;
+  uint16_t* bound = scratch + blockDistanceWords();
+  uint16_t* list = bound + neurons() + kGroupNeurons;
+  uint16_t* listed = list + neurons();
+  alignas(16) uint8_t means[kMeanGroups];
+  NeuronStore::groupMeans(values, means);
+  k.groupBounds(store_.means, means, committed, setup.maxNorm, bound);
+  auto inContext = [&](int i) { return setup.allInContext ? ~0ull : setup.inContext[i]; };
+  int count = 0;
+  auto gather = [&](uint16_t limit) {
+    count = 0;
+    for (int i = 0; i < words; ++i)
+      for (uint64_t m = k.atMostMask(bound + 64 * i, std::min(64, committed - 64 * i), limit) & inContext(i); m != 0;
+           m &= m - 1)
+        list[count++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
+  };
+  if (!setup.everyoneFires) {
+    // Only neurons whose bound is below their field can fire.
+    for (int i = 0; i < words; ++i)
+      for (uint64_t m = k.belowMask(bound + 64 * i, store_.influenceField + 64 * i, std::min(64, committed - 64 * i)) &
+                        inContext(i);
+           m != 0; m &= m - 1)
+        list[count++] = static_cast<uint16_t>(64 * i + __builtin_ctzll(m));
+  } else if (matches > 0) {
+    // The `matches` best: a limit under which at least that many bounds
+    // lie, then every neuron whose bound does not exceed the distance the
+    // last of the best of those reaches.
+    uint32_t limit = k.minimum(bound, committed, 0xFFFF);
+    for (;;) {
+      gather(static_cast<uint16_t>(limit));
+      if (count >= matches || limit == 0xFFFF) break;
+      limit = std::min<uint32_t>(0xFFFF, limit * 2 + 16);
+    }
+    if (count == 0) return 0;  // no neuron in context
+    k.packedDistancesOf(store_.packed, query, list, count, setup.maxNorm, listed);
+    std::nth_element(listed, listed + std::min(count, matches) - 1, listed + count);
+    gather(listed[std::min(count, matches) - 1]);
+  }
+  return count;
+}
+
 void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
-                            int matches, VectorResult* results) const {
+                            int matches, VectorResult* results, uint16_t* scratch) const {
   alignas(64) uint8_t bytes[kBlockVectors][kComponents];
-  alignas(64) uint16_t distances[kBlockVectors][kNeurons];
+  // The kernels may write up to the next multiple of 8 neurons.
+  const size_t stride = static_cast<size_t>(neurons()) + kGroupNeurons;
   const uint8_t* queries[kBlockVectors];
   uint16_t* out[kBlockVectors];
   int owner[kBlockVectors];
@@ -57,13 +121,31 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
     results[i].served = bits <= 0xFF;
     if (!results[i].served) continue;
     queries[served] = bytes[served];
-    out[served] = distances[served];
+    out[served] = scratch + served * stride;
     owner[served++] = i;
   }
   if (served == 0) return;
-  activeKernels().blockDistances(store_.interleaved, queries, served, store_.committed,
-                                 setup.maxNorm, out);
-  for (int s = 0; s < served; ++s) readOut(setup, distances[s], matches, results[owner[s]]);
+  const DistanceKernels& k = activeKernels();
+  const int committed = store_.committed;
+  if (!setup.prune) {
+    k.blockDistances(store_.interleaved, queries, served, committed, setup.maxNorm, out);
+  } else {
+    // Neurons not compared get the distance 0xFFFF, which no 8-bit
+    // distance reaches: they neither fire nor come before a compared one.
+    uint16_t* list = scratch + blockDistanceWords() + neurons() + kGroupNeurons;
+    for (int s = 0; s < served; ++s) {
+      const int compared = comparedWithBounds(setup, vectors[owner[s]], queries[s], matches, scratch);
+      if (compared * 4 > committed) {
+        k.packedDistances(store_.packed, queries[s], committed, setup.maxNorm, out[s]);
+        continue;
+      }
+      std::fill_n(out[s], committed, uint16_t{0xFFFF});
+      uint16_t* listed = list + neurons();
+      k.packedDistancesOf(store_.packed, queries[s], list, compared, setup.maxNorm, listed);
+      for (int i = 0; i < compared; ++i) out[s][list[i]] = listed[i];
+    }
+  }
+  for (int s = 0; s < served; ++s) readOut(setup, out[s], matches, results[owner[s]]);
 }
 
 void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
@@ -72,7 +154,7 @@ void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matc
   const int committed = store_.committed;
   // The entries of the firing list, in neuron order, are the neurons that
   // fire; taking an entry removes it from the set.
-  uint64_t remaining[kNeurons / 64];
+  uint64_t remaining[kMostNeuronWords];
   bool disagree = false;
   uint32_t best = k.fire(distance, store_.influenceField, store_.category,
                          setup.allInContext ? nullptr : setup.inContext, setup.everyoneFires,

@@ -7,6 +7,7 @@
 
 #include "engine/firing_list.h"
 #include "engine/neuron_store.h"
+#include "engine/pruning.h"
 #include "oculon.h"
 
 namespace oculon::engine {
@@ -29,18 +30,39 @@ struct BlockSetup {
   bool everyoneFires;  // nearest-neighbour mode
   bool maxNorm;
   bool allInContext;
-  uint64_t inContext[kNeurons / 64];  // unless allInContext: the neurons in context
+  bool prune;  // distances only where lower bounds cannot rule a neuron out
+  uint64_t inContext[kMostNeuronWords];  // unless allInContext: the neurons in context
 };
 
+// An engine of a chain of 1 to 31 chips answers as one chip of 2048 neurons
+// a chip: every rule that names the chip's 2048 neurons names the chain's.
+// Its state is zero (not present) until enable() and initialise(); its
+// arrays live in storage the owner gives it.
 class Engine {
  public:
+  // The storage an engine of `chips` chips needs, 64-byte aligned.
+  static constexpr size_t storageBytes(int chips) {
+    return NeuronStore::bytesFor(chips * kChipNeurons) + FiringList::bytesFor(chips * kChipNeurons) +
+           Pruning::bytesFor(chips * kChipNeurons);
+  }
+  // Lays the engine's arrays out in `storage` (zero-filled, storageBytes
+  // long) for `chips` chips; the engine must be in its zero state.
+  void attach(uint8_t* storage, int chips);
+  int chips() const { return store_.neurons / kChipNeurons; }
+  int neurons() const { return store_.neurons; }
+
   // Read and write a register.  A write returns 0 for register 12 once the
-  // engine is present, 2048 otherwise; before enable() writes change nothing.
+  // engine is present, the number of neurons otherwise; before enable()
+  // writes change nothing.
   uint16_t read(uint16_t reg);
   int32_t write(uint16_t reg, uint16_t value);
+  // Exactly what `count` reads of register 4 do (in save-and-restore mode:
+  // step the neuron pointer, which stops past the last neuron).
+  void stepPointer(int count);
 
   void enable() { present_ = 1; }
-  // Reset and region defaults; 2048, or 0 when the engine is not present.
+  // Reset and region defaults; the number of neurons, or 0 when the engine
+  // is not present.
   uint16_t initialise();
 
   // Broadcasts min(count, 256) values (the last through register 2), then
@@ -69,14 +91,24 @@ class Engine {
   // rearranging the store after a change) and readies the store for them.
   // Until the engine next changes, recogniseBlock() only reads it and may
   // run on several threads at once.
-  bool prepareBlocks(BlockSetup& setup, int vectors);
+  // `scratch` holds blockScratchWords() words, one block's distances and
+  // bounds.  `probe`, the first vector to come, tells whether lower bounds
+  // of the distances pay (it may be null).
+  bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe = nullptr);
+  size_t blockScratchWords() const { return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons; }
   void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
-                      int matches, VectorResult* results) const;
+                      int matches, VectorResult* results, uint16_t* scratch) const;
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
-  // register sequence it stands for.
+  // register sequence it stands for, and the pruned paths with the plain
+  // ones.
   void setRegisterPathOnly(bool on) { registerPathOnly_ = on; }
+  void setPruning(bool on) { noPruning_ = !on; }
+  // How many distances the last pruned recognition worked out, and of how
+  // many neurons (0 and 0 after an unpruned one).
+  int lastComputed() const { return lastComputed_; }
+  int lastCandidates() const { return lastCompared_; }
   uint16_t capacity() const { return capacity_; }
   void setCapacity(uint16_t c) { capacity_ = c; }
 
@@ -87,6 +119,11 @@ class Engine {
   void reset();
   void regionDefaults();
   void advanceIndex() { index_ = static_cast<uint16_t>((index_ + 1) & 0xFF); }
+  // After every access but a pointer reset the pointer stops just past the
+  // last neuron.
+  void clampPointer() {
+    if (pointer_ > neurons()) pointer_ = static_cast<uint16_t>(neurons());
+  }
   // Whether every committed neuron is in context, so that passes need not
   // test it; kept until a context, the global context or the committed
   // prefix changes.
@@ -103,17 +140,48 @@ class Engine {
   void flushPending();
   // Adds components first..first+count-1 of a vector to the accumulators.
   void accumulateVector(const uint16_t* values, int first, int count);
+  // Stores them into the ready neuron, if there is one.
+  void storeInReadyNeuron(const uint16_t* values, int first, int count);
   void evaluate();
+  // pruned_recognition.cpp.  Does what accumulating a whole 8-bit vector
+  // from index 0 and evaluating it do, working out only the distances that
+  // decide something, when the store and the mode allow; false when it did
+  // nothing.
+  bool evaluateWithBounds(const uint16_t* values);
+  // Works out the distances it left, where something is about to read or
+  // change them.
+  void settleBeforeWrite(uint16_t reg);
+  void settleAll();
+  void settleNeuron(int n);
+  void settleList();
+  void settleBelow(uint16_t limit);
+  // Works out what learning's search for the nearest neuron in context
+  // below `limit` reads.
+  void settleNearest(uint16_t limit);
+  void resolveList();
+  // The read-out of register 4 in normal mode (`nearest`: register 3's
+  // answer just before it).
+  uint16_t takeBestMatch(uint16_t* nearest = nullptr);
+  void dropPruned() { pruning_.lazy = pruning_.lazyList = false; }
+  // Works out the listed neurons' distances into their accumulators and,
+  // where lazy, their firing-list entries.
+  void workOut(int count);
   // learning.cpp
   void learn(uint16_t category);
   // block_recognition.cpp
+  size_t blockDistanceWords() const;
+  // Lists in the scratch the neurons whose distances to the vector must be
+  // compared in full to serve `matches` best matches; returns how many.
+  int comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query, int matches,
+                         uint16_t* scratch) const;
   void readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
                VectorResult& result) const;
 
   NeuronStore store_;
   FiringList firing_;
+  Pruning pruning_;
   uint16_t index_;        // component index, 0..255
-  uint16_t pointer_;      // neuron pointer, 0..2048
+  uint16_t pointer_;      // neuron pointer, 0 to the number of neurons
   uint16_t minField_;
   uint16_t maxField_;
   uint16_t globalContext_;
@@ -135,6 +203,9 @@ class Engine {
   uint16_t pendingStart_;
   uint16_t pendingCount_;
   bool registerPathOnly_;
+  bool noPruning_;
+  int lastComputed_;
+  int lastCompared_;
   bool contextKnown_;
   bool allInContext_;
 };
