@@ -173,5 +173,18 @@ TEST_F(PanelPresentTest, PanelNamesNeuronsInWordsWithALegendNumbersAndTooltips) 
   EXPECT_EQ(panel()->firingTitle(), "Firing neurons, nearest first");
 }
 
+// The README's picture (scripts/screenshot.sh: 36 steps) showed the panel
+// on a uniform straight; 36 steps from the start the car is in the middle
+// of the first bend and the panel turns it.
+TEST_F(PanelPresentTest, ReadmePictureShowsThePanelMidCurve) {
+  for (int i = 0; i < 36; ++i) window->trainer().nextMove();
+  EXPECT_TRUE(panel()->answerText().startsWith("turn left")) << panel()->answerText().toStdString();
+  const QImage& seen = panel()->seenPicture();
+  int grass = 0, road = 0;
+  for (int i = 0; i < 256; ++i) (qBlue(seen.pixel(i % 16, i / 16)) < 96 ? grass : road) += 1;
+  EXPECT_GT(grass, 8) << "the bend's edge is in view";
+  EXPECT_GT(road, 8);
+}
+
 }  // namespace
 }  // namespace roadmind

@@ -37,6 +37,12 @@ TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
     f.write("Left at the big tree.\n");
   }
   const QString missing = dir.path() + "/missing.brn";
+  const QString actions = dir.path() + "/actions.txt";
+  {
+    QFile f(actions);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("key Return\njump 3 4\n");
+  }
   struct Case {
     QString option, file, reason;
   };
@@ -47,6 +53,8 @@ TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
       {"--background", picture, "Not a JPEG file"},
       {"--test-drive", missing, "No such file or directory"},
       {"--test-drive", text, "is not a knowledge file: it is 22 bytes long"},
+      {"--play", actions, ":2: cannot play \"jump 3 4\""},
+      {"--play", dir.path() + "/missing.txt", "No such file or directory"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = runRoadmind({"--drive", "10", c.option, c.file});
