@@ -79,7 +79,7 @@ py::array_t<int64_t> indexArray(std::vector<T>&& values) {
   return arrayOwning(std::move(values), {count});
 }
 
-Learning learnVectors(py::handle vectorsGiven, py::handle categoriesGiven, const BatchSettings& given) {
+Learning learnVectors(Engine& engine, py::handle vectorsGiven, py::handle categoriesGiven, const BatchSettings& given) {
   const Words vectors = vectorsFrom(vectorsGiven, "vectors");
   const py::ssize_t count = vectors.shape(0);
   checkCount(count);
@@ -101,7 +101,7 @@ Learning learnVectors(py::handle vectorsGiven, py::handle categoriesGiven, const
     py::gil_scoped_release released;
     const auto records = recordsFor(vectors, taughtColumn);
     const auto rows = static_cast<uint16_t>(count);
-    std::lock_guard<std::mutex> lock(engineMutex());
+    EngineHeld held(engine);
     if (supervised) {
       passes = learnCountingPasses(records.get(), rows, settings, given.settings.parameterB == 1);
     } else {
@@ -128,7 +128,7 @@ Learning learnVectors(py::handle vectorsGiven, py::handle categoriesGiven, const
   return learning;
 }
 
-Recognition recogniseVectors(py::handle vectorsGiven, int matches) {
+Recognition recogniseVectors(Engine& engine, py::handle vectorsGiven, int matches) {
   if (matches < 1 || matches > 5)
     throw py::value_error("matches must be 1 to 5, not " + std::to_string(matches));
   const Words vectors = vectorsFrom(vectorsGiven, "vectors");
@@ -144,7 +144,7 @@ Recognition recogniseVectors(py::handle vectorsGiven, int matches) {
     uint8_t summary[RECO_SUMMARY_BYTES] = {};
     summary[RECO_SUMMARY_MATCHES] = static_cast<uint8_t>(matches);
     {
-      std::lock_guard<std::mutex> lock(engineMutex());
+      EngineHeld held(engine);
       result = NX_RecoVectors(reinterpret_cast<uint16_t*>(records.get()), static_cast<uint16_t>(count), summary);
     }
     for (py::ssize_t i = 0; i < count; ++i) {
@@ -165,7 +165,7 @@ Recognition recogniseVectors(py::handle vectorsGiven, int matches) {
 }
 
 // Recognises (n, 284) VectorRecords in place: no copy in or out.
-int recogniseRecords(py::handle recordsGiven, int matches) {
+int recogniseRecords(Engine& engine, py::handle recordsGiven, int matches) {
   if (matches < 0 || matches > 5)
     throw py::value_error("matches must be 0 to 5, not " + std::to_string(matches));
   if (!py::isinstance<Words>(recordsGiven))
@@ -181,7 +181,7 @@ int recogniseRecords(py::handle recordsGiven, int matches) {
   py::gil_scoped_release released;
   uint8_t summary[RECO_SUMMARY_BYTES] = {};
   summary[RECO_SUMMARY_MATCHES] = static_cast<uint8_t>(matches);
-  std::lock_guard<std::mutex> lock(engineMutex());
+  EngineHeld held(engine);
   return NX_RecoVectors(words, static_cast<uint16_t>(count), summary);
 }
 
@@ -306,15 +306,25 @@ void defineBatches(py::module_& m, EngineClass& engine) {
       .def_readonly("distances", &Recognition::distances, "numpy.ndarray: (n, matches), nearest first; 0xFFFF past the firing neurons.")
       .def_readonly("categories", &Recognition::categories, "numpy.ndarray: (n, matches) category words; 0xFFFF for none.")
       .def_readonly("identifiers", &Recognition::identifiers, "numpy.ndarray: (n, matches) neuron identifiers (neuron index + 1).")
-      .def_readonly("counters", &Recognition::counters, "numpy.ndarray: (256,) best matches counted per category; 0 counts no match.");
+      .def_readonly("counters", &Recognition::counters, "numpy.ndarray: (256,) best matches counted per category; 0 counts no match.")
+      .def(py::pickle(
+          [](const Recognition& r) {
+            return py::make_tuple(r.result, r.status, r.distances, r.categories, r.identifiers, r.counters);
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 6) throw py::value_error("not the state of a pickled Recognition");
+            return Recognition{t[0].cast<int>(), t[1].cast<py::array_t<uint16_t>>(),
+                               t[2].cast<py::array_t<uint16_t>>(), t[3].cast<py::array_t<uint16_t>>(),
+                               t[4].cast<py::array_t<uint16_t>>(), t[5].cast<py::array_t<int32_t>>()};
+          }));
 
   engine
       .def(
           "learn_vectors",
-          [](Engine&, const ArrayArgument& vectors, const OptionalArrayArgument& categories,
+          [](Engine& self, const ArrayArgument& vectors, const OptionalArrayArgument& categories,
              const StrategyArgument& strategy, const std::string& norm, long long minField,
              long long maxField, long long a, long long b) {
-            return learnVectors(vectors.object, categories.object,
+            return learnVectors(self, vectors.object, categories.object,
                                 batchSettings(strategy.object, norm, minField, maxField, a, b));
           },
           py::arg("vectors"), py::arg("categories") = py::none(), py::kw_only(),
@@ -339,8 +349,8 @@ void defineBatches(py::module_& m, EngineClass& engine) {
           "identical views taught with different categories.")
       .def(
           "recognise_vectors",
-          [](Engine&, const ArrayArgument& vectors, int matches) {
-            return recogniseVectors(vectors.object, matches);
+          [](Engine& self, const ArrayArgument& vectors, int matches) {
+            return recogniseVectors(self, vectors.object, matches);
           },
           py::arg("vectors"), py::arg("matches") = 5,
           "Recognises a batch of vectors in one call (NX_RecoVectors).\n\n"
@@ -351,8 +361,8 @@ void defineBatches(py::module_& m, EngineClass& engine) {
           "each vector's best matches, and the counters per category.")
       .def(
           "recognise_records",
-          [](Engine&, const ArrayArgument& records, int matches) {
-            return recogniseRecords(records.object, matches);
+          [](Engine& self, const ArrayArgument& records, int matches) {
+            return recogniseRecords(self, records.object, matches);
           },
           py::arg("records"), py::arg("matches") = 5,
           "Recognises VectorRecords in place, without copies.\n\n"

@@ -5,10 +5,12 @@
 
 #include <utility>
 
+#include "engine_object.h"
+
 namespace oculon::python {
 
-// The type of the one engine object; its methods are added by the parts.
-struct Engine {};
+// The engine type (the process engine and engines of their own); its
+// methods are added by the parts.
 using EngineClass = pybind11::class_<Engine>;
 
 // A property's getter and setter made as methods are, so that their

@@ -9,7 +9,6 @@
 #include "arguments.h"
 #include "arrays.h"
 #include "bindings.h"
-#include "engine_lock.h"
 #include "file_errors.h"
 #include "image.h"
 #include "region.h"
@@ -85,8 +84,9 @@ std::unique_ptr<Image> readFile(py::handle path, bool jpeg) {
   auto image = std::make_unique<Image>();
   std::string failure;
   {
+    // Pictures belong to no engine, and the failure text to the thread:
+    // files are read and written in parallel.
     py::gil_scoped_release released;
-    std::lock_guard<std::mutex> lock(engineMutex());
     if (jpeg)
       JPEGFileToVX(bytes.c_str(), &image->record());
     else
@@ -106,7 +106,6 @@ void writeFile(Image& image, py::handle path, int quality, bool jpeg) {
   std::string failure;
   {
     py::gil_scoped_release released;
-    std::lock_guard<std::mutex> lock(engineMutex());
     if (jpeg)
       VXToJPEGFile(&image.record(), bytes.c_str(), quality);
     else
@@ -234,6 +233,22 @@ void defineImages(py::module_& m) {
           },
           "tuple[int, int, int]: aux1, aux2, aux3: the scan grid (positions a row, rows) after "
           "a region scan, the decoder's output size and rows after a JPEG read.")
+      .def(py::pickle(
+          // A pickled Image owns a copy of the pixels, whatever the original
+          // borrowed: pictures go to other processes (Dask's workers) whole.
+          [](py::object self) {
+            const VXImage& r = self.cast<Image&>().record();
+            return py::make_tuple(pixelView(self).attr("copy")(), r.aux1, r.aux2, r.aux3);
+          },
+          [](const py::tuple& state) {
+            if (state.size() != 4) throw py::value_error("not the state of a pickled Image");
+            auto image = imageFromArray(state[0], true);
+            VXImage& r = image->record();
+            r.aux1 = state[1].cast<uint16_t>();
+            r.aux2 = state[2].cast<uint16_t>();
+            r.aux3 = state[3].cast<uint16_t>();
+            return image;
+          }))
       .def(
           "grey_subsample",
           [](Image& image, const RegionArgument& region) {

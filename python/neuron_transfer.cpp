@@ -31,12 +31,12 @@ struct Neurons {
 
 uint16_t* words(NeuronRecord& record) { return reinterpret_cast<uint16_t*>(&record); }
 
-Neurons exportNeurons() {
+Neurons exportNeurons(Engine& engine) {
   std::vector<uint16_t> components, categories, fields, contexts;
   py::ssize_t count;
   {
     py::gil_scoped_release released;
-    std::lock_guard<std::mutex> lock(engineMutex());
+    EngineHeld held(engine);
     count = NX_Read(REG_COMMITTED);
     components.resize(static_cast<size_t>(count) * OCULON_COMPONENTS);
     categories.resize(count);
@@ -64,7 +64,7 @@ Words columnOr(py::handle given, const char* what, py::ssize_t count, uint16_t f
   return column;
 }
 
-uint16_t importNeurons(const py::object& first, const py::object& categoriesGiven,
+uint16_t importNeurons(Engine& engine, const py::object& first, const py::object& categoriesGiven,
                        const py::object& fieldsGiven, const py::object& contextsGiven) {
   py::object componentsGiven = py::reinterpret_borrow<py::object>(first);
   py::object categoriesObject = py::reinterpret_borrow<py::object>(categoriesGiven);
@@ -81,14 +81,11 @@ uint16_t importNeurons(const py::object& first, const py::object& categoriesGive
   }
   const Words components = vectorsFrom(componentsGiven, "components");
   const py::ssize_t count = components.shape(0);
-  uint16_t capacity;
-  {
-    EngineCall call;
-    capacity = static_cast<uint16_t>(NX_EngineChips() * OCULON_NEURONS);
-  }
-  if (count > capacity)
-    throw py::value_error("the store holds at most " + std::to_string(capacity) + " neurons, not " +
-                          std::to_string(count));
+  if (count > engine.capacity())
+    throw py::value_error("this engine holds at most " + std::to_string(engine.capacity()) +
+                          " neurons (" + std::to_string(engine.chips()) +
+                          (engine.chips() == 1 ? " chip" : " chips") + "), not " + std::to_string(count) +
+                          ": an Engine of more chips holds 2048 a chip");
   const Words categories = columnFrom(categoriesObject, "categories", count);
   for (py::ssize_t n = 0; n < count; ++n)
     if (categories.data()[n] == 0)
@@ -96,7 +93,7 @@ uint16_t importNeurons(const py::object& first, const py::object& categoriesGive
                             std::to_string(n) + " is 0");
   uint16_t maxField, context;
   {
-    EngineCall call;
+    EngineCall call(engine);
     maxField = NX_Read(REG_MAX_INFLUENCE_FIELD);
     context = NX_Read(REG_GLOBAL_CONTEXT);
   }
@@ -107,7 +104,7 @@ uint16_t importNeurons(const py::object& first, const py::object& categoriesGive
   uint16_t committed;
   {
     py::gil_scoped_release released;
-    std::lock_guard<std::mutex> lock(engineMutex());
+    EngineHeld held(engine);
     // What forgetting resets besides the neurons.
     const uint16_t minField = NX_Read(REG_MIN_INFLUENCE_FIELD);
     const uint16_t maxFieldNow = NX_Read(REG_MAX_INFLUENCE_FIELD);
@@ -170,15 +167,15 @@ void defineNeuronTransfer(py::module_& m, EngineClass& engine) {
       });
 
   engine
-      .def("export_neurons", [](Engine&) { return exportNeurons(); },
+      .def("export_neurons", [](Engine& self) { return exportNeurons(self); },
            "Copies the committed neurons out.\n\n"
            "The engine's registers, region and project record stay as they were.\n\n"
            "Returns\n-------\nNeurons\n    Arrays of their own, one row a neuron.")
       .def(
           "import_neurons",
-          [](Engine&, const ArrayArgument& components, const OptionalArrayArgument& categories,
+          [](Engine& self, const ArrayArgument& components, const OptionalArrayArgument& categories,
              const OptionalArrayArgument& fields, const OptionalArrayArgument& contexts) {
-            return importNeurons(components.object, categories.object, fields.object, contexts.object);
+            return importNeurons(self, components.object, categories.object, fields.object, contexts.object);
           },
           py::arg("components"), py::arg("categories") = py::none(), py::arg("fields") = py::none(),
           py::arg("contexts") = py::none(),
@@ -197,7 +194,7 @@ void defineNeuronTransfer(py::module_& m, EngineClass& engine) {
           "given.\n\n"
           "Returns\n-------\nint\n    The committed count afterwards, n.\n\n"
           "Raises\n------\nValueError, TypeError\n    Rows of the wrong shape or type, a "
-          "category 0, or more rows than the store holds.");
+          "category 0, or more rows than the engine holds (:attr:`capacity`).");
 }
 
 }  // namespace oculon::python

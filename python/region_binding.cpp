@@ -22,12 +22,6 @@ namespace oculon::python {
 
 namespace {
 
-// The grid of the last scan, positions a row and rows, for the maps' sizes.
-struct ScanGrid {
-  uint16_t columns = 0, rows = 0;
-};
-ScanGrid lastGrid;  // guarded by the engine lock
-
 struct RegionScan {
   int result;
   int columns, rows;
@@ -58,7 +52,7 @@ Image& scannable(Image& image) {
   return image;
 }
 
-uint16_t learnRegion(Image& image, py::handle regionGiven, py::handle stepGiven, py::handle areaGiven,
+uint16_t learnRegion(Engine& engine, Image& image, py::handle regionGiven, py::handle stepGiven, py::handle areaGiven,
                      const BatchSettings& given) {
   VXRegion region = regionFrom(regionGiven);
   VXImage& record = scannable(image).record();
@@ -66,13 +60,13 @@ uint16_t learnRegion(Image& image, py::handle regionGiven, py::handle stepGiven,
   const auto [sx, sy] = stepFrom(stepGiven);
   LearnSettings settings = given.settings;
   py::gil_scoped_release released;
-  std::lock_guard<std::mutex> lock(engineMutex());
+  EngineHeld held(engine);
   const uint16_t committed = VX_LearnRegion(&record, &region, x0, y0, w, h, sx, sy, &settings.norm);
-  lastGrid = {record.aux1, record.aux2};
+  engine.lastGrid = {record.aux1, record.aux2};
   return committed;
 }
 
-RegionScan recogniseRegion(Image& image, py::handle regionGiven, py::handle stepGiven,
+RegionScan recogniseRegion(Engine& engine, Image& image, py::handle regionGiven, py::handle stepGiven,
                            py::handle areaGiven, int matches) {
   if (matches < 1 || matches > 5)
     throw py::value_error("matches must be 1 to 5, not " + std::to_string(matches));
@@ -86,9 +80,9 @@ RegionScan recogniseRegion(Image& image, py::handle regionGiven, py::handle step
     py::gil_scoped_release released;
     uint8_t summary[RECO_SUMMARY_BYTES] = {};
     summary[RECO_SUMMARY_MATCHES] = static_cast<uint8_t>(matches);
-    std::lock_guard<std::mutex> lock(engineMutex());
+    EngineHeld held(engine);
     result = VX_RecoRegion(&record, &region, x0, y0, w, h, sx, sy, summary);
-    lastGrid = {record.aux1, record.aux2};
+    engine.lastGrid = {record.aux1, record.aux2};
     std::memcpy(counters.data(), summary + RECO_SUMMARY_COUNTERS, 256 * sizeof(int32_t));
   }
   return RegionScan{result, record.aux1, record.aux2, arrayOwning(std::move(counters), {256})};
@@ -97,11 +91,11 @@ RegionScan recogniseRegion(Image& image, py::handle regionGiven, py::handle step
 // A new map image of the given size, or of the last scan's grid times
 // `scale`; then `build` fills it.
 template <typename Build>
-std::unique_ptr<Image> buildMap(py::handle width, py::handle height, int xScale, int yScale, Build build) {
+std::unique_ptr<Image> buildMap(Engine& engine, py::handle width, py::handle height, int xScale, int yScale, Build build) {
   ScanGrid grid;
   {
-    EngineCall call;
-    grid = lastGrid;
+    EngineCall call(engine);
+    grid = engine.lastGrid;
   }
   auto map = std::make_unique<Image>();
   VXImage& r = map->record();
@@ -113,7 +107,7 @@ std::unique_ptr<Image> buildMap(py::handle width, py::handle height, int xScale,
   r.width = static_cast<uint16_t>(w);
   r.height = static_cast<uint16_t>(h);
   py::gil_scoped_release released;
-  std::lock_guard<std::mutex> lock(engineMutex());
+  EngineHeld held(engine);
   build(r);
   return map;
 }
@@ -167,15 +161,27 @@ void defineRegions(py::module_& m, EngineClass& engine) {
       .def_readonly("columns", &RegionScan::columns, "int: Positions a row.")
       .def_readonly("rows", &RegionScan::rows, "int: Rows of positions.")
       .def_readonly("counters", &RegionScan::counters,
-                    "numpy.ndarray: (256,) best matches counted per category.");
+                    "numpy.ndarray: (256,) best matches counted per category.")
+      .def("__repr__",
+           [](const RegionScan& s) {
+             return "<RegionScan: " + std::to_string(s.columns) + " x " + std::to_string(s.rows) +
+                    " positions, result " + std::to_string(s.result) + ">";
+           })
+      .def(py::pickle(
+          [](const RegionScan& s) { return py::make_tuple(s.result, s.columns, s.rows, s.counters); },
+          [](const py::tuple& t) {
+            if (t.size() != 4) throw py::value_error("not the state of a pickled RegionScan");
+            return RegionScan{t[0].cast<int>(), t[1].cast<int>(), t[2].cast<int>(),
+                              t[3].cast<py::array_t<int32_t>>()};
+          }));
 
   engine
       .def(
           "learn_region",
-          [](Engine&, Image& image, const RegionArgument& region, const StepArgument& step,
+          [](Engine& self, Image& image, const RegionArgument& region, const StepArgument& step,
              const AreaArgument& area, const StrategyArgument& strategy, const std::string& norm,
              long long minField, long long maxField, long long a, long long b) {
-            return learnRegion(image, region.object, step.object, area.object,
+            return learnRegion(self, image, region.object, step.object, area.object,
                                batchSettings(strategy.object, norm, minField, maxField, a, b));
           },
           py::arg("image"), py::arg("region"), py::arg("step"), py::arg("area") = py::none(),
@@ -194,9 +200,9 @@ void defineRegions(py::module_& m, EngineClass& engine) {
           "Returns\n-------\nint\n    The committed count afterwards.")
       .def(
           "recognise_region",
-          [](Engine&, Image& image, const RegionArgument& region, const StepArgument& step,
+          [](Engine& self, Image& image, const RegionArgument& region, const StepArgument& step,
              const AreaArgument& area, int matches) {
-            return recogniseRegion(image, region.object, step.object, area.object, matches);
+            return recogniseRegion(self, image, region.object, step.object, area.object, matches);
           },
           py::arg("image"), py::arg("region"), py::arg("step"), py::arg("area") = py::none(),
           py::arg("matches") = 5,
@@ -212,11 +218,11 @@ void defineRegions(py::module_& m, EngineClass& engine) {
           "Returns\n-------\nRegionScan")
       .def(
           "result_map",
-          [](Engine&, const std::string& kind, const OptionalSizeArgument& width,
+          [](Engine& self, const std::string& kind, const OptionalSizeArgument& width,
              const OptionalSizeArgument& height, long long scale) {
             const uint16_t type = mapType(kind);
             const uint16_t s = word(scale, "scale");
-            return buildMap(width.object, height.object, 1, 1, [&](VXImage& r) {
+            return buildMap(self, width.object, height.object, 1, 1, [&](VXImage& r) {
               r.aux1 = s;
               VX_BuildTransform(type, &r);
             });
@@ -234,11 +240,11 @@ void defineRegions(py::module_& m, EngineClass& engine) {
           "Returns\n-------\nImage")
       .def(
           "code_map",
-          [](Engine&, long long blockWidth, long long blockHeight, const OptionalSizeArgument& width,
+          [](Engine& self, long long blockWidth, long long blockHeight, const OptionalSizeArgument& width,
              const OptionalSizeArgument& height) {
             const uint16_t bw = word(blockWidth, "block_width"), bh = word(blockHeight, "block_height");
             if (bw == 0 || bh == 0) throw py::value_error("blocks must be at least 1 x 1");
-            return buildMap(width.object, height.object, bw, bh,
+            return buildMap(self, width.object, height.object, bw, bh,
                             [&](VXImage& r) { VX_BuildCodeTransform(&r, bw, bh); });
           },
           py::arg("block_width"), py::arg("block_height"), py::arg("width") = py::none(),
@@ -252,10 +258,10 @@ void defineRegions(py::module_& m, EngineClass& engine) {
           "Returns\n-------\nImage")
       .def(
           "release_scan",
-          [](Engine&) {
-            EngineCall call;
+          [](Engine& self) {
+            EngineCall call(self);
             VX_Close();
-            lastGrid = {};
+            self.lastGrid = {};
           },
           "Frees the last scan's buffer.");
 }

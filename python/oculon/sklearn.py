@@ -1,17 +1,23 @@
 """RBFNetworkClassifier: the Oculon network as a scikit-learn classifier.
 
-The network is one per process, so an estimator keeps its own neurons (the
-``components_``, ``categories_``, ``fields_`` and ``contexts_`` arrays) and
-loads them into ``oculon.engine`` each time it predicts: any number of
-fitted estimators answer correctly side by side.  Fitting and predicting
-take the engine over (it is reset), so whatever the caller had taught it
-directly is gone afterwards.
+An estimator owns its engines: ``fit`` learns in an engine of its own
+(``oculon.Engine``) with as many chips as the training views need, and
+``predict`` recognises in it without loading anything.  ``oculon.engine``,
+the process engine, is never touched, so any number of fitted estimators
+answer side by side with whatever the caller keeps there.
+
+An estimator pickles its neurons (the ``components_``, ``categories_``,
+``fields_`` and ``contexts_`` arrays), not its engines: an unpickled copy,
+in this process or another (a Dask worker), makes an engine from them at
+its first ``predict``.
 """
 
+import contextlib
 import numbers
+import os
 import threading
 import warnings
-from typing import Any, Optional
+from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -24,18 +30,82 @@ from . import _oculon
 
 __all__ = ["RBFNetworkClassifier"]
 
-_engine = _oculon.engine
-# Loading an estimator's neurons and recognising with them is one step for
-# every other thread of the process.
-_turn = threading.Lock()
-# NX_RecoVectors takes at most 65535 vectors a call.
+# NX_RecoVectors and NX_LearnVectors take at most 65535 vectors a call.
 _BATCH = 65535
 _MAX_CATEGORY = 0x7FFF
 
 
+def _chips_for(neurons: int) -> int:
+    """The fewest chips that hold `neurons` neurons (at least one)."""
+    return max(1, -(-neurons // _oculon.NEURONS))
+
+
+class _Engines:
+    """Engines holding one fitted network, each lent to one predicting
+    thread at a time.
+
+    A thread that finds every engine lent makes another from the network,
+    up to one per processor (at least two); past that it waits for one to
+    come back, without the interpreter lock.  So predictions from several
+    threads run at the same time, each in an engine of its own, and no
+    more engines are made than the processors can use.
+    """
+
+    def __init__(self, make: Callable[[], _oculon.Engine], first: Optional[_oculon.Engine]) -> None:
+        self._make = make
+        self._free: List[_oculon.Engine] = [first] if first is not None else []
+        self._made = len(self._free)
+        self._most = max(2, os.cpu_count() or 1)
+        self._returned = threading.Condition()
+
+    @contextlib.contextmanager
+    def lend(self) -> Iterator[_oculon.Engine]:
+        with self._returned:
+            while not self._free and self._made >= self._most:
+                self._returned.wait()
+            engine = self._free.pop() if self._free else None
+            if engine is None:
+                self._made += 1
+        if engine is None:
+            try:
+                engine = self._make()
+            except BaseException:
+                with self._returned:
+                    self._made -= 1
+                    self._returned.notify()
+                raise
+        try:
+            yield engine
+        finally:
+            with self._returned:
+                self._free.append(engine)
+                self._returned.notify()
+
+
+def _maker(components: npt.NDArray[np.uint16], categories: npt.NDArray[np.uint16],
+           fields: npt.NDArray[np.uint16], contexts: npt.NDArray[np.uint16],
+           chips: int) -> Callable[[], _oculon.Engine]:
+    """A function that makes an engine holding these neurons.  It keeps the
+    arrays, not the estimator, so that the estimator and its engines are
+    freed as soon as the estimator is."""
+    def make() -> _oculon.Engine:
+        engine = _oculon.Engine(chips=chips)
+        engine.import_neurons(components, categories, fields, contexts)
+        return engine
+    return make
+
+
+def _with_passes(learnt: _oculon.Learning, passes: int) -> _oculon.Learning:
+    """`learnt` with its passes replaced by `passes` (those of every engine
+    the learning went through)."""
+    return _oculon._learning_from_state((
+        learnt.committed, learnt.next_category, learnt.scores, learnt.capacity, learnt.degenerate,
+        passes, learnt.unknown, learnt.wrong, learnt.conflicting_views, learnt.conflicting_rows))
+
+
 class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc]
-    """A network of up to 2048 radial-basis-function neurons of 256
-    components, as a scikit-learn classifier.
+    """A network of radial-basis-function neurons of 256 components, 2048
+    a chip on a chain of up to 31 chips, as a scikit-learn classifier.
 
     Each neuron holds a prototype view, a class and an influence field: in
     radial-basis mode a neuron answers a view that lies within its field of
@@ -46,9 +116,12 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     strategy : {"supervised", "store"}
         "supervised" teaches the training views in passes until one commits
         no neuron: a view that no neuron of its class holds becomes a new
-        neuron, and fields shrink where classes meet.  "store" writes every
-        training view as a neuron (at most 2048), which in nearest-neighbour
-        mode is the 1-nearest-neighbour rule.
+        neuron, and fields shrink where classes meet.  It starts on one
+        chip; when the network fills while training views are still
+        unknown, learning goes on in a longer chain (the neurons moved
+        over), up to `max_chips`.  "store" writes every training view as a
+        neuron, on as many chips as they need (2048 views a chip), which in
+        nearest-neighbour mode is the 1-nearest-neighbour rule.
     max_field : int, 1 to 65535
         The largest influence field of a new neuron: its field is the
         distance to the nearest neuron of another class, at most this
@@ -72,6 +145,10 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         strings, and never one of the classes.  ``predict`` then returns an
         array of one dtype, the result type of the classes and
         `unknown_label` (``-1`` with integer classes keeps an integer array).
+    max_chips : int, 1 to 31
+        The longest chain the network may take (2048 neurons a chip, about
+        3 MB of memory a chip and engine): "store" refuses more training
+        views than it holds, "supervised" stops growing there.
 
     Attributes
     ----------
@@ -80,23 +157,35 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     components_, categories_, fields_, contexts_ : numpy.ndarray
         The neurons: (n, 256) prototypes and (n,) category words (bit 15
         marks a degenerate neuron), influence fields and contexts.
+    chips_ : int
+        The chips of the fitted network: the fewest that hold its neurons.
     learning_ : oculon.Learning or None
-        What "supervised" learning left (None for "store"): passes,
-        committed and degenerate neurons, the training views still unknown
-        or wrong in radial-basis mode, and identical views taught with
-        different categories.
+        What "supervised" learning left (None for "store"): passes (over
+        every chain it went through), committed neurons against the
+        capacity of the chain it learnt in, degenerate neurons, the training
+        views still unknown or wrong in radial-basis mode, and identical
+        views taught with different categories.
 
     Warns
     -----
     sklearn.exceptions.ConvergenceWarning
         From ``fit`` with "supervised", naming the counts, when the network
-        is full or training views are still unknown or wrong afterwards.
+        is full at `max_chips` chips (or a longer chain stopped helping), or
+        training views are still unknown or wrong afterwards.
 
     Notes
     -----
     At most 256 features (they become the components, zeros after the
-    last), 32767 classes and, for "supervised", 65535 training views (one
-    batch of the network).
+    last), 32767 classes, for "store" 2048 training views a chip (63488 on
+    31 chips) and for "supervised" 65535 training views (one batch of the
+    network).
+
+    **Engines and threads.**  ``fit`` leaves the estimator with the engine
+    it made; ``predict`` lends it to the calling thread for the call.  A
+    thread that finds it lent makes another engine from the neurons (up to
+    one per processor, at least two; further threads wait for one), so
+    predictions from several threads run at the same time, each with the
+    interpreter lock released while the network recognises.
 
     **Choosing max_field.**  A new neuron's field is the distance to the
     nearest neuron of another class, at most `max_field`, so `max_field`
@@ -133,7 +222,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
 
     def __init__(self, strategy: str = "supervised", max_field: int = 0x4000, min_field: int = 2,
                  norm: str = "l1", scale: str = "minmax", mode: str = "nearest",
-                 unknown_label: Any = None) -> None:
+                 unknown_label: Any = None, max_chips: int = 31) -> None:
         self.strategy = strategy
         self.max_field = max_field
         self.min_field = min_field
@@ -141,6 +230,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.scale = scale
         self.mode = mode
         self.unknown_label = unknown_label
+        self.max_chips = max_chips
 
     def _check_parameters(self) -> None:
         choices = {"strategy": ("supervised", "store"), "norm": ("l1", "max"),
@@ -149,10 +239,12 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             if getattr(self, name) not in allowed:
                 raise ValueError("%s must be one of %s, not %r"
                                  % (name, ", ".join(map(repr, allowed)), getattr(self, name)))
-        for name in ("max_field", "min_field"):
+        for name, most in (("max_field", 0xFFFF), ("min_field", 0xFFFF),
+                           ("max_chips", _oculon.MAX_CHIPS)):
             value = getattr(self, name)
-            if not isinstance(value, (int, np.integer)) or not 1 <= value <= 0xFFFF:
-                raise ValueError("%s must be an integer from 1 to 65535, not %r" % (name, value))
+            if (isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer))
+                    or not 1 <= value <= most):
+                raise ValueError("%s must be an integer from 1 to %d, not %r" % (name, most, value))
         if self.mode == "rbf" and self.unknown_label is None:
             raise ValueError('mode="rbf" needs unknown_label, the answer for views no neuron '
                              'knows: an integer that is not a class, such as -1, for classes '
@@ -231,9 +323,15 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.classes_ = classes
         if self.mode == "rbf":
             self._prediction_dtype()
-        if self.strategy == "store" and views.shape[0] > _oculon.NEURONS:
-            raise ValueError('strategy="store" keeps at most 2048 training views, not %d'
-                             % views.shape[0])
+        count = views.shape[0]
+        most = self.max_chips * _oculon.NEURONS
+        if self.strategy == "store" and count > most:
+            raise ValueError('strategy="store" keeps at most %d training views with max_chips=%d '
+                             '(one a neuron, 2048 a chip, 31 chips at most), not %d'
+                             % (most, self.max_chips, count))
+        if self.strategy == "supervised" and count > _BATCH:
+            raise ValueError('strategy="supervised" teaches at most 65535 training views (one '
+                             'batch of the network), not %d' % count)
         if self.scale == "minmax":
             self.data_min_ = views.min(axis=0)
             span = views.max(axis=0) - self.data_min_
@@ -243,30 +341,87 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.context_ = 1 | (_oculon.CONTEXT_MAX_NORM if self.norm == "max" else 0)
 
         if self.strategy == "store":
-            count = len(categories)
             self.components_ = components
             self.categories_ = categories
             self.fields_ = np.full(count, self.max_field, np.uint16)
             self.contexts_ = np.full(count, self.context_, np.uint16)
+            self.chips_ = _chips_for(count)
             self.learning_: Optional[_oculon.Learning] = None
+            make = self._engine_maker()
+            self._engines = _Engines(make, make())
             return self
 
-        with _turn:
-            _engine.init()
-            learnt = _engine.learn_vectors(components, categories, strategy="supervised",
-                                           norm=self.norm, min_field=self.min_field,
-                                           max_field=self.max_field)
-            neurons = _engine.export_neurons()
+        engine, learnt, why_full = self._learn(components, categories)
+        neurons = engine.export_neurons()
         self.components_ = neurons.components
         self.categories_ = neurons.categories
         self.fields_ = neurons.fields
         self.contexts_ = neurons.contexts
+        self.chips_ = _chips_for(len(neurons))
         self.learning_ = learnt
+        # The network moves to the fewest chips that hold it.
+        make = self._engine_maker()
+        self._engines = _Engines(make, engine if engine.chips == self.chips_ else make())
         unknown, wrong = learnt.unknown, learnt.wrong
         if learnt.full or (unknown is not None and len(unknown)) or (wrong is not None and len(wrong)):
-            warnings.warn("the network did not learn every training view: %s" % learnt,
+            warnings.warn("the network did not learn every training view: %s%s"
+                          % (learnt, "; " + why_full if learnt.full else ""),
                           ConvergenceWarning, stacklevel=2)
         return self
+
+    def _learn(self, components: npt.NDArray[np.uint16],
+               categories: npt.NDArray[np.uint16]) -> Tuple[_oculon.Engine, _oculon.Learning, str]:
+        """Supervised learning from one chip up: while the network fills
+        and leaves training views unknown, the neurons move to a longer
+        chain (long enough for the neurons and those views, at least twice
+        as long) and the learning goes on there.  It stops at max_chips, or
+        when a longer chain left at least as many views unknown as the one
+        before (views that keep displacing each other fill any chain).
+        Returns the engine, what the learning left (with the passes of
+        every chain), and why the chain stopped growing if it is full."""
+        engine = _oculon.Engine(chips=1)
+        passes = 0
+        unknown_before: Optional[int] = None
+        while True:
+            learnt = engine.learn_vectors(components, categories, strategy="supervised",
+                                          norm=self.norm, min_field=self.min_field,
+                                          max_field=self.max_field)
+            passes += learnt.passes or 0
+            unknown = len(learnt.unknown) if learnt.unknown is not None else 0
+            if not learnt.full:
+                why = ""
+            elif engine.chips >= self.max_chips:
+                why = "it is full at max_chips=%d chips" % self.max_chips
+            elif unknown == 0:
+                why = "no training view is left unknown, so a longer chain would not help"
+            elif unknown_before is not None and unknown >= unknown_before:
+                why = ("a chain of %d chips left %d training views unknown, no fewer than the "
+                       "shorter one" % (engine.chips, unknown))
+            else:
+                unknown_before = unknown
+                chips = min(self.max_chips,
+                            max(2 * engine.chips, _chips_for(learnt.committed + unknown)))
+                longer = _oculon.Engine(chips=chips)
+                longer.import_neurons(engine.export_neurons())
+                engine = longer
+                continue
+            return engine, _with_passes(learnt, passes), why
+
+    def _engine_maker(self) -> Callable[[], _oculon.Engine]:
+        return _maker(self.components_, self.categories_, self.fields_, self.contexts_, self.chips_)
+
+    def __getstate__(self) -> Dict[str, Any]:
+        # The neurons, not the engines: an unpickled copy makes its own.
+        state: Dict[str, Any] = dict(super().__getstate__())
+        state.pop("_engines", None)
+        return state
+
+    def __setstate__(self, state: Dict[str, Any]) -> None:
+        super().__setstate__(state)
+        if hasattr(self, "components_"):
+            if not hasattr(self, "chips_"):  # pickled before estimators had chains of chips
+                self.chips_ = _chips_for(len(self.categories_))
+            self._engines = _Engines(self._engine_maker(), None)
 
     def predict(self, X: npt.ArrayLike) -> npt.NDArray[Any]:
         """The class of each view.
@@ -287,14 +442,11 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         views: npt.NDArray[np.float64] = self._validate_data(X, dtype=np.float64, reset=False)
         components = self._components(views)
         words = np.empty(len(components), np.uint16)
-        with _turn:
-            _engine.init()
-            _engine.import_neurons(self.components_, self.categories_, self.fields_,
-                                   self.contexts_)
-            _engine.context = self.context_
-            _engine.nearest_neighbour = self.mode == "nearest"
+        with self._engines.lend() as engine:
+            engine.context = self.context_
+            engine.nearest_neighbour = self.mode == "nearest"
             for start in range(0, len(components), _BATCH):
-                found = _engine.recognise_vectors(components[start:start + _BATCH], matches=1)
+                found = engine.recognise_vectors(components[start:start + _BATCH], matches=1)
                 words[start:start + _BATCH] = found.categories[:, 0]
         known = words != _oculon.NONE
         # Degenerate neurons carry bit 15 over their category.

@@ -78,7 +78,11 @@ def test_supervised_learning_keeps_fewer_neurons_than_views(rng):
 
 @pytest.mark.parametrize("params, X, error, words", [
     ({}, np.zeros((3, 257)), ValueError, "256 features"),
-    ({"strategy": "store"}, np.zeros((2049, 4)), ValueError, "2048"),
+    ({"strategy": "store", "max_chips": 1}, np.zeros((2049, 4)), ValueError, "at most 2048"),
+    ({"strategy": "store"}, np.zeros((63489, 1)), ValueError, "at most 63488"),
+    ({}, np.zeros((65536, 1)), ValueError, "at most 65535"),
+    ({"max_chips": 0}, np.zeros((3, 4)), ValueError, "max_chips"),
+    ({"max_chips": 32}, np.zeros((3, 4)), ValueError, "max_chips"),
     ({"scale": "none"}, -np.ones((3, 4)), ValueError, "integer features"),
     ({"scale": "none"}, np.full((3, 4), 0.5), ValueError, "integer features"),
     ({"strategy": "guess"}, np.zeros((3, 4)), ValueError, "strategy"),
@@ -170,14 +174,16 @@ def test_cross_validation_and_grid_search_score_every_fold(digits, mode):
 
 
 # A full network and views taught with two categories went without a word.
+# (One chip at most: on a chain the network would grow past 2048.)
 def test_a_full_network_warns_with_the_counts(rng):
     from sklearn.exceptions import ConvergenceWarning
     views = rng.integers(0, 256, (2100, 8))
     labels = rng.integers(0, 2, 2100)
     with pytest.warns(ConvergenceWarning) as warned:
-        model = RBFNetworkClassifier(scale="none", max_field=100).fit(views, labels)
+        model = RBFNetworkClassifier(scale="none", max_field=100, max_chips=1).fit(views, labels)
     message = str(warned[0].message)
     assert "2048 of 2048 neurons (full)" in message
+    assert "full at max_chips=1 chips" in message
     assert model.learning_.full and model.learning_.committed == 2048
     assert "%d unknown" % len(model.learning_.unknown) in message
     assert len(model.learning_.unknown) > 0  # views the network had no neuron left for

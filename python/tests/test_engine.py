@@ -8,11 +8,10 @@ def l1(a, b):
     return int(np.abs(a.astype(np.int64) - b.astype(np.int64)).sum())
 
 
-def test_there_is_one_engine_and_no_way_to_make_another():
-    with pytest.raises(TypeError):
-        type(oculon.engine)()
+def test_the_process_engine_is_one_object_of_one_chip():
     assert oculon.engine is oculon.engine
-    assert "one per process" in type(oculon.engine).__doc__
+    assert (oculon.engine.chips, oculon.engine.capacity) == (1, 2048)
+    assert "process engine" in repr(oculon.engine)
 
 
 def test_recognise_answers_the_nearest_category_with_its_distance(engine, rng):
