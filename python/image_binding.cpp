@@ -43,7 +43,9 @@ std::unique_ptr<Image> imageFromArray(py::handle object, bool copy) {
     PyErr_Clear();
     throw py::type_error("pixels must be a uint8 array of shape (height, width) or (height, width, 3)");
   }
-  if (!array.dtype().is(py::dtype::of<uint8_t>()))
+  // By kind and size: numpy makes a new dtype object for an unpickled
+  // array, which is uint8 all the same.
+  if (array.dtype().kind() != 'u' || array.dtype().itemsize() != 1)
     throw py::type_error("pixels must have dtype uint8, not " + std::string(py::str(array.dtype())));
   const bool colour = array.ndim() == 3 && array.shape(2) == 3;
   if (!(array.ndim() == 2 || colour) || array.shape(0) < 1 || array.shape(1) < 1)
