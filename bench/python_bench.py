@@ -8,7 +8,11 @@ Then the store transfers (import_neurons and export_neurons of 1, 512 and
 2048 neurons, held to a cost linear in the neurons moved), and the
 estimator's predict of one row with 2048 neurons beside scikit-learn's
 1-nearest-neighbour predict of one row on the same data, timed in
-alternate rounds: the estimator is held to scikit-learn's time.
+alternate rounds: the estimator is held to scikit-learn's time.  The
+estimator predicts in the engine its fit made, with nothing loaded.
+
+Last, bench/fashion_mnist_bench.py: a real data set held whole in a
+cascade of chips, against scikit-learn in the same run (minutes).
 
 runs the C figures with the Google Benchmark binary and the Python figures
 here, moments apart, and prints each median against its target, in real
@@ -175,6 +179,12 @@ def main():
         pair = lambda v: "%s / %s" % (show(v[0]), show(v[1])) if v else "-"
         verdict = "/".join("met" if v <= t else "MISSED" for v, t in zip(value, target))
         print("%-52s %21s %21s %21s  %s" % (label, pair(value), pair(target), pair(c_value), verdict))
+
+    print()
+    sys.stdout.flush()
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import fashion_mnist_bench
+    fashion_mnist_bench.main()
 
 
 if __name__ == "__main__":

@@ -34,9 +34,13 @@ def test_the_readme_examples_run(tmp_path, monkeypatch):
 def test_mypy_strict_accepts_the_readme_examples(tmp_path):
     program = tmp_path / "readme_examples.py"
     program.write_text(examples())
-    # scikit-learn carries no types; everything else is checked strictly.
+    # scikit-learn carries no types, and Dask's are incomplete (untyped
+    # constructors, names it does not export): both are taken as Any.
+    # Everything else is checked strictly.
     config = tmp_path / "mypy.ini"
-    config.write_text("[mypy]\n[mypy-sklearn.*]\nignore_missing_imports = True\n")
+    config.write_text("[mypy]\n[mypy-sklearn.*]\nignore_missing_imports = True\n"
+                      "[mypy-dask.*]\nfollow_imports = skip\n"
+                      "[mypy-distributed.*]\nfollow_imports = skip\n")
     package_folder = os.path.dirname(os.path.dirname(oculon.__file__))
     run = subprocess.run(
         [sys.executable, "-m", "mypy", "--strict", "--config-file", str(config),
