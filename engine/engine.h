@@ -182,6 +182,8 @@ class Engine {
   // Works out the listed neurons' distances into their accumulators and,
   // where lazy, their firing-list entries.
   void workOut(int count);
+  // Notes how many of the committed neurons a vector compared in full.
+  void noteShare(int compared, int committed);
   // learning.cpp
   void learn(uint16_t category);
   // block_recognition.cpp

@@ -32,6 +32,16 @@ int words(int n) { return (n + 63) / 64; }
 
 }  // namespace
 
+void Engine::noteShare(int compared, int committed) {
+  // The share compared, a running mean over the last vectors or so; one
+  // poor vector after a rest starts the next.
+  pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (compared << 16) / committed / 2) / 8);
+  if (pruning_.share > kPoorShare) {
+    pruning_.cooldown = kCooldown;
+    pruning_.share = kPoorShare;
+  }
+}
+
 void Engine::workOut(int count) {
   const DistanceKernels& k = activeKernels();
   k.packedDistancesOf(store_.packed, pruning_.query, pruning_.neurons, count, pruning_.maxNorm, pruning_.distances);
@@ -103,11 +113,11 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     count = k.raiseAndKeep(store_.fineMeans, queryFine, list, count, maxNorm, bound, fields, limit);
   };
   // Poor: the coarse bounds leave three quarters of the neurons, or the
-  // fine ones half.
+  // fine ones half.  That vector takes the plain path, and counts as
+  // compared in full.
   auto poor = [&](int parts) {
     if (count * 4 <= committed * parts) return false;
-    pruning_.cooldown = kCooldown;
-    pruning_.share = kPoorShare;
+    noteShare(committed, committed);
     return true;
   };
   uint16_t nearest = 0xFFFF;
@@ -147,13 +157,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   }
   lastComputed_ = count;
   lastCompared_ = committed;
-  // The share compared, a running mean over the last vectors or so; one
-  // poor vector after a cooldown starts the next.
-  pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (count << 16) / committed / 2) / 8);
-  if (pruning_.share > kPoorShare) {
-    pruning_.cooldown = kCooldown;
-    pruning_.share = kPoorShare;
-  }
+  noteShare(count, committed);
 
   // What evaluating the vector leaves (startVector() has cleared the
   // accumulators, the fired flags and the list's entries).
