@@ -212,6 +212,8 @@ void BM_DemoRoadScan(benchmark::State& state) {
     benchmark::DoNotOptimize(VX_RecoRegion(&store.road, &region, 0, 0, store.road.width, store.road.height, 4, 4,
                                            summary.data()));
   state.counters["neurons"] = NX_Read(REG_COMMITTED);
+  const auto& e = oculon::library::currentEngine();
+  state.counters["compared"] = plain ? 1.0 : static_cast<double>(e.lastComputed()) / std::max(1, e.lastCandidates());
   VX_Close();
   NX_SelectEngine(nullptr);
 }

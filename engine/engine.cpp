@@ -95,10 +95,7 @@ uint16_t Engine::read(uint16_t reg) {
       if (saveRestore()) result = readSaveRestore(reg);
       break;
     case REG_DISTANCE:
-      if (!saveRestore()) {
-        resolveList();
-        result = firing_.smallestDistance();
-      }
+      if (!saveRestore()) result = smallestDistance();
       break;
     case REG_CATEGORY:
       if (saveRestore()) {

@@ -94,9 +94,9 @@ class Engine {
   // Until the engine next changes, recogniseBlock() only reads it and may
   // run on several threads at once.
   // `scratch` holds blockScratchWords() words, one block's distances and
-  // bounds.  `probe`, the first vector to come, tells whether lower bounds
-  // of the distances pay (it may be null).
-  bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe = nullptr);
+  // bounds.  `probes`, a few of the vectors to come, tell whether lower
+  // bounds of the distances pay.
+  bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const* probes = nullptr, int probeCount = 0);
   size_t blockScratchWords() const {
     return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons + 2 * kListSlack;
   }
@@ -176,6 +176,8 @@ class Engine {
   // The read-out of register 4 in normal mode (`nearest`: register 3's
   // answer just before it).
   uint16_t takeBestMatch(uint16_t* nearest = nullptr);
+  // The read-out of register 3 in normal mode.
+  uint16_t smallestDistance();
   void dropPruned() { pruning_.lazy = pruning_.lazyList = false; }
   // Works out the listed neurons' distances into their accumulators and,
   // where lazy, their firing-list entries.

@@ -1,6 +1,7 @@
 // Registers, single vectors and the engine's settings.
 #include <string>
 
+#include "arguments.h"
 #include "arrays.h"
 #include "bindings.h"
 #include "engine_lock.h"
@@ -47,16 +48,36 @@ uint16_t learn(py::handle vector, long long category) {
   return NX_Read(REG_COMMITTED);
 }
 
-// NX_SaveBRN or NX_LoadBRN; the count, or FileError with the reason.
-uint16_t knowledgeFile(py::handle path, bool save) {
+uint16_t saveKnowledge(py::handle path) {
   const std::string bytes = pathBytes(path);
   std::string failure;
   uint16_t count;
   {
     py::gil_scoped_release released;
     std::lock_guard<std::mutex> lock(engineMutex());
-    count = save ? NX_SaveBRN(bytes.c_str()) : NX_LoadBRN(bytes.c_str());
+    count = NX_SaveBRN(bytes.c_str());
     failure = lastFileError();
+  }
+  raiseIfFailed(failure);
+  return count;
+}
+
+// NX_LoadBRN takes any file and forgets the network before it finds out
+// what the file holds, so a file that is not knowledge is refused by
+// NX_CheckBRN first, while the network is still whole.
+uint16_t loadKnowledge(py::handle path) {
+  const std::string bytes = pathBytes(path);
+  std::string failure;
+  uint16_t count = 0;
+  {
+    py::gil_scoped_release released;
+    std::lock_guard<std::mutex> lock(engineMutex());
+    if (NX_CheckBRN(bytes.c_str(), nullptr) < 0) {
+      failure = lastFileError();
+    } else {
+      count = NX_LoadBRN(bytes.c_str());
+      failure = lastFileError();
+    }
   }
   raiseIfFailed(failure);
   return count;
@@ -107,10 +128,18 @@ void defineEngine(py::module_& m, EngineClass& engine) {
   defineConstants(m);
   engine
       .def("init", [](Engine&) { EngineCall call; return NX_Init(); },
-           "Enables and resets the engine: every neuron forgotten, the influence-field limits "
-           "(2, 0x4000), global context 1, status 0.  Returns the capacity, 2048.")
-      .def("read", [](Engine&, long long reg) { return readRegister(word(reg, "register")); },
-           py::arg("register"), "Reads a register (REG_* numbers); some reads have effects.")
+           "Enables and resets the engine.\n\n"
+           "Every neuron is forgotten; the influence-field limits return to (2, 0x4000), the "
+           "global context to 1, the status to 0 and the region registers to their defaults.\n\n"
+           "Returns\n-------\nint\n    The capacity, 2048.")
+      .def(
+          "read", [](Engine&, long long reg) { return readRegister(word(reg, "register")); },
+          py::arg("register"),
+          "Reads a register.\n\n"
+          "Parameters\n----------\nregister : int\n    A register number, one of the ``REG_*`` "
+          "constants.  Some reads have effects: reading REG_CATEGORY takes the best match from "
+          "the firing list.\n\n"
+          "Returns\n-------\nint\n    The register's 16-bit value; 0xFFFF for an unknown register.")
       .def(
           "write",
           [](Engine&, long long reg, long long value) {
@@ -118,71 +147,104 @@ void defineEngine(py::module_& m, EngineClass& engine) {
             EngineCall call;
             return NX_Write(r, v);
           },
-          py::arg("register"), py::arg("value"), "Writes a register; ignored before init().")
-      .def("recognise", [](Engine&, py::handle vector) { return recognise(vector); },
-           py::arg("vector"),
-           "Recognises one vector of 1 to 256 components (uint16, or integers 0 to 65535).  "
-           "Returns the best match's category word (bit 15 marks a degenerate neuron), or "
-           "oculon.NONE (0xFFFF) when no neuron fired; last_distance gives its distance.")
-      .def("learn", [](Engine&, py::handle vector, long long category) { return learn(vector, category); },
-           py::arg("vector"), py::arg("category"),
-           "Broadcasts the vector and teaches it `category` (0 only shrinks the fields of the "
-           "neurons that fired).  Returns the committed count.")
+          py::arg("register"), py::arg("value"),
+          "Writes a register.\n\n"
+          "Writes are ignored before :meth:`init`.\n\n"
+          "Parameters\n----------\nregister : int\n    A register number, one of the ``REG_*`` "
+          "constants.\nvalue : int\n    0 to 65535.\n\n"
+          "Returns\n-------\nint\n    0 for REG_RESET_POINTER once the engine is initialised, "
+          "else the capacity.")
+      .def(
+          "recognise", [](Engine&, const ArrayArgument& vector) { return recognise(vector.object); },
+          py::arg("vector"),
+          "Recognises one vector.\n\n"
+          "Parameters\n----------\nvector : array_like\n    1 to 256 components: uint16, or "
+          "integers 0 to 65535.\n\n"
+          "Returns\n-------\nint\n    The best match's category word (bit 15, "
+          "CATEGORY_DEGENERATE, marks a degenerate neuron), or NONE (0xFFFF) when no neuron "
+          "fired.  :attr:`last_distance` then gives its distance.")
+      .def(
+          "learn",
+          [](Engine&, const ArrayArgument& vector, long long category) {
+            return learn(vector.object, category);
+          },
+          py::arg("vector"), py::arg("category"),
+          "Broadcasts a vector and teaches it a category.\n\n"
+          "Parameters\n----------\nvector : array_like\n    1 to 256 components: uint16, or "
+          "integers 0 to 65535.\ncategory : int\n    1 to 32767 (bit 15 is the degenerate "
+          "mark); 0 only shrinks the fields of the neurons that fired.\n\n"
+          "Returns\n-------\nint\n    The committed count afterwards.")
       .def("forget", [](Engine&) { EngineCall call; NX_Write(REG_COMMITTED, 0); },
-           "Forgets every neuron; the influence-field limits, global context and status "
-           "return to their reset values too.")
-      .def_property_readonly("committed", [](Engine&) { return readRegister(REG_COMMITTED); },
-                             "Neurons committed.")
-      .def_property_readonly("last_distance", [](Engine&) { return readRegister(REG_LAST_DISTANCE); },
-                             "Distance of the best match of the last recognise(), 0xFFFF if none.")
-      .def_property_readonly("last_category", [](Engine&) { return readRegister(REG_LAST_CATEGORY); },
-                             "Category word of the best match of the last recognise().")
+           "Forgets every neuron.\n\n"
+           "The influence-field limits, global context and status return to their reset "
+           "values too; the region registers and the project record stay.")
+      .def_property_readonly("committed", getter(engine, [](Engine&) { return readRegister(REG_COMMITTED); }),
+                             "int: Neurons committed.")
+      .def_property_readonly("last_distance", getter(engine, [](Engine&) { return readRegister(REG_LAST_DISTANCE); }),
+                             "int: Distance of the best match of the last :meth:`recognise`, "
+                             "0xFFFF if none.")
+      .def_property_readonly("last_category", getter(engine, [](Engine&) { return readRegister(REG_LAST_CATEGORY); }),
+                             "int: Category word of the best match of the last :meth:`recognise`.")
       .def_property("nearest_neighbour",
-                    [](Engine&) { return (readRegister(REG_STATUS) & STATUS_KNN) != 0; },
-                    [](Engine&, bool on) { setBits(REG_STATUS, STATUS_KNN, on); },
-                    "Nearest-neighbour mode: every neuron in context fires, whatever its field.")
+                    getter(engine, [](Engine&) { return (readRegister(REG_STATUS) & STATUS_KNN) != 0; }),
+                    setter(engine, "on", [](Engine&, bool on) { setBits(REG_STATUS, STATUS_KNN, on); }),
+                    "bool: Nearest-neighbour mode: every neuron in context fires, whatever its "
+                    "field.")
       .def_property(
           "norm",
-          [](Engine&) { return (readRegister(REG_GLOBAL_CONTEXT) & CONTEXT_MAX_NORM) ? "max" : "l1"; },
-          [](Engine&, const std::string& norm) {
+          getter(engine, [](Engine&) { return (readRegister(REG_GLOBAL_CONTEXT) & CONTEXT_MAX_NORM) ? "max" : "l1"; }),
+          setter(engine, "norm", [](Engine&, const std::string& norm) {
             if (norm != "l1" && norm != "max")
               throw py::value_error("norm must be \"l1\" or \"max\", not \"" + norm + "\"");
             setBits(REG_GLOBAL_CONTEXT, CONTEXT_MAX_NORM, norm == "max");
-          },
-          "\"l1\": sum of absolute differences; \"max\": largest difference (bit 7 of the "
-          "global context, so neurons learnt under one norm answer only under it).")
+          }),
+          "str: \"l1\", the sum of absolute differences, or \"max\", the largest difference.\n\n"
+          "It is bit 7 of the global context, so neurons learnt under one norm answer only "
+          "under it.")
       .def_property(
-          "context", [](Engine&) { return readRegister(REG_GLOBAL_CONTEXT); },
-          [](Engine&, long long value) {
+          "context", getter(engine, [](Engine&) { return readRegister(REG_GLOBAL_CONTEXT); }),
+          setter(engine, "value", [](Engine&, long long value) {
             const uint16_t v = word(value, "context");
             EngineCall call;
             NX_Write(REG_GLOBAL_CONTEXT, v);
-          },
-          "Global context word: only neurons of this context take part (0: all of them).")
+          }),
+          "int: Global context word: only neurons of this context take part (0: all of them).")
       .def_property(
-          "min_field", [](Engine&) { return readRegister(REG_MIN_INFLUENCE_FIELD); },
-          [](Engine&, long long value) {
+          "min_field", getter(engine, [](Engine&) { return readRegister(REG_MIN_INFLUENCE_FIELD); }),
+          setter(engine, "value", [](Engine&, long long value) {
             const uint16_t v = word(value, "min_field");
             EngineCall call;
             NX_Write(REG_MIN_INFLUENCE_FIELD, v);
-          },
-          "Minimum influence field of new and shrunk neurons.")
+          }),
+          "int: Minimum influence field of new and shrunk neurons.")
       .def_property(
-          "max_field", [](Engine&) { return readRegister(REG_MAX_INFLUENCE_FIELD); },
-          [](Engine&, long long value) {
+          "max_field", getter(engine, [](Engine&) { return readRegister(REG_MAX_INFLUENCE_FIELD); }),
+          setter(engine, "value", [](Engine&, long long value) {
             const uint16_t v = word(value, "max_field");
             EngineCall call;
             NX_Write(REG_MAX_INFLUENCE_FIELD, v);
-          },
-          "Maximum influence field of new neurons.")
-      .def("save", [](Engine&, py::handle path) { return knowledgeFile(path, true); }, py::arg("path"),
-           "Saves the network to a knowledge file (the file is replaced only once complete).  "
-           "Returns the neurons saved; FileError says why a file could not be written.  "
-           "Afterwards the engine is in radial-basis mode with status 0.")
-      .def("load", [](Engine&, py::handle path) { return knowledgeFile(path, false); }, py::arg("path"),
-           "Loads a knowledge file: its neurons, project record, region and the registers it "
-           "holds.  Returns the neurons loaded; FileError says why a file could not be read, "
-           "or that it is not a knowledge file of 2048 neurons (what it held is loaded).");
+          }),
+          "int: Maximum influence field of new neurons.")
+      .def(
+          "save", [](Engine&, const PathArgument& path) { return saveKnowledge(path.object); },
+          py::arg("path"),
+          "Saves the network to a knowledge file.\n\n"
+          "The file is replaced only once it is complete.  Afterwards the engine is in "
+          "radial-basis mode with status 0.\n\n"
+          "Parameters\n----------\npath : str, bytes or os.PathLike\n    The file to write.\n\n"
+          "Returns\n-------\nint\n    The neurons saved.\n\n"
+          "Raises\n------\nFileError\n    The file could not be written; the message says why.")
+      .def(
+          "load", [](Engine&, const PathArgument& path) { return loadKnowledge(path.object); },
+          py::arg("path"),
+          "Loads a knowledge file.\n\n"
+          "The file's neurons, project record, region and the registers it holds replace the "
+          "engine's.  A file that does not have the layout of a knowledge file this engine can "
+          "hold is refused before anything is loaded: the network stays as it was.\n\n"
+          "Parameters\n----------\npath : str, bytes or os.PathLike\n    The file to read.\n\n"
+          "Returns\n-------\nint\n    The neurons loaded.\n\n"
+          "Raises\n------\nFileError\n    The file could not be read or is not a knowledge "
+          "file; the message says why (\"net.brn is not a knowledge file: it is empty\").");
 }
 
 }  // namespace oculon::python

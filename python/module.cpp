@@ -51,10 +51,11 @@ PYBIND11_MODULE(_oculon, m) {
   m.doc() = "The Oculon library's C interface for Python; import it as the `oculon` package.";
   defineFileError(m);
   EngineClass engine(m, "Engine",
-                     "The network: 2048 neurons of 256 components.  There is one per process, "
-                     "as in the C library, so this type makes no new ones: use oculon.engine.\n\n"
+                     "The network of 2048 radial-basis-function neurons of 256 components.\n\n"
+                     "There is one per process, as in the C library, so this type makes no new "
+                     "ones: use ``oculon.engine``.  Nothing works on it before :meth:`init`.\n\n"
                      "Calls into the library are taken one at a time; batch calls, region "
-                     "scans and files let other Python threads run meanwhile.");
+                     "scans, files and store transfers let other Python threads run meanwhile.");
   defineEngine(m, engine);
   defineNeuronTransfer(m, engine);
   defineBatches(m, engine);
