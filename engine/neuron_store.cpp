@@ -47,14 +47,16 @@ void NeuronStore::refreshMean(int n, int k) {
   unsigned sum = 0;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) sum += r[coarseFirst + 16 * y + x];
-  means[static_cast<size_t>(n) * kMeanGroups + coarse] = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
+  coarseMean(n, coarse) = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
   const int fine = fineGroupOf(k), fineFirst = fine / 8 * 32 + fine % 8 * 2;
   sum = r[fineFirst] + r[fineFirst + 1] + r[fineFirst + 16] + r[fineFirst + 17];
   fineMeans[static_cast<size_t>(n) * kFineGroups + fine] = static_cast<uint8_t>(std::min(sum / kFineGroupComponents, 255u));
 }
 
 void NeuronStore::refreshMeans(int n) {
-  groupMeans(row(n), means + static_cast<size_t>(n) * kMeanGroups, fineMeans + static_cast<size_t>(n) * kFineGroups);
+  uint8_t coarse[kMeanGroups];
+  groupMeans(row(n), coarse, fineMeans + static_cast<size_t>(n) * kFineGroups);
+  for (int g = 0; g < kMeanGroups; ++g) coarseMean(n, g) = coarse[g];
 }
 
 void NeuronStore::setComponent(int k, int n, uint16_t v) {

@@ -91,7 +91,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   alignas(64) uint8_t queryMeans[kMeanGroups], queryFine[kFineGroups];
   NeuronStore::groupMeans(values, queryMeans, queryFine);
   uint16_t* bound = pruning_.bound;
-  k.groupBounds(store_.means, queryMeans, committed, maxNorm, bound);
+  k.groupBounds(store_.means, store_.meanHalf(), queryMeans, committed, maxNorm, bound);
 
   // The neurons in context, a bit each; out of context a neuron's
   // accumulator stays 0 and it never fires.
