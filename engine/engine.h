@@ -139,6 +139,10 @@ class Engine {
   bool allInContext() { return contextKnown_ ? allInContext_ : checkAllInContext(); }
   bool checkAllInContext();
   void contextsChanged() { contextKnown_ = false; }
+  // Whether every committed neuron carries the same category word; kept
+  // until a category word or the committed prefix changes.
+  bool categoriesAlike();
+  void categoriesChanged() { alikeKnown_ = false; }
 
   // recognition.cpp
   // `whole`: the vector follows at once, all of it (not one register write
@@ -226,6 +230,8 @@ class Engine {
   int lastCompared_;
   bool contextKnown_;
   bool allInContext_;
+  bool alikeKnown_;
+  bool alike_;
 };
 
 }  // namespace oculon::engine

@@ -29,16 +29,23 @@ int NeuronStore::wideIn(int n) const {
 }
 
 void NeuronStore::groupMeans(const uint16_t* values, uint8_t* coarse, uint8_t* fine) {
-  // Row by row of the 16 x 16 picture, two components a fine tile's row.
-  unsigned coarseSums[kMeanGroups] = {}, fineSums[kFineGroups] = {};
+  // The sums of pairs of neighbours in each row of the 16 x 16 picture,
+  // then of pairs of rows (the fine groups) and of their pairs (the coarse).
+  unsigned pairs[16][8];
   for (int row = 0; row < 16; ++row)
-    for (int pair = 0; pair < 8; ++pair) {
-      const unsigned sum = values[16 * row + 2 * pair] + values[16 * row + 2 * pair + 1];
-      fineSums[row / 2 * 8 + pair] += sum;
-      coarseSums[row / 4 * 4 + pair / 2] += sum;
+    for (int pair = 0; pair < 8; ++pair) pairs[row][pair] = values[16 * row + 2 * pair] + values[16 * row + 2 * pair + 1];
+  unsigned fineSums[8][8];
+  for (int row = 0; row < 8; ++row)
+    for (int pair = 0; pair < 8; ++pair) fineSums[row][pair] = pairs[2 * row][pair] + pairs[2 * row + 1][pair];
+  for (int row = 0; row < 8; ++row)
+    for (int pair = 0; pair < 8; ++pair)
+      fine[8 * row + pair] = static_cast<uint8_t>(std::min(fineSums[row][pair] / kFineGroupComponents, 255u));
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) {
+      const unsigned sum = fineSums[2 * row][2 * col] + fineSums[2 * row][2 * col + 1] + fineSums[2 * row + 1][2 * col] +
+                           fineSums[2 * row + 1][2 * col + 1];
+      coarse[4 * row + col] = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
     }
-  for (int g = 0; g < kMeanGroups; ++g) coarse[g] = static_cast<uint8_t>(std::min(coarseSums[g] / kGroupComponents, 255u));
-  for (int g = 0; g < kFineGroups; ++g) fine[g] = static_cast<uint8_t>(std::min(fineSums[g] / kFineGroupComponents, 255u));
 }
 
 void NeuronStore::refreshMean(int n, int k) {

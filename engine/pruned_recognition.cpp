@@ -186,7 +186,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
       }
     }
     pruning_.bestKey = best;
-    const uint16_t result = k.allSame(store_.category, committed) ? STATUS_IDENTIFIED : STATUS_UNCERTAIN;
+    const uint16_t result = categoriesAlike() ? STATUS_IDENTIFIED : STATUS_UNCERTAIN;
     status_ |= result;
     auxStatus_ |= result;
   } else {

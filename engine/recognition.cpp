@@ -138,7 +138,7 @@ void Engine::evaluate() {
     std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
     std::fill_n(store_.fired, committed, uint16_t{1});
     firing_.count = static_cast<uint16_t>(committed);
-    disagree = !k.allSame(store_.category, committed);
+    disagree = !categoriesAlike();
   } else {
     // Most neurons are outside their fields: only the ones inside are
     // visited.
