@@ -23,10 +23,9 @@ constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 // next 16 vectors go the plain way, and then the bounds are tried again.
 constexpr int kCooldown = 16;
 constexpr uint16_t kPoorShare = 0x8000 / 4;
-// Nearest-neighbour mode first compares the neurons whose bounds lie
-// within about a sixteenth of the smallest, to learn how far the best match
-// may be.
-constexpr uint32_t kNearMargin = 16;
+// Nearest-neighbour mode first compares the neurons whose bounds lie within
+// half of the smallest (and a little), to learn how far the best match may
+// be: on real stores the nearest of them is seldom far from it.
 
 int words(int n) { return (n + 63) / 64; }
 
@@ -121,6 +120,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     return true;
   };
   uint16_t nearest = 0xFFFF;
+  int first = 0;  // distances worked out to learn how far the best may be
   if (!everyone) {
     count = k.listBelow(bound, store_.influenceField, committed, unknown, list);
     if (poor(3)) return false;
@@ -131,11 +131,12 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     // bounds the best distance, and every neuron that may reach it is
     // compared.
     const uint32_t lowest = k.minimum(bound, committed, 0xFFFF);
-    const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / kNearMargin + kNearMargin);
+    const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / 2 + 64);
     count = k.listAtMost(bound, committed, static_cast<uint16_t>(near), nullptr, list);
     if (poor(2)) return false;
     k.packedDistancesOf(store_.packed, pruning_.query, list, count, maxNorm, pruning_.distances);
     nearest = k.minimum(pruning_.distances, count, 0xFFFF);
+    first = count;
     count = k.listAtMost(bound, committed, nearest, nullptr, list);
     if (poor(3)) return false;
     keep(nullptr, nearest);
@@ -155,9 +156,9 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     pruning_.resolvedTo = nearest;
     pruning_.taken = false;
   }
-  lastComputed_ = count;
+  lastComputed_ = first + count;
   lastCompared_ = committed;
-  noteShare(count, committed);
+  noteShare(first + count, committed);
 
   // What evaluating the vector leaves (startVector() has cleared the
   // accumulators, the fired flags and the list's entries).
