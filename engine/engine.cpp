@@ -47,6 +47,7 @@ void Engine::reset() {
   std::fill_n(store_.category, n, uint16_t{0});
   categoriesChanged();
   std::fill_n(store_.fired, n, uint16_t{0});
+  firedOnes_ = 0;
   std::fill_n(store_.accumulator, n, uint16_t{0xFFFF});
   pendingCount_ = 0;  // the accumulators they were for are gone
   store_.committed = 0;

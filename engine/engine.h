@@ -148,6 +148,10 @@ class Engine {
   // `whole`: the vector follows at once, all of it (not one register write
   // at a time).
   void startVector(bool whole);
+  // The fired flags all 0, or 1 for the first `committed` neurons and 0
+  // for the rest; firedOnes_ says when they are already so.
+  void clearFired();
+  void allFired(int committed);
   void broadcastComponent(uint16_t v);
   void broadcastLastComponent(uint16_t v);
   void accumulate(uint16_t v);
@@ -160,7 +164,8 @@ class Engine {
   bool assignVector(const uint16_t* values, int n);
   // Stores them into the ready neuron, if there is one.
   void storeInReadyNeuron(const uint16_t* values, int first, int count);
-  void evaluate();
+  // `fresh`: a vector that started anew, whose fired flags are all 0 still.
+  void evaluate(bool fresh);
   // pruned_recognition.cpp.  Does what accumulating a whole 8-bit vector
   // from index 0 and evaluating it do, working out only the distances that
   // decide something, when the store and the mode allow; false when it did
@@ -232,6 +237,9 @@ class Engine {
   bool allInContext_;
   bool alikeKnown_;
   bool alike_;
+  // When 0 or more: fired flags 1 for the neurons before it and 0 after;
+  // -1: some other pattern.
+  int firedOnes_;
 };
 
 }  // namespace oculon::engine

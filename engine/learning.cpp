@@ -30,6 +30,7 @@ void Engine::learn(uint16_t c) {
         continue;
       }
       store_.fired[n] = 0;
+      firedOnes_ = -1;
       categoriesChanged();
       const uint16_t d = store_.accumulator[n];
       if (d < minField_) {

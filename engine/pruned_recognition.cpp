@@ -173,7 +173,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     std::fill_n(firing_.distance, committed, uint16_t{OCULON_NONE});
     std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
     std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
-    std::fill_n(store_.fired, committed, uint16_t{1});
+    allFired(committed);
     firing_.count = static_cast<uint16_t>(committed);
     workOut(count);
     // The best entry is among those worked out: every other one is farther.
@@ -192,11 +192,13 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     auxStatus_ |= result;
   } else {
     workOut(count);
+    clearFired();
     bool disagree = false;
     for (int i = 0; i < count; ++i) {
       const int n = list[i];
       if (store_.accumulator[n] >= store_.influenceField[n]) continue;
       store_.fired[n] = 1;
+      firedOnes_ = -1;
       const uint16_t c = store_.category[n];
       if (firing_.count > 0) disagree |= c != firing_.category[0];
       firing_.append(store_.accumulator[n], c, store_.identifier[n]);
