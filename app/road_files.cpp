@@ -1,12 +1,13 @@
 #include "app/road_files.h"
 
+#include "app/jpeg_end.h"
+
 #include <QFile>
 
 namespace roadmind {
 
 namespace {
 
-constexpr uint8_t kMarker = 0xFF, kStartOfScan = 0xDA, kEndOfImage = 0xD9;
 constexpr int kGrey = 1, kColour = 3;
 
 QString lastFileError(OculonBinding& oculon) { return QFile::decodeName(oculon.NX_LastFileError()); }
@@ -45,17 +46,11 @@ RoadPicture readRoadPicture(OculonBinding& oculon, const QString& path) {
 bool jpegCutShort(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;  // the reader has read it: nothing more to tell
-  qint64 at = 0, lastScan = -1, lastEnd = -1;
-  bool afterMarkerByte = false;
+  JpegEndScan scan;
   char chunk[1 << 16];
-  for (qint64 got; (got = file.read(chunk, sizeof chunk)) > 0; at += got)
-    for (qint64 i = 0; i < got; ++i) {
-      const auto byte = static_cast<uint8_t>(chunk[i]);
-      if (afterMarkerByte && byte == kStartOfScan) lastScan = at + i;
-      if (afterMarkerByte && byte == kEndOfImage) lastEnd = at + i;
-      afterMarkerByte = byte == kMarker;
-    }
-  return lastScan < 0 || lastEnd < lastScan;
+  for (qint64 got; (got = file.read(chunk, sizeof chunk)) > 0;)
+    scan.feed(reinterpret_cast<const uint8_t*>(chunk), static_cast<size_t>(got));
+  return scan.cutShort();
 }
 
 }  // namespace roadmind

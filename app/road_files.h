@@ -27,11 +27,9 @@ struct RoadPicture {
 // reader drops), give a problem instead.
 RoadPicture readRoadPicture(OculonBinding& oculon, const QString& path);
 
-// Whether a JPEG file ends before its picture: no end-of-image marker after
-// its last start-of-scan marker.  The decoder fills what is missing with
-// grey and only warns, so a file cut in transfer would pass for a picture.
-// Inside a scan's coded data a marker byte is always followed by 0 or a
-// restart number, so neither marker can be mistaken there.
+// Whether a JPEG file ends before its picture (JpegEndScan).  The decoder
+// fills what is missing with grey and only warns, so a file cut in
+// transfer would pass for a picture.
 bool jpegCutShort(const QString& path);
 
 }  // namespace roadmind

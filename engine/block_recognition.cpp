@@ -70,7 +70,7 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
   uint16_t* listed = list + neurons() + kListSlack;
   alignas(64) uint8_t means[kMeanGroups], fine[kFineGroups];
   NeuronStore::groupMeans(values, means, fine);
-  k.groupBounds(store_.means, means, committed, setup.maxNorm, bound);
+  k.groupBounds(store_.means, store_.meanHalf(), means, committed, setup.maxNorm, bound);
   const uint64_t* allowed = setup.allInContext ? nullptr : setup.inContext;
   int count = 0;
   // Of the neurons the coarse bounds leave, those the fine ones leave.

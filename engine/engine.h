@@ -139,11 +139,19 @@ class Engine {
   bool allInContext() { return contextKnown_ ? allInContext_ : checkAllInContext(); }
   bool checkAllInContext();
   void contextsChanged() { contextKnown_ = false; }
+  // Whether every committed neuron carries the same category word; kept
+  // until a category word or the committed prefix changes.
+  bool categoriesAlike();
+  void categoriesChanged() { alikeKnown_ = false; }
 
   // recognition.cpp
   // `whole`: the vector follows at once, all of it (not one register write
   // at a time).
   void startVector(bool whole);
+  // The fired flags all 0, or 1 for the first `committed` neurons and 0
+  // for the rest; firedOnes_ says when they are already so.
+  void clearFired();
+  void allFired(int committed);
   void broadcastComponent(uint16_t v);
   void broadcastLastComponent(uint16_t v);
   void accumulate(uint16_t v);
@@ -156,7 +164,8 @@ class Engine {
   bool assignVector(const uint16_t* values, int n);
   // Stores them into the ready neuron, if there is one.
   void storeInReadyNeuron(const uint16_t* values, int first, int count);
-  void evaluate();
+  // `fresh`: a vector that started anew, whose fired flags are all 0 still.
+  void evaluate(bool fresh);
   // pruned_recognition.cpp.  Does what accumulating a whole 8-bit vector
   // from index 0 and evaluating it do, working out only the distances that
   // decide something, when the store and the mode allow; false when it did
@@ -182,6 +191,8 @@ class Engine {
   // Works out the listed neurons' distances into their accumulators and,
   // where lazy, their firing-list entries.
   void workOut(int count);
+  // Notes how many of the committed neurons a vector compared in full.
+  void noteShare(int compared, int committed);
   // learning.cpp
   void learn(uint16_t category);
   // block_recognition.cpp
@@ -224,6 +235,11 @@ class Engine {
   int lastCompared_;
   bool contextKnown_;
   bool allInContext_;
+  bool alikeKnown_;
+  bool alike_;
+  // When 0 or more: fired flags 1 for the neurons before it and 0 after;
+  // -1: some other pattern.
+  int firedOnes_;
 };
 
 }  // namespace oculon::engine

@@ -23,14 +23,23 @@ constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 // next 16 vectors go the plain way, and then the bounds are tried again.
 constexpr int kCooldown = 16;
 constexpr uint16_t kPoorShare = 0x8000 / 4;
-// Nearest-neighbour mode first compares the neurons whose bounds lie
-// within about a sixteenth of the smallest, to learn how far the best match
-// may be.
-constexpr uint32_t kNearMargin = 16;
+// Nearest-neighbour mode first compares the neurons whose bounds lie within
+// half of the smallest (and a little), to learn how far the best match may
+// be: on real stores the nearest of them is seldom far from it.
 
 int words(int n) { return (n + 63) / 64; }
 
 }  // namespace
+
+void Engine::noteShare(int compared, int committed) {
+  // The share compared, a running mean over the last vectors or so; one
+  // poor vector after a rest starts the next.
+  pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (compared << 16) / committed / 2) / 8);
+  if (pruning_.share > kPoorShare) {
+    pruning_.cooldown = kCooldown;
+    pruning_.share = kPoorShare;
+  }
+}
 
 void Engine::workOut(int count) {
   const DistanceKernels& k = activeKernels();
@@ -81,7 +90,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   alignas(64) uint8_t queryMeans[kMeanGroups], queryFine[kFineGroups];
   NeuronStore::groupMeans(values, queryMeans, queryFine);
   uint16_t* bound = pruning_.bound;
-  k.groupBounds(store_.means, queryMeans, committed, maxNorm, bound);
+  k.groupBounds(store_.means, store_.meanHalf(), queryMeans, committed, maxNorm, bound);
 
   // The neurons in context, a bit each; out of context a neuron's
   // accumulator stays 0 and it never fires.
@@ -103,14 +112,15 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     count = k.raiseAndKeep(store_.fineMeans, queryFine, list, count, maxNorm, bound, fields, limit);
   };
   // Poor: the coarse bounds leave three quarters of the neurons, or the
-  // fine ones half.
+  // fine ones half.  That vector takes the plain path, and counts as
+  // compared in full.
   auto poor = [&](int parts) {
     if (count * 4 <= committed * parts) return false;
-    pruning_.cooldown = kCooldown;
-    pruning_.share = kPoorShare;
+    noteShare(committed, committed);
     return true;
   };
   uint16_t nearest = 0xFFFF;
+  int first = 0;  // distances worked out to learn how far the best may be
   if (!everyone) {
     count = k.listBelow(bound, store_.influenceField, committed, unknown, list);
     if (poor(3)) return false;
@@ -121,11 +131,12 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     // bounds the best distance, and every neuron that may reach it is
     // compared.
     const uint32_t lowest = k.minimum(bound, committed, 0xFFFF);
-    const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / kNearMargin + kNearMargin);
+    const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / 2 + 64);
     count = k.listAtMost(bound, committed, static_cast<uint16_t>(near), nullptr, list);
     if (poor(2)) return false;
     k.packedDistancesOf(store_.packed, pruning_.query, list, count, maxNorm, pruning_.distances);
     nearest = k.minimum(pruning_.distances, count, 0xFFFF);
+    first = count;
     count = k.listAtMost(bound, committed, nearest, nullptr, list);
     if (poor(3)) return false;
     keep(nullptr, nearest);
@@ -145,15 +156,9 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     pruning_.resolvedTo = nearest;
     pruning_.taken = false;
   }
-  lastComputed_ = count;
+  lastComputed_ = first + count;
   lastCompared_ = committed;
-  // The share compared, a running mean over the last vectors or so; one
-  // poor vector after a cooldown starts the next.
-  pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (count << 16) / committed / 2) / 8);
-  if (pruning_.share > kPoorShare) {
-    pruning_.cooldown = kCooldown;
-    pruning_.share = kPoorShare;
-  }
+  noteShare(first + count, committed);
 
   // What evaluating the vector leaves (startVector() has cleared the
   // accumulators, the fired flags and the list's entries).
@@ -168,7 +173,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     std::fill_n(firing_.distance, committed, uint16_t{OCULON_NONE});
     std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
     std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
-    std::fill_n(store_.fired, committed, uint16_t{1});
+    allFired(committed);
     firing_.count = static_cast<uint16_t>(committed);
     workOut(count);
     // The best entry is among those worked out: every other one is farther.
@@ -182,16 +187,18 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
       }
     }
     pruning_.bestKey = best;
-    const uint16_t result = k.allSame(store_.category, committed) ? STATUS_IDENTIFIED : STATUS_UNCERTAIN;
+    const uint16_t result = categoriesAlike() ? STATUS_IDENTIFIED : STATUS_UNCERTAIN;
     status_ |= result;
     auxStatus_ |= result;
   } else {
     workOut(count);
+    clearFired();
     bool disagree = false;
     for (int i = 0; i < count; ++i) {
       const int n = list[i];
       if (store_.accumulator[n] >= store_.influenceField[n]) continue;
       store_.fired[n] = 1;
+      firedOnes_ = -1;
       const uint16_t c = store_.category[n];
       if (firing_.count > 0) disagree |= c != firing_.category[0];
       firing_.append(store_.accumulator[n], c, store_.identifier[n]);

@@ -126,7 +126,8 @@ void addClassifyCommand(CLI::App& app) {
   cmd->add_flag("--nearest", o->nearest,
                 "Nearest-neighbour mode: every neuron in context answers, so no row is unknown");
   cmd->callback([o] {
-    const Knowledge k = loadKnowledge(o->knowledge);
+    const LoadedKnowledge loaded = loadKnowledge(o->knowledge);
+    const Knowledge& k = loaded.knowledge;
     const std::vector<DataRow> rows = readDataFile(o->data);
     if (rows.empty()) throw BadInput::in(o->data, "no rows of data");
     refuseShortRows(*o, k, rows);

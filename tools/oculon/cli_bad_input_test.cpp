@@ -1,6 +1,8 @@
 // Refused input: one line on standard error naming the file, the row and the
 // column; exit status 2; nothing written.  And outputs that cannot be
 // written: status 1, the old file kept.
+#include <unistd.h>
+
 #include <map>
 
 #include "tools/oculon/cli_test_support.h"
@@ -34,7 +36,8 @@ const BadInputCase kCases[] = {
     {"ShortKnowledgeFile",
      {"export", "{dir}/short.brn", "-o", "{dir}/out.csv"},
      {{"short.brn", "0123456789"}},
-     "{dir}/short.brn is not a knowledge file: it is 10 bytes long, a knowledge file 1070134"},
+     "{dir}/short.brn is not a knowledge file: it is 10 bytes long, a knowledge file 1070134 (5174 + 1064960 a "
+     "chip, up to 31 chips)"},
     {"MissingData", {"learn", "{dir}/none.csv", "-o", "{dir}/out.brn"}, {}, "cannot open {dir}/none.csv: No such file or directory"},
     {"NonNumberComponent",
      {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
@@ -85,10 +88,39 @@ const BadInputCase kCases[] = {
      {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
      {{"n.csv", "1,1,5\n"}},
      "{dir}/n.csv:1:4: a neuron row holds category, context, field, degenerate (0 or 1), then its components"},
-    {"ImportMoreThan2048Neurons",
+    {"ImportMoreNeuronsThan31ChipsHold",
      {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
-     {{"n.csv", neurons(2049)}},
-     "{dir}/n.csv:2049:1: more than 2048 neurons"},
+     {{"n.csv", neurons(63489)}},
+     "{dir}/n.csv:63489:1: more than 63488 neurons, the most that 31 chips hold"},
+    {"ImportMoreNeuronsThanTheChipsRowHolds",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#chips,1\n" + neurons(2049)}},
+     "{dir}/n.csv:2050:1: more neurons than the 2048 of 1 chip (the #chips row)"},
+    {"ImportChipsRowAfterMoreNeurons",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", neurons(2048) + "#free-neuron,0,1,0,0\n#chips,1\n"}},
+     "{dir}/n.csv:2050:2: 1 chip holds 2048 neuron records, fewer than the 2049 before this row"},
+    {"ImportFreeNeuronAfterTheChipsRowIsFull",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#chips,1\n" + neurons(2048) + "#free-neuron,0,1,0,0\n"}},
+     "{dir}/n.csv:2050:1: 2048 neurons fill 1 chip (the #chips row) and leave no free neuron"},
+    {"ImportChipsRowBeyond31",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#chips,32\n1,1,5,0,1\n"}},
+     "{dir}/n.csv:1:2: \"32\" is outside 1 to 31"},
+    {"ImportSecondChipsRow",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#chips,2\n#chips,2\n"}},
+     "{dir}/n.csv:2:1: a second #chips row"},
+    {"ImportMoreNeuronsThanTheChipsOptionHolds",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn", "--chips", "1"},
+     {{"n.csv", "#chips,2\n" + neurons(2049)}},
+     "{dir}/n.csv: holds 2049 neurons, more than the 2048 of --chips 1"},
+    {"ImportNoRoomForTheFreeNeuronInTheChipsOption",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn", "--chips", "1"},
+     {{"n.csv", neurons(2048) + "#free-neuron,0,1,0,0\n"}},
+     "{dir}/n.csv: its 2048 neurons fill --chips 1 and leave no room for the #free-neuron row (leave that row "
+     "out, or take a chip more)"},
     {"ImportUnknownRow",
      {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
      {{"n.csv", "#projekt,Roads\n"}},
@@ -258,6 +290,8 @@ TEST_F(ToolFailureTest, UsageErrorsAreOneLineWithThePrefix) {
       {{"learn", "d.csv", "-o", "x.brn", "--strategy", "guess"}, ""},
       {{"learn", "d.csv", "-o", "x.brn", "--target", "3"}, ""},
       {{"learn", "d.csv", "-o", "x.brn", "--k", "0"}, ""},
+      {{"learn", "d.csv", "-o", "x.brn", "--chips", "32"}, ""},
+      {{"import", "n.csv", "-o", "x.brn", "--chips", "0"}, ""},
       {{"classify", "k.brn", "d.csv", "--nearest=maybe"}, ""},
       {{"scan", "k.brn", "p.bmp", "-o", "m.bmp", "--region", "16by16"}, ""},
       {{"--progress", "sometimes", "info", "k.brn"}, ""},
@@ -306,6 +340,19 @@ TEST_F(ToolFailureTest, EveryCommandRefusesAFileTheKnowledgeCheckRefuses) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(folder.names().size(), before.size());
+}
+
+// The length of a network of 32 chips, more than the 16-bit neuron numbers
+// reach: refused with the library's reason, before anything is loaded.
+TEST_F(ToolFailureTest, AFileOfMoreThan31ChipsIsRefused) {
+  const std::string file = folder.file("huge.brn");
+  writeText(file, "");
+  ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(knowledgeFileBytes(32))), 0);  // sparse: no disk used
+  const ToolRun run = runTool({"info", file});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "oculon: " + file + " holds a network of 32 chips (65536 neurons); this engine has 31 chips "
+                     "(63488 neurons)\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(ToolFailureTest, EveryCommandHasHelp) {

@@ -31,6 +31,31 @@ TEST_F(ClassifyCommandTest, EachRowGetsCategoryDistanceAndState) {
             "3,,,,unknown\n");
 }
 
+// A file of two chips was refused.  Neuron 1's twin now lies in the second
+// chip, past 2047 neurons far from every row: both still fire for the row
+// at 0, and it alone for the row at 12.
+TEST_F(ClassifyCommandTest, AFileOfTwoChipsAnswersWithTheNeuronsOfBoth) {
+  {
+    ChainOfChips chain(2);
+    NX_Init();
+    NX_InitProject();
+    NeuronRecord a = neuron(1, {}, 1000), far = neuron(3, {60000}, 2), b = neuron(2, {}, 5000);
+    for (auto& c : b.components) c = 10;
+    NX_WriteNeuron(0, words(a));
+    for (uint16_t i = 1; i < OCULON_NEURONS; ++i) NX_WriteNeuron(i, words(far));
+    NX_WriteNeuron(OCULON_NEURONS, words(b));
+    ASSERT_EQ(NX_SaveBRN(file.c_str()), OCULON_NEURONS + 1);
+  }
+  writeText(data, filledRow(0, 0) + filledRow(0, 12) + filledRow(0, 50));
+  const ToolRun run = runTool({"classify", file, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "row,label,category,distance,state\n"
+            "1,,1,0,uncertain\n"
+            "2,,2,512,known\n"
+            "3,,,,unknown\n");
+}
+
 TEST_F(ClassifyCommandTest, NearestModeAnswersRowsNoFieldCovers) {
   writeText(data, filledRow(0, 50));
   const ToolRun run = runTool({"classify", file, data, "--nearest"});

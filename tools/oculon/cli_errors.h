@@ -1,6 +1,7 @@
 // The ways a command of the oculon tool fails: input it refuses (exit
-// status 2, nothing written), output it cannot write (exit status 1), and
-// learning that fell short under --strict (exit status 3).
+// status 2, nothing written), output it cannot write or a network it has no
+// memory for (exit status 1), and learning that fell short under --strict
+// (exit status 3).
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,12 @@ class BadInput : public std::runtime_error {
 // An output that could not be written completely; whatever the target held
 // before is left as it was.
 class CannotWrite : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The memory for a network of several chips could not be had.
+class NoMemory : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

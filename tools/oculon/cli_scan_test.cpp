@@ -121,5 +121,27 @@ TEST_F(ScanCommandTest, ABottomUpBmpIsScannedUpsideDownAsTheHelpSays) {
   EXPECT_EQ(m.pixels, (std::vector<uint8_t>{2, 2, 2, 0, 1, 1, 1}));
 }
 
+// A file of two chips was refused ("holds a network of 2 chips").  The white
+// neuron now lies in the second chip, past 2046 grey ones that fire for no
+// position.
+TEST_F(ScanCommandTest, AFileOfTwoChipsIsScannedWithTheNeuronsOfBoth) {
+  {
+    ChainOfChips chain(2);
+    NX_Init();
+    NX_InitProject();
+    NeuronRecord grey = neuron(3, {128, 128, 128, 128}, 10), black = neuron(1, {0, 0, 0, 0}, 10),
+                 white = neuron(2, {255, 255, 255, 255}, 10);
+    for (uint16_t i = 0; i < OCULON_NEURONS - 1; ++i) NX_WriteNeuron(i, words(grey));
+    NX_WriteNeuron(OCULON_NEURONS - 1, words(black));
+    NX_WriteNeuron(OCULON_NEURONS, words(white));
+    NX_Write(REG_ROI_WIDTH, 16);
+    NX_Write(REG_ROI_HEIGHT, 16);
+    NX_Write(REG_BLOCK_WIDTH, 8);
+    NX_Write(REG_BLOCK_HEIGHT, 8);
+    ASSERT_EQ(NX_SaveBRN(file.c_str()), OCULON_NEURONS + 1);
+  }
+  expectHalvesMapped(runTool({"scan", file, picture, "-o", map}));
+}
+
 }  // namespace
 }  // namespace oculon::cli::testing

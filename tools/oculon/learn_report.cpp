@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "tools/oculon/knowledge.h"
 #include "tools/oculon/progress.h"
 #include "tools/oculon/text_output.h"
 
@@ -100,6 +101,14 @@ std::string LearnReport::summary() const {
   std::string out;
   if (passes) out += "passes: " + std::to_string(*passes) + "\n";
   out += "rows: " + std::to_string(rows) + "\n";
+  out += "chips: " + std::to_string(chips);
+  const bool stopped = growthStopped && full();
+  if (grownFrom)
+    out += " (grown from " + std::to_string(*grownFrom) + " as the network filled" +
+           (stopped ? ", then no further: the last passes committed only degenerate neurons)" : ")");
+  else if (stopped)
+    out += " (not grown: the last passes committed only degenerate neurons)";
+  out += "\n";
   out += "neurons: " + std::to_string(neurons) + " of " + std::to_string(capacity) + " (" +
          std::to_string(degenerate) + " degenerate)\n";
   if (notStored) out += "not stored: " + share(*notStored, rows) + "\n";
@@ -114,12 +123,17 @@ std::string LearnReport::summary() const {
 std::string LearnReport::warning() const {
   if (!fellShort()) return "";
   std::vector<std::string> parts;
+  // A chain shorter than the longest could have held more, unless what
+  // filled it were degenerate neurons.
+  const std::string moreChips = growthStopped ? "; more chips would only hold more degenerate neurons"
+                                : chips < kMostChips ? "; --chips takes up to " + std::to_string(kMostChips)
+                                                     : "";
   if (full())
     parts.push_back(notStored ? "the network is full: " + std::to_string(*notStored) + " of " +
                                     std::to_string(rows) + " rows were not stored, and their scores count only the first " +
-                                    std::to_string(capacity)
+                                    std::to_string(capacity) + " (" + chipsText(chips) + moreChips + ")"
                               : "the network is full (" + std::to_string(neurons) + " of " + std::to_string(capacity) +
-                                    " neurons)");
+                                    " neurons in " + chipsText(chips) + moreChips + ")");
   const size_t u = unknown.value_or(0), w = wrong.value_or(0);
   if (u > 0 || w > 0) {
     const size_t first = u > 0 ? u : w;

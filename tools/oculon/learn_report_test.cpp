@@ -155,6 +155,7 @@ TEST(LearnReportText, SummaryNamesEveryCount) {
   EXPECT_EQ(supervised(200, 40, 0, 1, {1, 2}).summary(),
             "passes: 4\n"
             "rows: 200\n"
+            "chips: 1\n"
             "neurons: 40 of 2048 (3 degenerate)\n"
             "unknown: 0 rows (0.0%)\n"
             "wrong: 1 row (0.5%)\n"
@@ -172,9 +173,10 @@ TEST(LearnReportText, OneWarningLineSaysWhatFellShort) {
     LearnReport report;
     std::string warning;
   } cases[] = {
-      {supervised(30000, 2048, 0, 0), "the network is full (2048 of 2048 neurons)"},
+      {supervised(30000, 2048, 0, 0), "the network is full (2048 of 2048 neurons in 1 chip; --chips takes up to 31)"},
       {supervised(30000, 2048, 27912, 0),
-       "the network is full (2048 of 2048 neurons); after learning, 27912 of 30000 training rows are unknown"},
+       "the network is full (2048 of 2048 neurons in 1 chip; --chips takes up to 31); after learning, 27912 of "
+       "30000 training rows are unknown"},
       {supervised(500, 100, 0, 7), "after learning, 7 of 500 training rows are wrong"},
       {supervised(500, 100, 2, 159, {159, 318}),
        "after learning, 2 of 500 training rows are unknown and 159 wrong; 159 views were taught with different "
@@ -196,11 +198,59 @@ TEST(LearnReportText, StoredRowsWarnOnlyOfRowsNotStored) {
   r.capacity = 2048;
   r.notStored = 0;
   EXPECT_EQ(r.warning(), "");
-  EXPECT_EQ(r.summary(), "rows: 2048\nneurons: 2048 of 2048 (0 degenerate)\nnot stored: 0 rows (0.0%)\n");
+  EXPECT_EQ(r.summary(), "rows: 2048\nchips: 1\nneurons: 2048 of 2048 (0 degenerate)\nnot stored: 0 rows (0.0%)\n");
   r.rows = 3000;
   r.notStored = 952;
   EXPECT_EQ(r.warning(),
-            "the network is full: 952 of 3000 rows were not stored, and their scores count only the first 2048");
+            "the network is full: 952 of 3000 rows were not stored, and their scores count only the first 2048 (1 "
+            "chip; --chips takes up to 31)");
+}
+
+LearnReport inChips(size_t chips, size_t neurons) {
+  LearnReport r = supervised(70000, neurons, 0, 0);
+  r.chips = chips;
+  r.capacity = chips * 2048;
+  return r;
+}
+
+// The chips line tells how the chain came to its length, and a full
+// network's warning whether more chips would have held more.
+TEST(LearnReportText, ChipsSayWhetherTheChainGrewAndWhyItStopped) {
+  const auto grown = [](LearnReport r, size_t from, bool stopped) {
+    r.grownFrom = from;
+    r.growthStopped = stopped;
+    return r;
+  };
+  const auto stopped = [](LearnReport r) {
+    r.growthStopped = true;
+    return r;
+  };
+  const struct {
+    const char* name;
+    LearnReport report;
+    std::string chipsLine, warning;
+  } cases[] = {
+      {"GivenOrChosen", inChips(3, 5000), "chips: 3", ""},
+      {"Grown", grown(inChips(3, 5000), 1, false), "chips: 3 (grown from 1 as the network filled)", ""},
+      // Growth that stopped matters only to a full network.
+      {"GrowthStoppedButRoomLeft", stopped(inChips(1, 2000)), "chips: 1", ""},
+      {"FullAndShorterThanTheLongestChain", inChips(2, 4096), "chips: 2",
+       "the network is full (4096 of 4096 neurons in 2 chips; --chips takes up to 31)"},
+      {"FullInTheLongestChain", grown(inChips(31, 63488), 1, false), "chips: 31 (grown from 1 as the network filled)",
+       "the network is full (63488 of 63488 neurons in 31 chips)"},
+      {"NotGrownForDegenerateNeurons", stopped(inChips(1, 2048)),
+       "chips: 1 (not grown: the last passes committed only degenerate neurons)",
+       "the network is full (2048 of 2048 neurons in 1 chip; more chips would only hold more degenerate neurons)"},
+      {"GrownThenStoppedForDegenerateNeurons", grown(inChips(2, 4096), 1, true),
+       "chips: 2 (grown from 1 as the network filled, then no further: the last passes committed only degenerate "
+       "neurons)",
+       "the network is full (4096 of 4096 neurons in 2 chips; more chips would only hold more degenerate neurons)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(c.report.summary().find("\n" + c.chipsLine + "\n"), std::string::npos) << c.name << "\n"
+                                                                                     << c.report.summary();
+    EXPECT_EQ(c.report.warning(), c.warning) << c.name;
+  }
 }
 
 }  // namespace

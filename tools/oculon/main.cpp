@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
   } catch (const CannotWrite& e) {
     std::fprintf(stderr, "oculon: %s\n", e.what());
     return 1;
+  } catch (const NoMemory& e) {
+    std::fprintf(stderr, "oculon: %s\n", e.what());
+    return 1;
   } catch (const FellShort&) {
     return 3;
   }

@@ -137,7 +137,7 @@ void addScanCommand(CLI::App& app) {
       ->check(CLI::Range(1, 65535));
   cmd->callback([o] {
     refuseFolder(o->output);
-    loadKnowledge(o->knowledge);
+    const LoadedKnowledge loaded = loadKnowledge(o->knowledge);
     Picture picture(o->picture);
     VXImage& image = picture.image();
     const Size region = o->region.empty() ? Size{NX_Read(REG_ROI_WIDTH), NX_Read(REG_ROI_HEIGHT)} : parseSize(o->region);
