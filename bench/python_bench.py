@@ -30,6 +30,7 @@ import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 import numpy as np
@@ -123,6 +124,37 @@ def estimator_rows(prototypes, categories):
              None)]
 
 
+def two_engines_rows(views):
+    """Two Engines on two Python threads, each recognising the 10000 views
+    against its own copy of the store with the library's batch held to one
+    thread, against one thread recognising both batches one after the
+    other: held to 1.8 times as fast."""
+    prototypes = mt19937_bytes(42, 2048 * 256).reshape(2048, 256)
+    categories = (1 + np.arange(2048) % 100).astype(np.uint16)
+    engines = [oculon.Engine() for _ in range(2)]
+    for engine in engines:
+        engine.import_neurons(prototypes, categories, np.full(2048, 0x4000, np.uint16),
+                              np.ones(2048, np.uint16))
+    os.environ["OCULON_THREADS"] = "1"
+
+    def one_thread():
+        for engine in engines:
+            engine.recognise_vectors(views)
+
+    def two_threads():
+        threads = [threading.Thread(target=engine.recognise_vectors, args=(views,))
+                   for engine in engines]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+
+    alone, together = alternating_medians(one_thread, two_threads)
+    return [("two Engines on two threads, 2 x 10000 views", together,
+             (alone[0] / 1.8, alone[1] * 1.1), None),
+            ("  one thread, the two batches one after the other", alone, alone, None)]
+
+
 def main():
     c = c_medians(sys.argv[1])
     fill_store()
@@ -155,6 +187,7 @@ def main():
         rows.append(("  recognise_records in place, " + label,
                      medians(lambda: engine.recognise_records(records), 1),
                      tuple(1.1 * t for t in benchmark), benchmark))
+    rows += two_engines_rows(views)
     os.environ.pop("OCULON_THREADS")
 
     prototypes = mt19937_bytes(42, 2048 * 256).reshape(2048, 256)

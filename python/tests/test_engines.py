@@ -8,6 +8,7 @@ import sys
 
 import numpy as np
 import pytest
+from scipy.spatial.distance import cdist
 
 import oculon
 
@@ -15,8 +16,8 @@ import oculon
 def nearest(prototypes, views):
     """Index of each view's nearest prototype under the Manhattan distance
     (the first of equals), and the distance: the oracle."""
-    distances = np.abs(views[:, None, :].astype(np.int64) - prototypes[None, :, :]).sum(axis=2)
-    return distances.argmin(axis=1), distances.min(axis=1)
+    distances = cdist(views.astype(np.float64), prototypes.astype(np.float64), "cityblock")
+    return distances.argmin(axis=1), distances.min(axis=1).astype(np.int64)
 
 
 @pytest.mark.parametrize("chips", [1, 2, 3, 31])
