@@ -60,9 +60,10 @@ def test_views_that_keep_displacing_each_other_do_not_grow_the_chain():
     labels = generator.randint(low=0, high=2, size=100)
     with pytest.warns(ConvergenceWarning) as warned:
         model = RBFNetworkClassifier().fit(views, labels)
-    assert model.chips_ <= 2
-    assert "longer chain would not help" in str(warned[0].message) or \
-        "no fewer than the shorter one" in str(warned[0].message)
+    # They are all held (none unknown), so a longer chain would only fill too.
+    assert model.chips_ == 1 and len(model.learning_.unknown) == 0
+    assert "no training view is left unknown, so a longer chain would not help" in \
+        str(warned[0].message)
 
 
 def test_fit_and_predict_leave_the_process_engine_alone(rng):
