@@ -162,13 +162,15 @@ void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matc
   uint32_t best = k.fire(distance, store_.influenceField, store_.category,
                          setup.allInContext ? nullptr : setup.inContext, setup.everyoneFires,
                          committed, remaining, &disagree);
-  const bool any = best != 0xFFFFFFFF;
+  // Whether any fires: a neuron not compared carries distance 0xFFFF, and
+  // with category word 0xFFFF its key says nothing.
   int first = -1;  // list entry 0
-  if (any) {
-    int w = 0;
-    while (remaining[w] == 0) ++w;
-    first = 64 * w + __builtin_ctzll(remaining[w]);
-  }
+  for (int w = 0; 64 * w < committed; ++w)
+    if (remaining[w] != 0) {
+      first = 64 * w + __builtin_ctzll(remaining[w]);
+      break;
+    }
+  const bool any = first >= 0;
   result.status = !any ? 0 : disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
   for (int j = 0; j < matches; ++j) {
     if (j > 0 && any) best = k.bestKeyOf(distance, store_.category, remaining, committed);

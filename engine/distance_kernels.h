@@ -44,8 +44,9 @@ struct DistanceKernels {
   // Which neurons fire: those whose bit is set in `inContext` (all when it
   // is null) and, unless `everyone`, whose distance is below their field.
   // Writes (n + 63) / 64 words of `fired` and returns bestKey over them
-  // (0xFFFFFFFF: none fires, for no distance is 0xFFFF here); when some
-  // fire, `disagree` tells whether their category words differ.
+  // (0xFFFFFFFF when none fires, or when every one that fires has distance
+  // and category word 0xFFFF); when some fire, `disagree` tells whether
+  // their category words differ.
   uint32_t (*fire)(const uint16_t* distance, const uint16_t* field, const uint16_t* category,
                    const uint64_t* inContext, bool everyone, int n, uint64_t* fired,
                    bool* disagree);
