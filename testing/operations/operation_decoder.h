@@ -11,6 +11,10 @@
 
 namespace oculon::differential {
 
-std::vector<Operation> decodeOperations(const uint8_t* data, size_t size, size_t maxOperations = 400);
+// `chips`: the chip count of the engine the sequence will run on; neuron
+// indexes, long reads and knowledge files are aimed at its chain's joins
+// and end.
+std::vector<Operation> decodeOperations(const uint8_t* data, size_t size, uint16_t chips = 1,
+                                        size_t maxOperations = 400);
 
 }  // namespace oculon::differential
