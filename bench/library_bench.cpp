@@ -57,6 +57,33 @@ void BM_LoadBRN(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBRN)->Unit(benchmark::kMillisecond);
 
+// Every neuron of a full store written, then read, one NX_WriteNeuron or
+// NX_ReadNeuron call each, as a caller moves a store in or out.
+void BM_WriteNeuronWholeStore(benchmark::State& state) {
+  NX_Init();
+  std::mt19937 rng(42);
+  std::vector<NeuronRecord> records(2048);
+  for (int n = 0; n < 2048; ++n) {
+    NeuronRecord& r = records[n];
+    r.context = 1;
+    for (auto& c : r.components) c = static_cast<uint16_t>(rng() & 0xFF);
+    r.influenceField = 0x4000;
+    r.category = static_cast<uint16_t>(1 + n % 100);
+  }
+  for (auto _ : state)
+    for (int n = 0; n < 2048; ++n) NX_WriteNeuron(static_cast<uint16_t>(n), &records[n].context);
+}
+BENCHMARK(BM_WriteNeuronWholeStore)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadNeuronWholeStore(benchmark::State& state) {
+  fillStore(2048);
+  std::vector<NeuronRecord> records(2048);
+  for (auto _ : state)
+    for (int n = 0; n < 2048; ++n) NX_ReadNeuron(static_cast<uint16_t>(n), &records[n].context);
+  benchmark::DoNotOptimize(records.data());
+}
+BENCHMARK(BM_ReadNeuronWholeStore)->Unit(benchmark::kMicrosecond);
+
 void BM_LearnVectorsSupervised1000(benchmark::State& state) {
   auto records = randomRecords(1000, 3);
   LearnSettings s{0, 0, 0, STRATEGY_SUPERVISED, 0, 0};

@@ -20,7 +20,7 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
   // end through the registers; in save-and-restore mode components are
   // written into the pointer neuron.
   if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ ||
-      store_.committed == 0 || !store_.storedNarrow())
+      store_.committed == 0 || !store_.narrow())
     return false;
   // After a change the store is rearranged first, which costs about what
   // blocks save on one vector per 32 neurons: not worth it for fewer.
@@ -31,7 +31,7 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
   setup.everyoneFires = (status_ & STATUS_KNN) != 0;
   setup.maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
   setup.allInContext = allInContext();
-  std::fill(std::begin(setup.inContext), std::end(setup.inContext), 0);
+  std::fill_n(setup.inContext, (store_.committed + 63) / 64, 0);
   if (!setup.allInContext)
     for (int n = 0; n < store_.committed; ++n)
       if (store_.context[n] == globalContext_) setup.inContext[n / 64] |= 1ull << (n % 64);
@@ -39,9 +39,10 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
 }
 
 void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
-                            int matches, VectorResult* results) const {
+                            int matches, VectorResult* results, uint16_t* scratch) const {
   alignas(64) uint8_t bytes[kBlockVectors][kComponents];
-  alignas(64) uint16_t distances[kBlockVectors][kNeurons];
+  // The kernels may write up to the next multiple of 8 neurons.
+  const size_t stride = static_cast<size_t>(neurons()) + kGroupNeurons;
   const uint8_t* queries[kBlockVectors];
   uint16_t* out[kBlockVectors];
   int owner[kBlockVectors];
@@ -57,13 +58,13 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
     results[i].served = bits <= 0xFF;
     if (!results[i].served) continue;
     queries[served] = bytes[served];
-    out[served] = distances[served];
+    out[served] = scratch + served * stride;
     owner[served++] = i;
   }
   if (served == 0) return;
   activeKernels().blockDistances(store_.interleaved, queries, served, store_.committed,
                                  setup.maxNorm, out);
-  for (int s = 0; s < served; ++s) readOut(setup, distances[s], matches, results[owner[s]]);
+  for (int s = 0; s < served; ++s) readOut(setup, out[s], matches, results[owner[s]]);
 }
 
 void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
@@ -72,7 +73,7 @@ void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matc
   const int committed = store_.committed;
   // The entries of the firing list, in neuron order, are the neurons that
   // fire; taking an entry removes it from the set.
-  uint64_t remaining[kNeurons / 64];
+  uint64_t remaining[kMostNeuronWords];
   bool disagree = false;
   uint32_t best = k.fire(distance, store_.influenceField, store_.category,
                          setup.allInContext ? nullptr : setup.inContext, setup.everyoneFires,

@@ -32,11 +32,12 @@ const Runnable& runnable() {
 
 }  // namespace
 
-const DistanceKernels* chosenKernels = nullptr;
+std::atomic<const DistanceKernels*> chosenKernels{nullptr};
 
 const DistanceKernels& chooseKernels() {
-  chosenKernels = runnable().list[0];
-  return *chosenKernels;
+  const DistanceKernels* widest = runnable().list[0];
+  chosenKernels.store(widest, std::memory_order_relaxed);
+  return *widest;
 }
 
 std::span<const DistanceKernels* const> runnableKernels() {
@@ -44,6 +45,6 @@ std::span<const DistanceKernels* const> runnableKernels() {
   return {r.list.data(), static_cast<size_t>(r.count)};
 }
 
-void useKernels(const DistanceKernels& kernels) { chosenKernels = &kernels; }
+void useKernels(const DistanceKernels& kernels) { chosenKernels.store(&kernels, std::memory_order_relaxed); }
 
 }  // namespace oculon::engine

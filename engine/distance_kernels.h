@@ -2,6 +2,7 @@
 // instruction set and chosen at run time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -10,16 +11,12 @@ namespace oculon::engine {
 struct DistanceKernels {
   const char* name;
   // For every neuron i < n in context (context[i] == g, or every neuron when
-  // g is 0), with c = low[i] | high[i] << 8 (high null: all 0):
-  // accumulator[i] += |v - c| modulo 65536 (sum norm) or
-  // accumulator[i] := max(accumulator[i], |v - c|) (max norm).
-  void (*broadcast)(uint16_t* accumulator, const uint8_t* low, const uint8_t* high,
-                    const uint16_t* context, uint16_t g, bool maxNorm, uint16_t v, int n);
-  // The same for components 0..count-1 of a vector, column k's bytes being
-  // low + k * columnStride and high + k * columnStride.
-  void (*broadcastVector)(uint16_t* accumulator, const uint8_t* low, const uint8_t* high,
-                          int columnStride, const uint16_t* context, uint16_t g,
-                          bool maxNorm, const uint16_t* values, int count, int n);
+  // g is 0), over components k = first..first+count-1 of its row (256
+  // words a row from `rows`), with d_k = |values[k - first] - c_k|:
+  // accumulator[i] += the sum of d_k modulo 65536 (sum norm), or
+  // accumulator[i] := max(accumulator[i], every d_k) (max norm).
+  void (*rowDistances)(uint16_t* accumulator, const uint16_t* rows, int first, const uint16_t* values,
+                       int count, const uint16_t* context, uint16_t g, bool maxNorm, int n);
   // Whole distances of neurons 0..n-1 from their 8-bit copies (256 bytes
   // each, neuron-major) to an 8-bit vector: the sum of the absolute
   // differences, or the largest.
@@ -62,10 +59,12 @@ struct DistanceKernels {
 
 // The kernels in use: the widest the processor supports, unless a test chose
 // others.
-extern const DistanceKernels* chosenKernels;
+// Threads of several engines read the choice at once.
+extern std::atomic<const DistanceKernels*> chosenKernels;
 const DistanceKernels& chooseKernels();
 inline const DistanceKernels& activeKernels() {
-  return chosenKernels != nullptr ? *chosenKernels : chooseKernels();
+  const DistanceKernels* k = chosenKernels.load(std::memory_order_relaxed);
+  return k != nullptr ? *k : chooseKernels();
 }
 // Every variant this build holds that the processor can run.
 std::span<const DistanceKernels* const> runnableKernels();

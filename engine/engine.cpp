@@ -10,8 +10,12 @@ namespace oculon::engine {
 
 namespace {
 constexpr uint16_t kNone = OCULON_NONE;
-constexpr uint16_t kPastLastNeuron = kNeurons;
 }  // namespace
+
+void Engine::attach(uint8_t* storage, int chips) {
+  store_.attach(storage, chips * kChipNeurons);
+  firing_.attach(storage + NeuronStore::bytesFor(chips * kChipNeurons), chips * kChipNeurons);
+}
 
 bool Engine::saveRestore() const { return (status_ & STATUS_SAVE_RESTORE) != 0; }
 
@@ -19,7 +23,7 @@ uint16_t Engine::initialise() {
   if (!present()) return 0;
   reset();
   regionDefaults();
-  return kNeurons;
+  return static_cast<uint16_t>(neurons());
 }
 
 void Engine::reset() {
@@ -31,12 +35,13 @@ void Engine::reset() {
   globalContext_ = 1;
   store_.clearComponents();
   contextsChanged();
-  std::fill_n(store_.context, kNeurons, uint16_t{1});
-  std::fill_n(store_.influenceField, kNeurons, uint16_t{0x4000});
-  std::fill_n(store_.identifier, kNeurons, uint16_t{0});
-  std::fill_n(store_.category, kNeurons, uint16_t{0});
-  std::fill_n(store_.fired, kNeurons, uint16_t{0});
-  std::fill_n(store_.accumulator, kNeurons, uint16_t{0xFFFF});
+  const int n = neurons();
+  std::fill_n(store_.context, n, uint16_t{1});
+  std::fill_n(store_.influenceField, n, uint16_t{0x4000});
+  std::fill_n(store_.identifier, n, uint16_t{0});
+  std::fill_n(store_.category, n, uint16_t{0});
+  std::fill_n(store_.fired, n, uint16_t{0});
+  std::fill_n(store_.accumulator, n, uint16_t{0xFFFF});
   pendingCount_ = 0;  // the accumulators they were for are gone
   store_.committed = 0;
 }
@@ -50,9 +55,9 @@ void Engine::regionDefaults() {
 uint16_t Engine::readSaveRestore(uint16_t reg) {
   // The pointer neuron's registers.  Past the last neuron they touch no
   // neuron and answer 0xFFFF, but still step the component index and the
-  // pointer (which the read's caller sets back to 2048).
+  // pointer (which the read's caller sets back to the last neuron's end).
   const int n = pointer_;
-  const bool past = n >= kPastLastNeuron;
+  const bool past = n >= neurons();
   switch (reg) {
     case REG_NEURON_CONTEXT:
       return past ? kNone : store_.context[n];
@@ -109,14 +114,24 @@ uint16_t Engine::read(uint16_t reg) {
     case REG_LAST_CATEGORY: result = lastCategory_; break;
     default: break;
   }
-  if (pointer_ > kPastLastNeuron) pointer_ = kPastLastNeuron;
+  clampPointer();
   return result;
+}
+
+void Engine::stepPointer(int count) {
+  if (count <= 0) return;
+  if (!saveRestore()) {
+    for (int i = 0; i < count; ++i) read(REG_CATEGORY);
+    return;
+  }
+  index_ = 0;
+  pointer_ = static_cast<uint16_t>(std::min(pointer_ + count, neurons()));
 }
 
 void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
   // Save-and-restore writes of the pointer neuron; past the last neuron
   // they change nothing at all.
-  if (pointer_ >= kPastLastNeuron) return;
+  if (pointer_ >= neurons()) return;
   const int n = pointer_;
   switch (reg) {
     case REG_NEURON_CONTEXT:
@@ -142,7 +157,7 @@ void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
 }
 
 int32_t Engine::write(uint16_t reg, uint16_t value) {
-  if (!present()) return kNeurons;
+  if (!present()) return neurons();
   if (pendingCount_ != 0 && reg != REG_COMPONENT && reg != REG_LAST_COMPONENT) flushPending();
   if (reg == REG_RESET_POINTER) {
     pointer_ = 0;
@@ -179,8 +194,8 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
       advanceIndex();
       break;
     case REG_FILL_CATEGORY:
-      std::fill_n(store_.category, kNeurons, value);
-      store_.setCommitted(value != 0 ? kNeurons : 0);
+      std::fill_n(store_.category, neurons(), value);
+      store_.setCommitted(value != 0 ? neurons() : 0);
       break;
     case REG_GLOBAL_CONTEXT: globalContext_ = value; break;
     case REG_STATUS: status_ = value; break;
@@ -195,8 +210,8 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
     case REG_ROI_DEFAULTS: regionDefaults(); break;
     default: break;
   }
-  if (pointer_ > kPastLastNeuron) pointer_ = kPastLastNeuron;
-  return kNeurons;
+  clampPointer();
+  return neurons();
 }
 
 bool Engine::checkAllInContext() {

@@ -29,18 +29,37 @@ struct BlockSetup {
   bool everyoneFires;  // nearest-neighbour mode
   bool maxNorm;
   bool allInContext;
-  uint64_t inContext[kNeurons / 64];  // unless allInContext: the neurons in context
+  uint64_t inContext[kMostNeuronWords];  // unless allInContext: the neurons in context
 };
 
+// An engine of a chain of 1 to 31 chips answers as one chip of 2048 neurons
+// a chip: every rule that names the chip's 2048 neurons names the chain's.
+// Its state is zero (not present) until enable() and initialise(); its
+// arrays live in storage the owner gives it.
 class Engine {
  public:
+  // The storage an engine of `chips` chips needs, 64-byte aligned.
+  static constexpr size_t storageBytes(int chips) {
+    return NeuronStore::bytesFor(chips * kChipNeurons) + FiringList::bytesFor(chips * kChipNeurons);
+  }
+  // Lays the engine's arrays out in `storage` (zero-filled, storageBytes
+  // long) for `chips` chips; the engine must be in its zero state.
+  void attach(uint8_t* storage, int chips);
+  int chips() const { return store_.neurons / kChipNeurons; }
+  int neurons() const { return store_.neurons; }
+
   // Read and write a register.  A write returns 0 for register 12 once the
-  // engine is present, 2048 otherwise; before enable() writes change nothing.
+  // engine is present, the number of neurons otherwise; before enable()
+  // writes change nothing.
   uint16_t read(uint16_t reg);
   int32_t write(uint16_t reg, uint16_t value);
+  // Exactly what `count` reads of register 4 do (in save-and-restore mode:
+  // step the neuron pointer, which stops past the last neuron).
+  void stepPointer(int count);
 
   void enable() { present_ = 1; }
-  // Reset and region defaults; 2048, or 0 when the engine is not present.
+  // Reset and region defaults; the number of neurons, or 0 when the engine
+  // is not present.
   uint16_t initialise();
 
   // Broadcasts min(count, 256) values (the last through register 2), then
@@ -69,9 +88,11 @@ class Engine {
   // rearranging the store after a change) and readies the store for them.
   // Until the engine next changes, recogniseBlock() only reads it and may
   // run on several threads at once.
+  // `scratch` holds blockScratchWords() words, one block's distances.
   bool prepareBlocks(BlockSetup& setup, int vectors);
+  size_t blockScratchWords() const { return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons); }
   void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
-                      int matches, VectorResult* results) const;
+                      int matches, VectorResult* results, uint16_t* scratch) const;
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
@@ -87,6 +108,11 @@ class Engine {
   void reset();
   void regionDefaults();
   void advanceIndex() { index_ = static_cast<uint16_t>((index_ + 1) & 0xFF); }
+  // After every access but a pointer reset the pointer stops just past the
+  // last neuron.
+  void clampPointer() {
+    if (pointer_ > neurons()) pointer_ = static_cast<uint16_t>(neurons());
+  }
   // Whether every committed neuron is in context, so that passes need not
   // test it; kept until a context, the global context or the committed
   // prefix changes.
@@ -103,6 +129,8 @@ class Engine {
   void flushPending();
   // Adds components first..first+count-1 of a vector to the accumulators.
   void accumulateVector(const uint16_t* values, int first, int count);
+  // Stores them into the ready neuron, if there is one.
+  void storeInReadyNeuron(const uint16_t* values, int first, int count);
   void evaluate();
   // learning.cpp
   void learn(uint16_t category);
@@ -113,7 +141,7 @@ class Engine {
   NeuronStore store_;
   FiringList firing_;
   uint16_t index_;        // component index, 0..255
-  uint16_t pointer_;      // neuron pointer, 0..2048
+  uint16_t pointer_;      // neuron pointer, 0 to the number of neurons
   uint16_t minField_;
   uint16_t maxField_;
   uint16_t globalContext_;

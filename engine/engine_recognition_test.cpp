@@ -145,9 +145,9 @@ TEST_F(RecognitionTest, NewVectorEmptiesEveryEntryOfTheFiringList) {
 
 TEST_F(RecognitionTest, TakeOnAListNeverFilledMarksEntry0) {
   // At load the list holds zeros: entry 0's identifier is 0.
-  auto z = std::make_unique<Engine>();
-  EXPECT_EQ(z->read(REG_CATEGORY), 0xFFFF);
-  EXPECT_EQ(z->read(REG_NEURON_ID), 0);
+  fresh();
+  EXPECT_EQ(e.read(REG_CATEGORY), 0xFFFF);
+  EXPECT_EQ(e.read(REG_NEURON_ID), 0);
 }
 
 TEST_F(RecognitionTest, OneComponentVectorAddsToThePreviousAccumulators) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,13 +25,40 @@ struct NeuronContent {
   uint16_t field = 0, identifier = 0, category = 0;
 };
 
+// An engine of `chips` chips with storage of its own, in the zero state.
+class OwnedEngine {
+ public:
+  explicit OwnedEngine(int chips)
+      : chips_(chips),
+        bytes_(Engine::storageBytes(chips)),
+        storage_(static_cast<uint8_t*>(std::aligned_alloc(64, bytes_)), &std::free),
+        engine_(std::make_unique<Engine>()) {
+    fresh();
+  }
+  Engine& operator*() { return *engine_; }
+  // Back to the state of a library just loaded.
+  void fresh() {
+    std::memset(static_cast<void*>(engine_.get()), 0, sizeof(Engine));
+    std::memset(storage_.get(), 0, bytes_);
+    engine_->attach(storage_.get(), chips_);
+  }
+
+ private:
+  int chips_;
+  size_t bytes_;
+  std::unique_ptr<uint8_t, decltype(&std::free)> storage_;
+  std::unique_ptr<Engine> engine_;
+};
+
+inline constexpr int kNeurons = kChipNeurons;
+
 class EngineTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Engine> owned = std::make_unique<Engine>();  // zero state
+  OwnedEngine owned{1};
   Engine& e = *owned;
 
   // Back to the state of a library just loaded.
-  void fresh() { std::memset(static_cast<void*>(&e), 0, sizeof e); }
+  void fresh() { owned.fresh(); }
   void init() {
     e.enable();
     e.setCapacity(e.initialise());

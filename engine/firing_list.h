@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/neuron_store.h"
@@ -16,10 +17,18 @@ namespace oculon::engine {
 // one exception is entry 0, which a read-out of an exhausted or empty list
 // marks taken.
 struct FiringList {
-  alignas(64) uint16_t distance[kNeurons];
-  alignas(64) uint16_t category[kNeurons];
-  alignas(64) uint16_t identifier[kNeurons];
+  uint16_t* distance;  // one entry per neuron of the store
+  uint16_t* category;
+  uint16_t* identifier;
   uint16_t count;
+
+  static constexpr size_t bytesFor(int neurons) { return 3 * ((static_cast<size_t>(neurons) * 2 + 63) / 64 * 64); }
+  void attach(uint8_t* storage, int neurons) {
+    const size_t array = (static_cast<size_t>(neurons) * 2 + 63) / 64 * 64;
+    distance = reinterpret_cast<uint16_t*>(storage);
+    category = reinterpret_cast<uint16_t*>(storage + array);
+    identifier = reinterpret_cast<uint16_t*>(storage + 2 * array);
+  }
 
   // A new vector empties the entries; the count stays until the last
   // component resets it, so reads in between see every entry up to the count

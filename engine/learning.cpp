@@ -35,7 +35,7 @@ void Engine::learn(uint16_t c) {
   }
   // Category 0 only shrinks, and once the last neuron is committed nothing
   // is committed any more, even if a free neuron stands before it.
-  if (c == 0 || store_.category[kNeurons - 1] != 0 || recognised) return;
+  if (c == 0 || store_.category[neurons() - 1] != 0 || recognised) return;
   // The distance to the nearest neuron in context, of any category, within
   // the maximum field.
   uint16_t m = maxField_;

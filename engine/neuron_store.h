@@ -1,90 +1,77 @@
-// The neuron memory: 2048 prototypes of 256 components with their fields,
-// plus the per-neuron working values of the vector being broadcast.
+// The neuron memory: the prototypes of a chain of chips (2048 neurons of 256
+// components a chip) with their fields, plus the per-neuron working values
+// of the vector being broadcast.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 namespace oculon::engine {
 
-inline constexpr int kNeurons = 2048;
+inline constexpr int kChipNeurons = 2048;
+// Identifiers, the committed count and the neuron pointer are 16-bit
+// numbers, which holds a chain to 31 chips.
+inline constexpr int kMostChips = 31;
+inline constexpr int kMostNeurons = kChipNeurons * kMostChips;
 inline constexpr int kComponents = 256;
-// Rows of the component-major arrays are padded so that one neuron's
-// components, a column, do not all fall in the same cache set.
-inline constexpr int kRowStride = kNeurons + 64;
+inline constexpr int kMostNeuronWords = kMostNeurons / 64;  // sets of neurons as bit words
 
-// Components are stored component-major (all neurons' component k side by
-// side) so that one register broadcast is a single contiguous pass over the
-// committed neurons.  Their low and high bytes lie in separate arrays: while
-// every component fits 8 bits a broadcast reads only the low bytes, half a
-// megabyte that stays in the processor's second-level cache.  The ready
-// neuron (the first free one) keeps its components in a separate contiguous
-// row instead, since every broadcast writes it: in the component-major
-// arrays its 256 components lie on 256 different pages; its column there is
-// stale.
-//
-// While every stored component fits in 8 bits, a neuron-major copy of the
-// low bytes serves whole-vector recognition, where one neuron's distance is
-// a few sum-of-absolute-differences instructions.  It mirrors every column
-// but the ready neuron's.
-//
-// Blocks of vectors recognised together read a third arrangement of the
-// same bytes, built from the neuron-major copy when a block needs it and
-// dropped by any change: groups of 8 neurons, each 64-byte line holding the
-// same 8 components of the group's 8 neurons side by side.
+// Blocks of vectors recognised together read an arrangement of the
+// components' low bytes built when a block needs it: groups of 8 neurons,
+// each 64-byte line holding the same 8 components of the group's 8 neurons
+// side by side.
 inline constexpr int kGroupNeurons = 8;
 inline constexpr int kSliceComponents = 8;
 
+// Components are stored neuron-major, every neuron's 256 words in a row, so
+// that whole-neuron transfers are copies and a neuron's distance is a few
+// vector instructions over one row.  The ready neuron (the first free one)
+// is a row like any other: every broadcast writes its components in place.
+// A copy of every row's low bytes serves the distances of 8-bit vectors
+// while every stored component fits 8 bits, and the interleaved copy serves
+// blocks of vectors; it covers the neurons before `interleavedNeurons`.
 struct NeuronStore {
-  alignas(64) uint8_t low[kComponents][kRowStride];
-  alignas(64) uint8_t high[kComponents][kRowStride];
-  alignas(64) uint8_t packed[kNeurons][kComponents];
-  alignas(64) uint8_t interleaved[kNeurons * kComponents];
-  alignas(64) uint16_t ready[kComponents];
-  alignas(64) uint16_t context[kNeurons];
-  alignas(64) uint16_t influenceField[kNeurons];
-  alignas(64) uint16_t identifier[kNeurons];
-  alignas(64) uint16_t category[kNeurons];  // 0: free; bit 15: degenerate
+  int neurons;  // 2048 a chip
+  uint16_t* words;       // neurons x 256
+  uint8_t* packed;       // neurons x 256: the low bytes of `words`
+  uint8_t* interleaved;  // neurons x 256
+  uint16_t* context;
+  uint16_t* influenceField;
+  uint16_t* identifier;
+  uint16_t* category;  // 0: free; bit 15: degenerate
   // Working values, never saved or transferred.
-  alignas(64) uint16_t fired[kNeurons];
-  alignas(64) uint16_t accumulator[kNeurons];
+  uint16_t* fired;
+  uint16_t* accumulator;
 
   // Number of neurons before the first free one.  Every pass stops there,
   // and the first free neuron is the ready neuron.
   uint16_t committed;
-  // How many stored components (ready row included) are above 255.
+  // How many components above 255 the rows hold, the ready neuron's aside:
+  // while there are none, the low bytes are every committed neuron whole
+  // (the ready neuron also receives the vectors being recognised).
   uint32_t wide;
-  // How many neurons from 0 the interleaved copy holds; 0 after any change
-  // of a stored component (every writer of one below sets it).
   uint16_t interleavedNeurons;
 
-  bool allNarrow() const { return wide == 0; }
-  // Whether every component outside the ready row fits 8 bits, so that the
-  // neuron-major copy holds every committed neuron whole.
-  bool storedNarrow() const;
-  // Brings the interleaved copy up to the committed neurons.
-  void updateInterleaved();
-  static size_t interleavedAt(int n, int k) {
-    return (static_cast<size_t>(n / kGroupNeurons) * (kComponents / kSliceComponents) +
-            k / kSliceComponents) * (kGroupNeurons * kSliceComponents) +
-           (n % kGroupNeurons) * kSliceComponents + k % kSliceComponents;
+  // The storage the arrays of `neurons` neurons take, laid out by attach().
+  static constexpr size_t bytesFor(int neurons) {
+    return 2 * aligned(static_cast<size_t>(neurons) * kComponents) +
+           aligned(static_cast<size_t>(neurons) * kComponents * 2) + 6 * aligned(static_cast<size_t>(neurons) * 2);
   }
-  // The high bytes the kernels must read: none while every component fits
-  // 8 bits (they are all 0 then).
-  const uint8_t* highBytes() const { return allNarrow() ? nullptr : &high[0][0]; }
+  // Points the arrays into `storage` (64-byte aligned, bytesFor(neurons)
+  // bytes, zero-filled: every neuron free with all zero).
+  void attach(uint8_t* storage, int neurons);
 
-  uint16_t component(int k, int n) const { return n == committed ? ready[k] : stored(k, n); }
-  // Component k of neuron n as its column holds it (stale for the ready
-  // neuron).
-  uint16_t stored(int k, int n) const { return static_cast<uint16_t>(low[k][n] | high[k][n] << 8); }
+  const uint16_t* row(int n) const { return words + static_cast<size_t>(n) * kComponents; }
+  const uint8_t* packedRow(int n) const { return packed + static_cast<size_t>(n) * kComponents; }
+  uint16_t component(int k, int n) const { return row(n)[k]; }
+  bool narrow() const { return wide == 0; }
+
+  // Every writer of a component goes through these.
   void setComponent(int k, int n, uint16_t v);
-  // The ready neuron's component k (there must be a ready neuron).
-  void setReadyComponent(int k, uint16_t v) {
-    countChange(ready[k], v);
-    ready[k] = v;
-  }
-  void setReadyVector(const uint16_t* values, int n);
-  // Component k of all 2048 neurons.
+  // Components first..first+count-1 of neuron n.
+  void setComponents(int n, int first, const uint16_t* values, int count);
+  // Component k of every neuron.
   void fillComponent(int k, uint16_t v);
   // Every component of every neuron := 0.
   void clearComponents();
@@ -93,27 +80,27 @@ struct NeuronStore {
   // of the unbroken prefix of committed neurons.
   void categoryChanged(int n);
   void setCommitted(int n);
+  // Counts the committed prefix again after writes of many categories.
+  void recountCommitted();
 
-  // Writes of many neurons at once: between begin and end the
-  // component-major columns hold every neuron, the ready one included, and
-  // `committed` is recounted at the end.
-  void beginBulkWrite();
-  void bulkSetComponent(int k, int n, uint16_t v) {
-    countChange(stored(k, n), v);
-    put(k, n, v);
+  // Brings the interleaved copy up to the committed neurons.
+  void updateInterleaved();
+  static size_t interleavedAt(int n, int k) {
+    return (static_cast<size_t>(n / kGroupNeurons) * (kComponents / kSliceComponents) + k / kSliceComponents) *
+               (kGroupNeurons * kSliceComponents) +
+           (n % kGroupNeurons) * kSliceComponents + k % kSliceComponents;
   }
-  void endBulkWrite();
 
  private:
-  void countChange(uint16_t before, uint16_t after) {
-    wide += (after > 255) - (before > 255);
+  static constexpr size_t aligned(size_t bytes) { return (bytes + 63) / 64 * 64; }
+  uint16_t* mutableRow(int n) { return words + static_cast<size_t>(n) * kComponents; }
+  uint8_t* mutablePackedRow(int n) { return packed + static_cast<size_t>(n) * kComponents; }
+  int wideIn(int n) const;
+  // A component of a committed neuron changed: the interleaved copy no
+  // longer holds its group.
+  void changed(int n) {
+    if (n < interleavedNeurons) interleavedNeurons = static_cast<uint16_t>(n - n % kGroupNeurons);
   }
-  void put(int k, int n, uint16_t v) {
-    low[k][n] = static_cast<uint8_t>(v);
-    high[k][n] = static_cast<uint8_t>(v >> 8);
-    packed[n][k] = static_cast<uint8_t>(v);
-  }
-  void flushReady();  // the ready row into its column and packed row
 };
 
 }  // namespace oculon::engine

@@ -13,29 +13,29 @@ constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 }  // namespace
 
 void Engine::startVector() {
-  std::memset(store_.fired, 0, sizeof store_.fired);
-  std::memset(store_.accumulator, 0, sizeof store_.accumulator);
+  const size_t bytes = static_cast<size_t>(neurons()) * sizeof(uint16_t);
+  std::memset(store_.fired, 0, bytes);
+  std::memset(store_.accumulator, 0, bytes);
   firing_.clearEntries();
   pendingCount_ = 0;  // their sums are gone with the accumulators
 }
 
-void Engine::accumulate(uint16_t v) {
-  // Global context 0 tells the kernels that every neuron takes part.
-  const uint16_t g = allInContext() ? 0 : globalContext_;
-  const uint8_t* high = store_.highBytes();
-  activeKernels().broadcast(store_.accumulator, store_.low[index_],
-                            high != nullptr ? store_.high[index_] : nullptr, store_.context, g,
-                            (globalContext_ & CONTEXT_MAX_NORM) != 0, v, store_.committed);
+void Engine::storeInReadyNeuron(const uint16_t* values, int first, int count) {
   // The ready neuron receives every component so that learning can commit
   // it without a second transfer; a full store keeps nothing.
-  if (store_.committed < kNeurons) store_.setReadyComponent(index_, v);
+  if (store_.committed < neurons()) store_.setComponents(store_.committed, first, values, count);
+}
+
+void Engine::accumulate(uint16_t v) {
+  accumulateVector(&v, index_, 1);
+  storeInReadyNeuron(&v, index_, 1);
 }
 
 void Engine::defer(uint16_t v) {
   if (pendingCount_ == 0) pendingStart_ = index_;
   pendingValues_[index_] = v;
   ++pendingCount_;
-  if (store_.committed < kNeurons) store_.setReadyComponent(index_, v);
+  storeInReadyNeuron(&v, index_, 1);
 }
 
 void Engine::flushPending() {
@@ -68,32 +68,29 @@ void Engine::accumulateVector(const uint16_t* values, int first, int count) {
   const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
   const bool all = allInContext();
   const int committed = store_.committed;
-  // The values' low bytes and all their bits, in one pass the compiler
-  // vectorises.
-  alignas(64) uint8_t query[kComponents];
-  uint16_t bits = 0;
-  for (int k = 0; k < count; ++k) {
-    bits |= values[k];
-    query[k] = static_cast<uint8_t>(values[k]);
+  if (first == 0 && count == kComponents && store_.narrow()) {
+    // The values' low bytes and all their bits, in one pass the compiler
+    // vectorises.
+    alignas(64) uint8_t query[kComponents];
+    uint16_t bits = 0;
+    for (int k = 0; k < kComponents; ++k) {
+      bits |= values[k];
+      query[k] = static_cast<uint8_t>(values[k]);
+    }
+    if (bits <= 0xFF) {
+      // Every component and value fits 8 bits: sums stay below 65536, so
+      // the whole distance of each neuron comes from its low bytes.  From
+      // component 0 on the accumulators hold 0 still.
+      activeKernels().packedDistances(store_.packed, query, committed, maxNorm, store_.accumulator);
+      // Out of context a neuron accumulates nothing.
+      if (!all)
+        for (int i = 0; i < committed; ++i)
+          if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
+      return;
+    }
   }
-  if (first == 0 && count == kComponents && store_.allNarrow() && bits <= 0xFF) {
-    // Every component and value fits 8 bits: sums stay below 65536, so the
-    // whole distance of each neuron comes from its packed copy.  From
-    // component 0 on the accumulators hold 0 still.
-    activeKernels().packedDistances(&store_.packed[0][0], query, committed, maxNorm,
-                                    store_.accumulator);
-    // Out of context a neuron accumulates nothing.
-    if (!all)
-      for (int i = 0; i < committed; ++i)
-        if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
-    return;
-  }
-  const uint8_t* high = store_.highBytes();
-  const long offset = static_cast<long>(first) * kRowStride;
-  activeKernels().broadcastVector(store_.accumulator, &store_.low[0][0] + offset,
-                                  high != nullptr ? high + offset : nullptr, kRowStride,
-                                  store_.context, all ? 0 : globalContext_, maxNorm, values,
-                                  count, committed);
+  activeKernels().rowDistances(store_.accumulator, store_.words, first, values, count, store_.context,
+                               all ? 0 : globalContext_, maxNorm, committed);
 }
 
 void Engine::evaluate() {
@@ -108,8 +105,7 @@ void Engine::evaluate() {
   const DistanceKernels& k = activeKernels();
   // Which neurons are inside their fields, 64 at a time (nearest-neighbour
   // mode: all of them).
-  constexpr int kWords = kNeurons / 64;
-  uint64_t candidates[kWords];
+  uint64_t candidates[kMostNeuronWords];
   const int words = (committed + 63) / 64;
   uint64_t inside = ~0ull;
   for (int w = 0; w < words; ++w) {
@@ -160,7 +156,7 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
   // 0 do, without dispatching each one.
   startVector();
   accumulateVector(values, 0, n);
-  if (store_.committed < kNeurons) store_.setReadyVector(values, n);
+  storeInReadyNeuron(values, 0, n);
   index_ = static_cast<uint16_t>(n - 1);
   evaluate();
 }

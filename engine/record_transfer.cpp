@@ -1,7 +1,7 @@
 // Whole-neuron record transfers.  Where the register sequence would start
-// from component index 0 in save-and-restore mode, the records are moved in
-// blocks of neurons, which keeps the component-major store in cache; in any
-// other state the sequence itself runs.
+// from component index 0 in save-and-restore mode, each record is copied
+// whole to or from its neuron's row; in any other state the sequence
+// itself runs.
 #include <algorithm>
 #include <iterator>
 
@@ -9,10 +9,6 @@
 #include "oculon.h"
 
 namespace oculon::engine {
-
-namespace {
-constexpr int kBlock = 32;
-}  // namespace
 
 int Engine::readNeuronRecords(NeuronRecord* records, int count) {
   if (!saveRestore() || index_ != 0 || registerPathOnly_) {
@@ -27,46 +23,26 @@ int Engine::readNeuronRecords(NeuronRecord* records, int count) {
     }
     return count;
   }
-  int done = 0;
-  while (done < count) {
-    if (pointer_ >= kNeurons) {
+  for (int i = 0; i < count; ++i) {
+    NeuronRecord& r = records[i];
+    const int n = pointer_;
+    if (n >= neurons()) {
       // Past the last neuron every register reads 0xFFFF and nothing moves.
       NeuronRecord none;
       none.context = none.influenceField = none.identifier = none.category = OCULON_NONE;
       std::fill(std::begin(none.components), std::end(none.components), uint16_t{OCULON_NONE});
-      std::fill(records + done, records + count, none);
+      std::fill(records + i, records + count, none);
       return count;
     }
-    // A block of neurons, cut after the first free one.
-    int n = std::min({kBlock, count - done, kNeurons - static_cast<int>(pointer_)});
-    for (int j = 0; j < n; ++j)
-      if (store_.category[pointer_ + j] == 0) {
-        n = j + 1;
-        break;
-      }
-    const int p = pointer_;
-    NeuronRecord* block = records + done;
-    if (store_.allNarrow()) {
-      // The neuron-major copy holds every component whole.
-      for (int j = 0; j < n; ++j) std::copy_n(store_.packed[p + j], kComponents, block[j].components);
-    } else {
-      for (int k = 0; k < kComponents; ++k)
-        for (int j = 0; j < n; ++j) block[j].components[k] = store_.stored(k, p + j);
-    }
-    for (int j = 0; j < n; ++j) {
-      NeuronRecord& r = block[j];
-      const int m = p + j;
-      if (m == store_.committed) std::copy_n(store_.ready, kComponents, r.components);
-      r.context = store_.context[m];
-      r.influenceField = store_.influenceField[m];
-      r.identifier = store_.identifier[m];
-      r.category = store_.category[m];
-    }
-    pointer_ = static_cast<uint16_t>(p + n);
-    done += n;
-    if (block[n - 1].category == 0) return done;
+    r.context = store_.context[n];
+    std::copy_n(store_.row(n), kComponents, r.components);
+    r.influenceField = store_.influenceField[n];
+    r.identifier = store_.identifier[n];
+    r.category = store_.category[n];
+    pointer_ = static_cast<uint16_t>(n + 1);
+    if (r.category == 0) return i + 1;
   }
-  return done;
+  return count;
 }
 
 int Engine::writeNeuronRecords(const NeuronRecord* records, int count) {
@@ -82,38 +58,29 @@ int Engine::writeNeuronRecords(const NeuronRecord* records, int count) {
     }
     return count;
   }
-  // The number of records the sequence consumes: up to the first free one.
-  int total = count;
-  for (int i = 0; i < count; ++i)
-    if (records[i].category == 0) {
-      total = i + 1;
-      break;
+  // Components waiting for the accumulators go there first, as any
+  // register write would send them.
+  if (pendingCount_ != 0) flushPending();
+  for (int i = 0; i < count; ++i) {
+    const NeuronRecord& r = records[i];
+    const int n = pointer_;
+    // Records beyond the last neuron change nothing.
+    if (n < neurons()) {
+      store_.context[n] = r.context;
+      store_.setComponents(n, 0, r.components, kComponents);
+      store_.influenceField[n] = r.influenceField;
+      store_.identifier[n] = static_cast<uint16_t>(n + 1);
+      store_.category[n] = r.category;
+      store_.categoryChanged(n);
+      pointer_ = static_cast<uint16_t>(n + 1);
     }
-  // Records beyond neuron 2047 change nothing.
-  const int p = pointer_;
-  const int stored = std::min(total, kNeurons - p);
-  if (stored > 0) {
-    store_.beginBulkWrite();
-    for (int b = 0; b < stored; b += kBlock) {
-      const int n = std::min(kBlock, stored - b);
-      const NeuronRecord* block = records + b;
-      for (int k = 0; k < kComponents; ++k)
-        for (int j = 0; j < n; ++j) store_.bulkSetComponent(k, p + b + j, block[j].components[k]);
+    if (r.category == 0) {
+      contextsChanged();
+      return i + 1;
     }
-    for (int j = 0; j < stored; ++j) {
-      const NeuronRecord& r = records[j];
-      const int m = p + j;
-      store_.context[m] = r.context;
-      store_.influenceField[m] = r.influenceField;
-      store_.identifier[m] = static_cast<uint16_t>(m + 1);
-      store_.category[m] = r.category;
-    }
-    store_.endBulkWrite();
-    contextsChanged();
-    pointer_ = static_cast<uint16_t>(p + stored);
   }
-  index_ = 0;
-  return total;
+  contextsChanged();
+  return count;
 }
 
 }  // namespace oculon::engine

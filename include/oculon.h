@@ -308,7 +308,21 @@ enum {
  *     of context 0 (the first 2048), then sets each record's word 274 to the
  *     mean distance to its k = A nearest neurons (0 means 1), divided by 8;
  *     8191 under a global context other than 0.  Leaves status 0.
- * Returns the committed count afterwards. */
+ * Returns the committed count afterwards.
+ *
+ * Learning reports no failure, so a caller checks what it got:
+ * - A full network: the result equals the capacity (NX_Init's result).
+ *   Lessons then only shrink fields; views that found no room are not held.
+ * - Views it still does not answer: write REG_STATUS 0 (radial-basis mode)
+ *   and pass the same records to NX_RecoVectors with at least one match;
+ *   a record whose word 258 is 0 is unknown (no neuron fires), one whose
+ *   word 264 with bit 15 cleared differs from the category taught is
+ *   answered wrongly.  Supervised passes stop when one commits nothing,
+ *   which a full network does at once.
+ * - Degenerate neurons: NX_ReadNeuron each committed neuron; bit 15 of the
+ *   category word (CATEGORY_DEGENERATE) marks a neuron whose field fell
+ *   below the minimum, typically because identical or very near views were
+ *   taught with different categories, which no number of passes mends. */
 OCULON_EXPORT uint16_t NX_LearnVectors(uint16_t *records, uint16_t count, uint16_t *settings);
 
 /* Recognises `count` VectorRecords.  With an empty store returns 0 and

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "library/current_engine.h"
 #include "library/neuron_access.h"
 #include "library/record_layout.h"
 #include "library/registers.h"
@@ -91,7 +92,7 @@ void knnScore(uint16_t* records, int count, uint16_t k) {
   writeRegister(REG_GLOBAL_CONTEXT, context);
   writeRegister(REG_STATUS, STATUS_KNN);
   NeuronRecord scratch{};  // context 0, influence field 0, identifier 0
-  for (int i = 0; i < count && i < OCULON_NEURONS; ++i) {
+  for (int i = 0; i < count && i < currentEngine().neurons(); ++i) {
     std::copy_n(recordAt(records, i), OCULON_COMPONENTS, scratch.components);
     scratch.category = static_cast<uint16_t>(i + 1);
     writeNeuron(static_cast<uint16_t>(i), scratch);

@@ -46,13 +46,13 @@ void recogniseThroughRegisters(uint16_t* r, int matches) {
 // marked in `left`.
 // Runs on worker threads too: the engine is the caller's, passed in.
 void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records,
-                       int begin, int end, int matches, std::vector<uint8_t>& left) {
+                       int begin, int end, int matches, std::vector<uint8_t>& left, uint16_t* scratch) {
   for (int i = begin; i < end; i += engine::kBlockVectors) {
     const int n = std::min(engine::kBlockVectors, end - i);
     const uint16_t* vectors[engine::kBlockVectors];
     for (int b = 0; b < n; ++b) vectors[b] = vectorRecord(records, i + b);
     engine::VectorResult results[engine::kBlockVectors];
-    e.recogniseBlock(setup, vectors, n, matches, results);
+    e.recogniseBlock(setup, vectors, n, matches, results, scratch);
     for (int b = 0; b < n; ++b) {
       const engine::VectorResult& res = results[b];
       if (!res.served) {
@@ -93,12 +93,13 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   if (blocks) left.assign(static_cast<size_t>(count), 0);
   const int threads = blocks || prepare ? std::min(threadLimit(), std::max(1, (count - start) / kRecordsPerThread)) : 1;
   splitOverThreads(count - start, threads, [&](int begin, int end) {
+    std::vector<uint16_t> scratch(blocks ? e.blockScratchWords() : 0);
     // A few blocks at a time, so that records just prepared are still in
     // the cache when they are recognised.
     for (int i = start + begin; i < start + end; i += kRecordsAtOnce) {
       const int stop = std::min(i + kRecordsAtOnce, start + end);
       prepareRange(i, stop);
-      if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left);
+      if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data());
     }
   });
   for (int i = start; i < last; ++i)

@@ -11,9 +11,22 @@
 namespace oculon::library {
 namespace {
 
+constexpr size_t kAlignment = 64;
+constexpr size_t alignedUp(size_t bytes) { return (bytes + kAlignment - 1) / kAlignment * kAlignment; }
+
 // Static storage is zero-initialised: the engine is "not present" and every
-// register reads its zero state until NX_Init.
-OculonEngine processEngine;
+// register reads its zero state until NX_Init.  Its arrays are a chip's,
+// in storage of their own that no page of is touched before it is used.
+OculonEngine theProcessEngine;
+alignas(kAlignment) uint8_t processStorage[engine::Engine::storageBytes(1)];
+
+OculonEngine& processEngine() {
+  static OculonEngine* const engine = [] {
+    theProcessEngine.engine.attach(processStorage, 1);
+    return &theProcessEngine;
+  }();
+  return *engine;
+}
 
 // Null: the process engine.  (The library is often loaded by name at run
 // time, so its thread-local storage cannot claim the static block that
@@ -22,14 +35,17 @@ thread_local OculonEngine* current = nullptr;
 
 }  // namespace
 
-OculonEngine& currentState() { return current != nullptr ? *current : processEngine; }
+OculonEngine& currentState() { return current != nullptr ? *current : processEngine(); }
 
-int currentEngineChips() { return 1; }
+int currentEngineChips() { return currentEngine().chips(); }
 
 void resetToLoadState() {
   current = nullptr;
-  processEngine.scanBuffer.release();
-  std::memset(static_cast<void*>(&processEngine), 0, sizeof processEngine);
+  OculonEngine& e = processEngine();
+  e.scanBuffer.release();
+  std::memset(static_cast<void*>(&e), 0, sizeof e);
+  std::memset(processStorage, 0, sizeof processStorage);
+  e.engine.attach(processStorage, 1);
 }
 
 }  // namespace oculon::library
@@ -39,11 +55,18 @@ using namespace oculon::library;
 extern "C" {
 
 OculonEngine* NX_CreateEngine(uint16_t chips) {
-  if (chips != 1) return nullptr;
-  // Zero-filled, as the process engine is when the library is loaded.
-  void* memory = std::calloc(1, sizeof(OculonEngine));
-  if (memory == nullptr) return nullptr;
-  return static_cast<OculonEngine*>(memory);
+  if (chips < 1 || chips > oculon::engine::kMostChips) return nullptr;
+  // One zero-filled block (untouched pages stay unmapped until used), the
+  // arrays on a 64-byte boundary after the record.
+  const size_t head = alignedUp(sizeof(OculonEngine));
+  const size_t bytes = head + oculon::engine::Engine::storageBytes(chips) + kAlignment;
+  void* block = std::calloc(1, bytes);
+  if (block == nullptr) return nullptr;
+  auto* start = reinterpret_cast<uint8_t*>(alignedUp(reinterpret_cast<uintptr_t>(block)));
+  auto* engine = new (start) OculonEngine{};
+  engine->block = block;
+  engine->engine.attach(start + head, chips);
+  return engine;
 }
 
 OculonEngine* NX_SelectEngine(OculonEngine* engine) {
@@ -56,7 +79,7 @@ void NX_DestroyEngine(OculonEngine* engine) {
   if (engine == nullptr) return;
   if (current == engine) current = nullptr;
   engine->scanBuffer.release();
-  std::free(engine);
+  std::free(engine->block);
 }
 
 uint16_t NX_EngineChips(void) { return static_cast<uint16_t>(currentEngineChips()); }

@@ -14,6 +14,7 @@ struct OculonEngine {
   oculon::engine::Engine engine;
   uint8_t projectRecord[oculon::library::kProjectRecordBytes];
   oculon::library::ScanBuffer scanBuffer;
+  void* block;  // what NX_CreateEngine allocated; null for the process engine
 };
 
 namespace oculon::library {

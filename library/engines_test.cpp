@@ -117,3 +117,82 @@ TEST_F(EnginesTest, TwoThreadsOnTwoEnginesGetWhatEachGetsAlone) {
 
 }  // namespace
 }  // namespace oculon::library::testing
+
+namespace oculon::library::testing {
+namespace {
+
+// A chain of chips answers as one larger chip: counts, files and the join
+// between chips.
+class CascadeTest : public EnginesTest {
+ protected:
+  ScratchFolder folder;
+  OculonEngine* chain = nullptr;
+  void select(uint16_t chips) {
+    if (chain != nullptr) NX_DestroyEngine(chain);
+    chain = NX_CreateEngine(chips);
+    ASSERT_NE(chain, nullptr) << chips << " chips";
+    NX_SelectEngine(chain);
+  }
+  void TearDown() override {
+    NX_DestroyEngine(chain);
+    EnginesTest::TearDown();
+  }
+};
+
+TEST_F(CascadeTest, EveryCountOfTheChipIsTheChains) {
+  select(3);
+  EXPECT_EQ(NX_EngineChips(), 3);
+  EXPECT_EQ(NX_Write(REG_MIN_INFLUENCE_FIELD, 2), 6144) << "before NX_Init too";
+  EXPECT_EQ(NX_Init(), 6144);
+  EXPECT_EQ(NX_Write(REG_RESET_POINTER, 0), 0);
+  NeuronRecord r = neuron(5, 9);
+  EXPECT_EQ(NX_WriteNeuron(6143, words(r)), 6144);
+  EXPECT_EQ(NX_ReadNeuron(6143, words(r)), 6144);
+  EXPECT_EQ(r.identifier, 6144);
+  NX_ReadNeuron(6144, words(r));
+  EXPECT_EQ(r.category, 0xFFFF) << "past the last neuron of the chain";
+  NX_Write(REG_FILL_CATEGORY, 7);
+  EXPECT_EQ(NX_Read(REG_COMMITTED), 6144);
+  EXPECT_EQ(NX_CreateEngine(0), nullptr);
+  EXPECT_EQ(NX_CreateEngine(32), nullptr);
+}
+
+TEST_F(CascadeTest, LessonsCommitAcrossTheJoinBetweenChips) {
+  select(2);
+  NX_Init();
+  NeuronRecord r = neuron(3, 0, 10);
+  for (uint16_t n = 0; n < 2047; ++n) NX_WriteNeuron(n, words(r));
+  ASSERT_EQ(NX_Read(REG_COMMITTED), 2047);
+  for (uint16_t v : {100, 200}) {
+    NX_RecoVector(filled(v).data(), 256);
+    NX_Write(REG_CATEGORY, v);
+  }
+  EXPECT_EQ(NX_Read(REG_COMMITTED), 2049);
+  EXPECT_EQ(NX_RecoVector(filled(200).data(), 256), 200);
+  EXPECT_EQ(NX_Read(REG_NEURON_ID), 2049) << "neuron 2048, the second chip's first";
+}
+
+TEST_F(CascadeTest, KnowledgeFilesHoldTheChainAndSmallerNetworksLoad) {
+  const std::string one = folder.file("one.brn"), two = folder.file("two.brn");
+  NX_RecoVector(filled(30).data(), 256);
+  NX_Write(REG_CATEGORY, 6);
+  ASSERT_EQ(NX_SaveBRN(one.c_str()), 1);
+  select(2);
+  NX_Init();
+  EXPECT_EQ(NX_LoadBRN(one.c_str()), 1) << NX_LastFileError();
+  EXPECT_STREQ(NX_LastFileError(), "") << "a smaller network's file is no fault";
+  NX_Write(REG_FILL_CATEGORY, 4);
+  EXPECT_EQ(NX_SaveBRN(two.c_str()), 4096);
+  EXPECT_EQ(readBytes(two).size(), 5174u + 520u * 4096u);
+  uint16_t chips = 0;
+  EXPECT_EQ(NX_CheckBRN(two.c_str(), &chips), 4096);
+  EXPECT_EQ(chips, 2);
+  NX_SelectEngine(nullptr);
+  EXPECT_EQ(NX_CheckBRN(two.c_str(), nullptr), -1);
+  EXPECT_EQ(NX_LoadBRN(two.c_str()), 0);
+  EXPECT_NE(std::string(NX_LastFileError()).find("holds a network of 2 chips"), std::string::npos);
+  EXPECT_EQ(NX_RecoVector(filled(30).data(), 256), 6) << "the process engine keeps its network";
+}
+
+}  // namespace
+}  // namespace oculon::library::testing

@@ -83,7 +83,7 @@ const FailureCase kCases[] = {
        return long{NX_LoadBRN(f.file("short.brn").c_str())};
      },
      0, "{dir}/short.brn is not a knowledge file of 2048 neurons: 10 bytes, not 1070134"},
-    // Still loaded, as before: the text tells what is odd about it.
+    // A longer file would be cut short: refused, with nothing changed.
     {"LoadKnowledgeWithABytePastTheEnd",
      [](const ScratchFolder& f) {
        teachOne();
@@ -95,7 +95,7 @@ const FailureCase kCases[] = {
        NX_Init();
        return long{NX_LoadBRN(path.c_str())};
      },
-     1, "{dir}/long.brn is not a knowledge file of 2048 neurons: 1070135 bytes, not 1070134"},
+     0, "{dir}/long.brn is longer than a knowledge file of 2048 neurons: 1070135 bytes, at most 1070134"},
     {"SaveIntoMissingFolder",
      [](const ScratchFolder& f) {
        teachOne();

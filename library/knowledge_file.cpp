@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 
+#include "library/current_engine.h"
+#include "library/knowledge_layout.h"
 #include "library/project_record.h"
 #include "library/record_layout.h"
 #include "library/registers.h"
@@ -61,9 +64,11 @@ class FileImage {
   uint16_t* words_;
 };
 
-// The file's size in bytes, -1 when it cannot be told; reading starts
-// again at the beginning.
+// The size in bytes of a plain file, -1 when it cannot be told (a folder,
+// a device, a pipe); reading starts again at the beginning.
 long fileSize(FILE* f) {
+  struct stat info;
+  if (::fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   const long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
   std::rewind(f);
   return size;
@@ -126,9 +131,8 @@ uint16_t NX_SaveBRN(const char* path) {
 
 // What a file of n bytes can cost: one block for the project record, the
 // header, the records the file holds (the last perhaps in part) and one
-// record more, so never more than n + 6 KB, nor more than the whole layout,
-// 1070134 bytes (a longer file is read no further); and the transfer of the
-// neurons in it, at most 2048 of 260 register writes each.
+// record more, so never more than n + 6 KB, nor more than the engine's whole
+// layout (a longer file is refused); and the transfer of the neurons in it.
 uint16_t NX_LoadBRN(const char* path) {
   oculon_file_failure_clear();
   oculon::engine::Engine& engine = currentEngine();
@@ -138,6 +142,18 @@ uint16_t NX_LoadBRN(const char* path) {
     return 0;
   }
   const long size = fileSize(f);
+  // A file of a larger network than the engine holds would be cut short.
+  const size_t largest = kRecordsOffset + static_cast<size_t>(engine.neurons()) * kRecordBytes;
+  if (size >= 0 && static_cast<size_t>(size) > largest) {
+    const auto problem = knowledgeLengthProblem(static_cast<size_t>(size), engine.chips());
+    if (problem && problem->rfind("holds", 0) == 0)
+      oculon_file_failure_set("%s %s", path, problem->c_str());
+    else
+      oculon_file_failure_set("%s is longer than a knowledge file of %d neurons: %ld bytes, at most %zu", path,
+                              engine.neurons(), size, largest);
+    std::fclose(f);
+    return 0;
+  }
   FileImage image(recordsToLoad(size, engine.capacity()));
   if (!image.valid()) {
     oculon_file_failure_set("%s: no memory for %zu bytes", path, image.size());
@@ -149,7 +165,8 @@ uint16_t NX_LoadBRN(const char* path) {
   const size_t expected = kRecordsOffset + static_cast<size_t>(engine.capacity()) * kRecordBytes;
   if (std::ferror(f))
     oculon_file_failure_errno("cannot read", path, errno);
-  else if (size >= 0 && static_cast<size_t>(size) != expected)
+  else if (size >= 0 && static_cast<size_t>(size) != expected &&
+           knowledgeLengthProblem(static_cast<size_t>(size), engine.chips()))
     oculon_file_failure_set("%s is not a knowledge file of %d neurons: %ld bytes, not %zu", path,
                             engine.capacity(), size, expected);
   std::fclose(f);

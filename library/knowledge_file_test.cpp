@@ -123,7 +123,6 @@ TEST_F(KnowledgeFileTest, ShortAndOddFiles) {
       {"header whole", 5174, 0, 200, 120},
       {"ends inside neuron 1", 5174 + 520 + 100, 1, 200, 120},
       {"ends after neuron 1", 5174 + 2 * 520, 2, 200, 120},
-      {"longer than the layout", bytes.size() + 1000, 3, 200, 120},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> b(bytes.begin(), bytes.begin() + std::min(c.length, bytes.size()));
@@ -136,6 +135,55 @@ TEST_F(KnowledgeFileTest, ShortAndOddFiles) {
     EXPECT_EQ(NX_Read(REG_COMMITTED), c.loaded) << c.name;
     EXPECT_EQ(NX_Read(REG_ROI_LEFT), c.left) << c.name;
     EXPECT_EQ(NX_Read(REG_ROI_TOP), c.top) << c.name;
+  }
+}
+
+// A longer file would be cut to what the engine holds: it is refused, with
+// its reason, and nothing changes.
+TEST_F(KnowledgeFileTest, AFileLongerThanTheEngineHoldsIsRefusedAndChangesNothing) {
+  teachThree();
+  const std::string path = folder.file("long.brn");
+  NX_SaveBRN(path.c_str());
+  std::vector<uint8_t> bytes = readBytes(path);
+  NX_InitProject();
+  NX_Write(REG_STATUS, STATUS_KNN);
+  NX_Write(REG_AUX_STATUS, 0x0100);
+  const std::vector<uint8_t> twoChips = [&] {
+    std::vector<uint8_t> b = bytes;
+    b.resize(5174 + 4096 * 520, 0);
+    return b;
+  }();
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* reason;
+  };
+  std::vector<uint8_t> longer = bytes;
+  longer.resize(bytes.size() + 1000, 0xAB);
+  const Case cases[] = {
+      {"1000 bytes more", longer, "is longer than a knowledge file of 2048 neurons: 1071134 bytes, at most 1070134"},
+      {"a network of two chips", twoChips, "holds a network of 2 chips (4096 neurons); this engine has 1 chip"},
+  };
+  // What a load would change: registers, neurons, the project record.
+  auto snapshot = [] {
+    std::vector<uint16_t> seen;
+    for (uint16_t reg : {6, 7, 11, 13, 15, 17, 18, 19, 20, 21, 22, 28, 29, 30}) seen.push_back(NX_Read(reg));
+    for (uint16_t n = 0; n <= NX_Read(REG_COMMITTED); ++n) {
+      NeuronRecord r{};
+      NX_ReadNeuron(n, words(r));
+      seen.insert(seen.end(), words(r), words(r) + 260);
+    }
+    uint8_t project[5160];
+    NX_ReadProject(project);
+    seen.insert(seen.end(), project, project + sizeof project);
+    return seen;
+  };
+  for (const Case& c : cases) {
+    writeBytes(path, c.file);
+    const std::vector<uint16_t> before = snapshot();
+    EXPECT_EQ(NX_LoadBRN(path.c_str()), 0) << c.name;
+    EXPECT_NE(std::string(NX_LastFileError()).find(c.reason), std::string::npos) << c.name << ": " << NX_LastFileError();
+    EXPECT_EQ(snapshot(), before) << c.name;
   }
 }
 

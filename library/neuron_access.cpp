@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "library/current_engine.h"
 #include "library/registers.h"
 
 namespace oculon::library {
@@ -10,14 +11,13 @@ namespace oculon::library {
 namespace {
 
 // Save-and-restore mode alone, pointer on neuron `index`; returns the status
-// word to restore.
+// word to restore.  The pointer gets there as `index` reads of register 4
+// would take it, in one step.
 uint16_t seekNeuron(uint16_t index) {
   const uint16_t status = readRegister(REG_STATUS);
   writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
   writeRegister(REG_RESET_POINTER, 0);
-  // Past neuron 2047 further category reads change nothing.
-  const int steps = std::min<int>(index, OCULON_NEURONS);
-  for (int i = 0; i < steps; ++i) readRegister(REG_CATEGORY);
+  currentEngine().stepPointer(index);
   return status;
 }
 
@@ -30,7 +30,7 @@ void readNeuron(uint16_t index, NeuronRecord& record) {
 }
 
 void writeNeuron(uint16_t index, const NeuronRecord& record) {
-  if (index >= OCULON_NEURONS || !currentEngine().present()) return;
+  if (index >= currentEngine().neurons() || !currentEngine().present()) return;
   const uint16_t status = seekNeuron(index);
   currentEngine().writeNeuronRecords(&record, 1);
   writeRegister(REG_STATUS, status);
@@ -46,12 +46,12 @@ extern "C" {
 // fields, which lie at the same offsets.
 int32_t NX_ReadNeuron(uint16_t index, uint16_t* record) {
   readNeuron(index, *reinterpret_cast<NeuronRecord*>(record));
-  return OCULON_NEURONS;
+  return currentEngine().neurons();
 }
 
 int32_t NX_WriteNeuron(uint16_t index, const uint16_t* record) {
   writeNeuron(index, *reinterpret_cast<const NeuronRecord*>(record));
-  return OCULON_NEURONS;
+  return currentEngine().neurons();
 }
 
 }  // extern "C"

@@ -9,9 +9,9 @@
 namespace oculon::library {
 
 // Save-and-restore mode with the pointer on neuron `index`, the neuron's
-// registers transferred, the status word restored.  Reading an index of
-// 2048 or more gives 0xFFFF in every word; writing one changes nothing, as
-// does writing before NX_Init.
+// registers transferred, the status word restored.  Reading an index past
+// the last neuron gives 0xFFFF in every word; writing one changes nothing,
+// as does writing before NX_Init.
 void readNeuron(uint16_t index, NeuronRecord& record);
 void writeNeuron(uint16_t index, const NeuronRecord& record);
 
