@@ -19,12 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::atexit([] { std::remove((scratch + ".other").c_str()); });
     return PlanRunner(scratch);
   }();
-  const long leftOutBefore = runner.leftOut();
   const auto failure = runner.check(decodePlan(data, size));
-  if (runner.leftOut() > leftOutBefore && leftOutBefore == 0)
-    std::fprintf(stderr,
-                 "operation_sequence: this library makes no engine of several chips yet; inputs that "
-                 "choose one are left out\n");
   if (!failure) return 0;
   std::fprintf(stderr, "The library and the reference differ:\n%s", failure->c_str());
   std::abort();

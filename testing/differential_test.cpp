@@ -91,19 +91,6 @@ SequencePlan onePlan(const std::vector<uint8_t>& bytes, const EngineSetup& engin
   return plan;
 }
 
-// Until cascades are expected, a library without them leaves the chains
-// out, visibly.
-#define SKIP_CHAINS_WITHOUT_CASCADES(chips)                                                            \
-  if (!PlanRunner::runnable(EngineSetup{chips, true, false}))                                          \
-  GTEST_SKIP() << "NX_CreateEngine(" << chips << ") returned NULL: this library has no cascades yet. " \
-               << "Set kCascadesExpected in testing/operations/cascades.h once it has, so that this fails."
-
-// Refused only by a library with cascades (cascades.h).
-std::set<std::string> withRefusedFiles(std::set<std::string> corners) {
-  if (kCascadesExpected) corners.insert("knowledge file larger than the engine refused");
-  return corners;
-}
-
 const std::set<std::string> kCornersOfOneChip = {
     "neuron pointer at 2048",
     "full store",
@@ -132,6 +119,7 @@ const std::set<std::string> kCornersOfOneChip = {
     "short knowledge file",
     "knowledge file ending inside the header",
     "knowledge file saved",
+    "knowledge file larger than the engine refused",
     "NX_RecoVectors in blocks",
     "NX_RecoVectors in blocks, 128 records or more",
     "NX_RecoVectors in blocks, largest-difference norm",
@@ -147,7 +135,7 @@ const std::set<std::string> kCornersOfOneChip = {
 // The joins of a chain of `chips` chips.
 std::set<std::string> cornersOfAChain(uint16_t chips) {
   const std::string of = "of " + std::to_string(chips) + " chips";
-  return withRefusedFiles({
+  std::set<std::string> corners = {
       "neuron 2047 and 2048 both committed",
       "ready neuron 2048, the first of the second chip",
       "neuron 2048 committed by learning",
@@ -171,69 +159,58 @@ std::set<std::string> cornersOfAChain(uint16_t chips) {
       "knowledge file of a chain past its first chip saved",
       "batch recognised on a chain past its first chip",
       "batch taught on a chain past its first chip",
-  });
+      "knowledge file larger than the engine refused",
+  };
+  // The joins after the first.
+  for (int join = 4096; join < 2048 * chips; join += 2048) {
+    const std::string pair = std::to_string(join - 1) + " and " + std::to_string(join);
+    corners.insert("neuron " + pair + " both committed");
+    corners.insert("neurons " + pair + " firing for one vector");
+  }
+  return corners;
 }
 
 TEST(DifferentialTest, LibraryAgreesWithTheReferenceOnRandomSequences) {
-  runPlans(
-      operationsOfRun(100), [](const auto& bytes) { return onePlan(bytes, EngineSetup{}); },
-      withRefusedFiles(kCornersOfOneChip));
+  runPlans(operationsOfRun(100), [](const auto& bytes) { return onePlan(bytes, EngineSetup{}); },
+           kCornersOfOneChip);
 }
 
-// One run in eight starts from the made engine's load state.
+// Made engines: one run in eight starts from the engine's load state.
+void runMadeEngines(uint16_t chips, unsigned percent, const std::set<std::string>& expected) {
+  unsigned long plans = 0;
+  runPlans(
+      operationsOfRun(percent),
+      [&](const auto& bytes) { return onePlan(bytes, EngineSetup{chips, true, plans++ % 8 == 0}); }, expected);
+}
+
 TEST(DifferentialTest, MadeEngineOfOneChipAgreesWithTheReference) {
-  unsigned long plans = 0;
-  runPlans(
-      operationsOfRun(25),
-      [&](const auto& bytes) {
-        return onePlan(bytes, EngineSetup{1, true, plans++ % 8 == 0});
-      },
-      withRefusedFiles({"full store", "neuron pointer at 2048", "register write before NX_Init",
-                        "knowledge file saved before NX_Init", "knowledge file loaded before NX_Init",
-                        "vector before NX_Init", "NX_Init in the middle"}));
+  runMadeEngines(1, 25,
+                 {"full store", "neuron pointer at 2048", "knowledge file larger than the engine refused",
+                  "register write before NX_Init", "knowledge file saved before NX_Init",
+                  "knowledge file loaded before NX_Init", "vector before NX_Init", "NX_Init in the middle"});
 }
 
-TEST(DifferentialTest, ChainOfTwoChipsAgreesWithTheReference) {
-  SKIP_CHAINS_WITHOUT_CASCADES(2);
-  unsigned long plans = 0;
-  runPlans(
-      operationsOfRun(50),
-      [&](const auto& bytes) {
-        return onePlan(bytes, EngineSetup{2, true, plans++ % 8 == 0});
-      },
-      cornersOfAChain(2));
-}
+TEST(DifferentialTest, ChainOfTwoChipsAgreesWithTheReference) { runMadeEngines(2, 50, cornersOfAChain(2)); }
 
-TEST(DifferentialTest, ChainOfThreeChipsAgreesWithTheReference) {
-  SKIP_CHAINS_WITHOUT_CASCADES(3);
-  unsigned long plans = 0;
-  runPlans(
-      operationsOfRun(50),
-      [&](const auto& bytes) {
-        return onePlan(bytes, EngineSetup{3, true, plans++ % 8 == 0});
-      },
-      cornersOfAChain(3));
-}
+TEST(DifferentialTest, ChainOfThreeChipsAgreesWithTheReference) { runMadeEngines(3, 50, cornersOfAChain(3)); }
 
 // Each of two sequences on two engines on two threads reports what it
 // reports alone.  The engines cycle through the process engine and made
-// engines of one, two and three chips (chains once cascades are there).
+// engines of one, two and three chips.
 TEST(DifferentialTest, TwoEnginesOnTwoThreadsReportWhatEachReportsAlone) {
-  const bool chains = PlanRunner::runnable(EngineSetup{3, true, false});
   unsigned long plans = 0;
   runPlans(
       operationsOfRun(30),
       [&](const auto& bytes) {
         const unsigned n = static_cast<unsigned>(plans++);
-        const unsigned first = n % 4, second = (n / 4 + 1) % 4;
         std::vector<uint8_t> input = bytes;
-        // First engine, two threads, second engine (0: the process engine).
-        input[0] = static_cast<uint8_t>((chains ? first : first % 2) | 4 | (chains ? second : second % 2) << 3);
+        // The first byte: first engine, two threads, second engine (0: the
+        // process engine).
+        input[0] = static_cast<uint8_t>(n % 4 | 4 | (n / 4 + 1) % 4 << 3);
         return decodePlan(input.data(), input.size());
       },
-      chains ? std::set<std::string>{"two engines on two threads", "the process engine beside a made engine",
-                                     "two engines of different chip counts on two threads"}
-             : std::set<std::string>{"two engines on two threads", "the process engine beside a made engine"});
+      {"two engines on two threads", "the process engine beside a made engine",
+       "two engines of different chip counts on two threads"});
 }
 
 }  // namespace

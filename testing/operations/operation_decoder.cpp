@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <string>
 
-#include "cascades.h"
 #include "chain_file.h"
 #include "patterns.h"
 #include "reference/record_layout.h"
@@ -243,13 +242,6 @@ std::vector<uint8_t> decodeKnowledgeHead(ByteSource& in, std::string& origin) {
   return bytes;
 }
 
-// No longer than the engine takes while the library does not refuse longer
-// files (cascades.h).
-void cutToTheEngineUntilCascades(KnowledgeFileRecipe& file, uint16_t chips) {
-  if (!kCascadesExpected)
-    file.length = std::min(file.length, static_cast<uint32_t>(layout::knowledgeFileBytes(2048u * chips)));
-}
-
 // Lengths longer than the engine takes: one byte, one record, one chip.
 uint32_t longerThanTheEngine(ByteSource& in, uint16_t chips) {
   const auto longest = static_cast<uint32_t>(layout::knowledgeFileBytes(2048u * chips));
@@ -296,7 +288,6 @@ Operation decodeLoad(ByteSource& in, uint16_t chips) {
     file.length = static_cast<uint32_t>(layout::kNeuronRecordsOffset + in.below(4) * layout::kNeuronRecordBytes +
                                         in.below(layout::kNeuronRecordBytes));
   }
-  cutToTheEngineUntilCascades(file, chips);
 
   const unsigned mutations = in.below(4);
   for (unsigned m = 0; m < mutations; ++m) {
@@ -353,7 +344,6 @@ Operation decodeChainLoad(ByteSource& in, uint16_t chips) {
                                           in.below(layout::kNeuronRecordBytes));
       break;
   }
-  cutToTheEngineUntilCascades(file, chips);
   op.origin = describeChainRecords(file.chainRecords, file.chainSeed) + ", " + projectOrigin;
 
   // Changes where the chain's joins are.
@@ -637,7 +627,7 @@ Operation decodeOne(ByteSource& in, uint16_t chips) {
       {Kind::Write, 240},       {Kind::Read, 120},         {Kind::ComponentBurst, 45}, {Kind::RecoVector, 160},
       {Kind::Lesson, 175},      {Kind::Init, 8},           {Kind::ReadNeuron, 45},     {Kind::WriteNeuron, 55},
       {Kind::ReadNeurons, 10},  {Kind::InitProject, 8},    {Kind::ReadProject, 12},    {Kind::WriteProject, 8},
-      {Kind::Save, 1},          {Kind::SaveUncreatable, 2}, {Kind::Load, 3},           {Kind::LoadMissing, 3},
+      {Kind::Save, chips > 1 ? 3u : 1u}, {Kind::SaveUncreatable, 2}, {Kind::Load, 3},  {Kind::LoadMissing, 3},
       {Kind::LearnVectors, 40}, {Kind::RecoVectors, 40},  {Kind::RecoRegion, 12},    {Kind::LearnRegion, 8},
       {Kind::CloseScan, 2},     {Kind::Load, chips > 1 ? 10u : 2u, Choice::ChainLoad},
   };

@@ -65,10 +65,6 @@ TwoThreadOutcome runOnTwoThreads(SequenceRunner& firstRunner, const std::vector<
 
 PlanRunner::PlanRunner(const std::string& scratchFile) : first_(scratchFile), second_(scratchFile + ".other") {}
 
-bool PlanRunner::runnable(const EngineSetup& engine) {
-  return !engine.created || engine.chips == 1 || kCascadesExpected || enginesOfChipsExist(engine.chips);
-}
-
 std::map<std::string, long> PlanRunner::corners() const {
   std::map<std::string, long> all = first_.corners();
   for (const auto& [corner, times] : second_.corners()) all[corner] += times;
@@ -88,10 +84,6 @@ std::optional<std::string> PlanRunner::reportAlone(SequenceRunner& runner, const
 }
 
 std::optional<std::string> PlanRunner::check(const SequencePlan& plan) {
-  if (!runnable(plan.engine) || (plan.twoThreads && !runnable(plan.otherEngine))) {
-    ++leftOut_;
-    return std::nullopt;
-  }
   const auto alone = first_.run(plan.ops, plan.engine);
   if (alone) return reportAlone(first_, plan.ops, plan.engine, *alone, plan.twoThreads ? "first thread's " : "");
   if (!plan.twoThreads) return std::nullopt;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cascades.h"
 #include "operation.h"
 #include "sequence_runner.h"
 
@@ -65,20 +64,12 @@ class PlanRunner {
   // The corners reached by both runners, and the two-thread ones.
   std::map<std::string, long> corners() const;
 
-  // False only for an engine of several chips while cascades are not
-  // expected and this library cannot make one.
-  static bool runnable(const EngineSetup& engine);
-
-  // Plans left out because an engine could not be made (see above).
-  long leftOut() const { return leftOut_; }
-
  private:
   std::optional<std::string> reportAlone(SequenceRunner& runner, const std::vector<Operation>& ops,
                                          const EngineSetup& engine, const Mismatch& mismatch, const std::string& which);
 
   SequenceRunner first_, second_;
   std::map<std::string, long> pairCorners_;
-  long leftOut_ = 0;
 };
 
 }  // namespace oculon::differential

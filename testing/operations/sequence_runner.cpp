@@ -691,7 +691,14 @@ void Run::tallyChainCorners(const Operation& op) {
   const uint16_t status = chip.read(REG_STATUS);
   const uint16_t committed = chip.read(REG_COMMITTED);
   const bool normalMode = (status & reference::STATUS_SAVE_RESTORE) == 0;
-  if (committed >= 2049) reached("neuron 2047 and 2048 both committed");
+  // Every join: the last neuron of one chip and the first of the next.
+  for (int join = 2048; join < end; join += 2048) {
+    const std::string pair = std::to_string(join - 1) + " and " + std::to_string(join);
+    if (committed > join) reached("neuron " + pair + " both committed");
+    if (op.kind == Kind::RecoVector || op.kind == Kind::Lesson)
+      if (normalMode && chip.fired(join - 1) == 1 && chip.fired(join) == 1)
+        reached("neurons " + pair + " firing for one vector");
+  }
   if (committed == 2048) reached("ready neuron 2048, the first of the second chip");
   if (chip.category(end - 1) != 0) reached("last neuron of a chain " + ofChips() + " committed");
   if (chip.neuronPointer() > 2048 && chip.neuronPointer() < end) reached("neuron pointer past the first chip");
@@ -704,7 +711,6 @@ void Run::tallyChainCorners(const Operation& op) {
 
   const bool broadcasts = op.kind == Kind::RecoVector || op.kind == Kind::Lesson;
   if (broadcasts && normalMode) {
-    if (chip.fired(2047) == 1 && chip.fired(2048) == 1) reached("neurons 2047 and 2048 firing for one vector");
     if (chip.fired(end - 1) == 1) reached("last neuron of a chain " + ofChips() + " firing");
     if (op.kind == Kind::RecoVector && ref_->NX_Read(REG_LAST_DISTANCE) != 0xFFFF && chip.read(REG_NEURON_ID) > 2048)
       reached("best match past the first chip");
