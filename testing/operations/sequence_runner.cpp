@@ -770,12 +770,6 @@ std::string describe(const EngineSetup& engine) {
          (engine.fromLoadState ? ", from its load state" : "");
 }
 
-bool enginesOfChipsExist(uint16_t chips) {
-  OculonEngine* engine = ::NX_CreateEngine(chips);
-  ::NX_DestroyEngine(engine);
-  return engine != nullptr;
-}
-
 SequenceRunner::SequenceRunner(std::string scratchFile)
     : scratchFile_(std::move(scratchFile)), reference_(std::make_unique<ReferenceLibrary>()) {}
 

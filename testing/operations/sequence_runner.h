@@ -42,10 +42,6 @@ struct EngineSetup {
 // "the process engine", "an engine of 3 chips from NX_CreateEngine(3), from its load state".
 std::string describe(const EngineSetup& engine);
 
-// Whether this library makes engines of `chips` chips (NX_CreateEngine
-// returns one; it is destroyed at once).
-bool enginesOfChipsExist(uint16_t chips);
-
 struct Mismatch {
   static constexpr size_t kPrelude = static_cast<size_t>(-1);
   size_t operation = 0;  // index in the sequence, kPrelude, or the sequence's length for the closing check
