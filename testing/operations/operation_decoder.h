@@ -1,6 +1,7 @@
 // Turns arbitrary bytes into a sequence of operations.  The random
 // differential test feeds it bytes from a seeded generator and the fuzzer
-// feeds it its input, so both explore the same kinds of sequences.
+// its input after the first byte (sequence_plan.h), so both explore the
+// same kinds of sequences.
 #pragma once
 
 #include <cstddef>
