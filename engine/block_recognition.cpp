@@ -4,6 +4,7 @@
 // the fired flags and the firing list, which stay as they are.
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "engine/distance_kernels.h"
 #include "engine/engine.h"
@@ -15,18 +16,17 @@ namespace {
 constexpr int kNeuronsPerVectorSaved = 32;
 }  // namespace
 
-bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
+size_t Engine::blockDistanceWords() const {
+  return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons);
+}
+
+bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe) {
   // A vector under way (the index away from 0, or components waiting) must
   // end through the registers; in save-and-restore mode components are
   // written into the pointer neuron.
   if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ ||
       store_.committed == 0 || !store_.narrow())
     return false;
-  // After a change the store is rearranged first, which costs about what
-  // blocks save on one vector per 32 neurons: not worth it for fewer.
-  if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed)
-    return false;
-  store_.updateInterleaved();
   activeKernels();  // chosen here, before any thread reads the choice
   setup.everyoneFires = (status_ & STATUS_KNN) != 0;
   setup.maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
@@ -35,7 +35,72 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors) {
   if (!setup.allInContext)
     for (int n = 0; n < store_.committed; ++n)
       if (store_.context[n] == globalContext_) setup.inContext[n / 64] |= 1ull << (n % 64);
+  // Bounds serve the call when they prune the first vector well.
+  setup.prune = false;
+  if (!noPruning_ && probe != nullptr && store_.committed >= kLeastPrunedNeurons) {
+    std::vector<uint16_t> scratch(blockScratchWords());
+    uint8_t query[kComponents];
+    uint16_t bits = 0;
+    for (int k = 0; k < kComponents; ++k) {
+      bits |= probe[k];
+      query[k] = static_cast<uint8_t>(probe[k]);
+    }
+    setup.prune = bits <= 0xFF && comparedWithBounds(setup, probe, query, 1, scratch.data()) * 4 <= store_.committed;
+  }
+  if (setup.prune) return true;
+  // After a change the store is rearranged first, which costs about what
+  // blocks save on one vector per 32 neurons: not worth it for fewer.
+  if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed)
+    return false;
+  store_.updateInterleaved();
   return true;
+}
+
+int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query,
+                               int matches, uint16_t* scratch) const {
+  const DistanceKernels& k = activeKernels();
+  const int committed = store_.committed;
+  uint16_t* bound = scratch + blockDistanceWords();
+  uint16_t* list = bound + neurons() + kGroupNeurons;
+  uint16_t* listed = list + neurons() + kListSlack;
+  alignas(64) uint8_t means[kMeanGroups], fine[kFineGroups];
+  NeuronStore::groupMeans(values, means, fine);
+  k.groupBounds(store_.means, means, committed, setup.maxNorm, bound);
+  const uint64_t* allowed = setup.allInContext ? nullptr : setup.inContext;
+  int count = 0;
+  // Of the neurons the coarse bounds leave, those the fine ones leave.
+  auto keep = [&](auto decides) {
+    k.raiseBounds(store_.fineMeans, fine, list, count, setup.maxNorm, bound);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      const uint16_t n = list[i];
+      list[kept] = n;
+      kept += decides(n);
+    }
+    count = kept;
+  };
+  if (!setup.everyoneFires) {
+    // Only neurons whose bound is below their field can fire.
+    count = k.listBelow(bound, store_.influenceField, committed, allowed, list);
+    keep([&](int n) { return bound[n] < store_.influenceField[n]; });
+  } else if (matches > 0) {
+    // The `matches` best: a limit under which at least that many bounds
+    // lie, then every neuron whose bound does not exceed the distance the
+    // last of the best of those reaches.
+    uint32_t limit = k.minimum(bound, committed, 0xFFFF);
+    for (uint32_t step = limit / 16 + 16;; step *= 2) {
+      count = k.listAtMost(bound, committed, static_cast<uint16_t>(limit), allowed, list);
+      if (count >= matches || limit == 0xFFFF) break;
+      limit = std::min<uint32_t>(0xFFFF, limit + step);
+    }
+    if (count == 0) return 0;  // no neuron in context
+    k.packedDistancesOf(store_.packed, query, list, count, setup.maxNorm, listed);
+    std::nth_element(listed, listed + std::min(count, matches) - 1, listed + count);
+    const uint16_t reach = listed[std::min(count, matches) - 1];
+    count = k.listAtMost(bound, committed, reach, allowed, list);
+    keep([&](int n) { return bound[n] <= reach; });
+  }
+  return count;
 }
 
 void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
@@ -62,8 +127,29 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
     owner[served++] = i;
   }
   if (served == 0) return;
-  activeKernels().blockDistances(store_.interleaved, queries, served, store_.committed,
-                                 setup.maxNorm, out);
+  const DistanceKernels& k = activeKernels();
+  const int committed = store_.committed;
+  if (!setup.prune) {
+    k.blockDistances(store_.interleaved, queries, served, committed, setup.maxNorm, out);
+    for (int s = 0; s < served; ++s) results[owner[s]].compared = committed;
+  } else {
+    // Neurons not compared get the distance 0xFFFF, which no 8-bit
+    // distance reaches: they neither fire nor come before a compared one.
+    uint16_t* list = scratch + blockDistanceWords() + neurons() + kGroupNeurons;
+    uint16_t* listed = list + neurons() + kListSlack;
+    for (int s = 0; s < served; ++s) {
+      const int compared = comparedWithBounds(setup, vectors[owner[s]], queries[s], matches, scratch);
+      if (compared * 4 > committed) {
+        k.packedDistances(store_.packed, queries[s], committed, setup.maxNorm, out[s]);
+        results[owner[s]].compared = committed;
+        continue;
+      }
+      results[owner[s]].compared = compared;
+      std::fill_n(out[s], committed, uint16_t{0xFFFF});
+      k.packedDistancesOf(store_.packed, queries[s], list, compared, setup.maxNorm, listed);
+      for (int i = 0; i < compared; ++i) out[s][list[i]] = listed[i];
+    }
+  }
   for (int s = 0; s < served; ++s) readOut(setup, out[s], matches, results[owner[s]]);
 }
 

@@ -55,6 +55,26 @@ struct DistanceKernels {
                         int n);
   int (*findKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set, int n,
                    uint32_t key);
+
+  // Pruning.  Lower bounds of the distances of neurons 0..n-1 to an 8-bit
+  // vector, from the 16 group means of each (NeuronStore::means) and of the
+  // vector; out may be written up to the next multiple of 8.
+  void (*groupBounds)(const uint8_t* means, const uint8_t* query, int n, bool maxNorm, uint16_t* out);
+  // The bounds of the listed neurons raised to what their 64 fine means
+  // (NeuronStore::fineMeans) and the vector's give.
+  void (*raiseBounds)(const uint8_t* fine, const uint8_t* query, const uint16_t* neurons, int count, bool maxNorm,
+                      uint16_t* bound);
+  // Whole distances of the listed neurons from their 8-bit rows (packed):
+  // out[i] for neurons[i].
+  void (*packedDistancesOf)(const uint8_t* packed, const uint8_t* query, const uint16_t* neurons, int count,
+                            bool maxNorm, uint16_t* out);
+  // For count <= 64: bit i set where v[i] <= limit.
+  uint64_t (*atMostMask)(const uint16_t* v, int count, uint16_t limit);
+  // Lists, in order, the i < n where v[i] <= limit and bit i of `allowed`
+  // (a set of bit words; null: every i) is set; returns how many.
+  int (*listAtMost)(const uint16_t* v, int n, uint16_t limit, const uint64_t* allowed, uint16_t* out);
+  // The same where a[i] < b[i].
+  int (*listBelow)(const uint16_t* a, const uint16_t* b, int n, const uint64_t* allowed, uint16_t* out);
 };
 
 // The kernels in use: the widest the processor supports, unless a test chose

@@ -13,8 +13,10 @@ constexpr uint16_t kNone = OCULON_NONE;
 }  // namespace
 
 void Engine::attach(uint8_t* storage, int chips) {
-  store_.attach(storage, chips * kChipNeurons);
-  firing_.attach(storage + NeuronStore::bytesFor(chips * kChipNeurons), chips * kChipNeurons);
+  const int n = chips * kChipNeurons;
+  store_.attach(storage, n);
+  firing_.attach(storage + NeuronStore::bytesFor(n), n);
+  pruning_.attach(storage + NeuronStore::bytesFor(n) + FiringList::bytesFor(n), n);
 }
 
 bool Engine::saveRestore() const { return (status_ & STATUS_SAVE_RESTORE) != 0; }
@@ -27,6 +29,9 @@ uint16_t Engine::initialise() {
 }
 
 void Engine::reset() {
+  // The firing list outlives a reset; the accumulators do not.
+  settleList();
+  dropPruned();
   index_ = 0;
   pointer_ = 0;
   maxField_ = 0x4000;
@@ -90,10 +95,17 @@ uint16_t Engine::read(uint16_t reg) {
       if (saveRestore()) result = readSaveRestore(reg);
       break;
     case REG_DISTANCE:
-      if (!saveRestore()) result = firing_.smallestDistance();
+      if (!saveRestore()) {
+        resolveList();
+        result = firing_.smallestDistance();
+      }
       break;
     case REG_CATEGORY:
-      result = saveRestore() ? readSaveRestore(reg) : firing_.takeBestMatch(lastIdentifier_);
+      if (saveRestore()) {
+        result = readSaveRestore(reg);
+      } else {
+        result = takeBestMatch();
+      }
       break;
     case REG_NEURON_ID:
       result = saveRestore() ? readSaveRestore(reg) : lastIdentifier_;
@@ -159,6 +171,7 @@ void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
 int32_t Engine::write(uint16_t reg, uint16_t value) {
   if (!present()) return neurons();
   if (pendingCount_ != 0 && reg != REG_COMPONENT && reg != REG_LAST_COMPONENT) flushPending();
+  if (pruning_.lazy || pruning_.lazyList) settleBeforeWrite(reg);
   if (reg == REG_RESET_POINTER) {
     pointer_ = 0;
     index_ = 0;

@@ -3,10 +3,12 @@
 // chip over a bus.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/firing_list.h"
 #include "engine/neuron_store.h"
+#include "engine/pruning.h"
 #include "oculon.h"
 
 namespace oculon::engine {
@@ -19,6 +21,7 @@ inline constexpr int kBlockVectors = 4;
 struct VectorResult {
   static constexpr int kMostMatches = 5;
   bool served;      // false: not recognised here (a component above 255)
+  int compared;     // neurons whose distance was compared in full
   uint16_t status;  // STATUS_UNCERTAIN or STATUS_IDENTIFIED, or 0
   uint16_t distance[kMostMatches], category[kMostMatches], identifier[kMostMatches];
 };
@@ -29,6 +32,7 @@ struct BlockSetup {
   bool everyoneFires;  // nearest-neighbour mode
   bool maxNorm;
   bool allInContext;
+  bool prune;  // distances only where lower bounds cannot rule a neuron out
   uint64_t inContext[kMostNeuronWords];  // unless allInContext: the neurons in context
 };
 
@@ -40,7 +44,8 @@ class Engine {
  public:
   // The storage an engine of `chips` chips needs, 64-byte aligned.
   static constexpr size_t storageBytes(int chips) {
-    return NeuronStore::bytesFor(chips * kChipNeurons) + FiringList::bytesFor(chips * kChipNeurons);
+    return NeuronStore::bytesFor(chips * kChipNeurons) + FiringList::bytesFor(chips * kChipNeurons) +
+           Pruning::bytesFor(chips * kChipNeurons);
   }
   // Lays the engine's arrays out in `storage` (zero-filled, storageBytes
   // long) for `chips` chips; the engine must be in its zero state.
@@ -88,16 +93,31 @@ class Engine {
   // rearranging the store after a change) and readies the store for them.
   // Until the engine next changes, recogniseBlock() only reads it and may
   // run on several threads at once.
-  // `scratch` holds blockScratchWords() words, one block's distances.
-  bool prepareBlocks(BlockSetup& setup, int vectors);
-  size_t blockScratchWords() const { return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons); }
+  // `scratch` holds blockScratchWords() words, one block's distances and
+  // bounds.  `probe`, the first vector to come, tells whether lower bounds
+  // of the distances pay (it may be null).
+  bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe = nullptr);
+  size_t blockScratchWords() const {
+    return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons + 2 * kListSlack;
+  }
   void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
                       int matches, VectorResult* results, uint16_t* scratch) const;
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
-  // register sequence it stands for.
+  // register sequence it stands for, and the pruned paths with the plain
+  // ones.
   void setRegisterPathOnly(bool on) { registerPathOnly_ = on; }
+  void setPruning(bool on) { noPruning_ = !on; }
+  // How many distances the last pruned recognition worked out, and of how
+  // many neurons (0 and 0 after an unpruned one).
+  int lastComputed() const { return lastComputed_; }
+  int lastCandidates() const { return lastCompared_; }
+  // The same for a whole batch.
+  void noteCompared(long compared, long of) {
+    lastComputed_ = static_cast<int>(std::min<long>(compared, INT32_MAX));
+    lastCompared_ = static_cast<int>(std::min<long>(of, INT32_MAX));
+  }
   uint16_t capacity() const { return capacity_; }
   void setCapacity(uint16_t c) { capacity_ = c; }
 
@@ -121,7 +141,9 @@ class Engine {
   void contextsChanged() { contextKnown_ = false; }
 
   // recognition.cpp
-  void startVector();
+  // `whole`: the vector follows at once, all of it (not one register write
+  // at a time).
+  void startVector(bool whole);
   void broadcastComponent(uint16_t v);
   void broadcastLastComponent(uint16_t v);
   void accumulate(uint16_t v);
@@ -129,17 +151,49 @@ class Engine {
   void flushPending();
   // Adds components first..first+count-1 of a vector to the accumulators.
   void accumulateVector(const uint16_t* values, int first, int count);
+  // Sets the accumulators to the whole distances of an 8-bit vector of 256
+  // components, when the store and the values allow; false when not.
+  bool assignVector(const uint16_t* values, int n);
   // Stores them into the ready neuron, if there is one.
   void storeInReadyNeuron(const uint16_t* values, int first, int count);
   void evaluate();
+  // pruned_recognition.cpp.  Does what accumulating a whole 8-bit vector
+  // from index 0 and evaluating it do, working out only the distances that
+  // decide something, when the store and the mode allow; false when it did
+  // nothing.
+  bool evaluateWithBounds(const uint16_t* values);
+  // Works out the distances it left, where something is about to read or
+  // change them.
+  void settleBeforeWrite(uint16_t reg);
+  void settleAll();
+  void settleNeuron(int n);
+  void settleList();
+  void settleBelow(uint16_t limit);
+  // Works out what learning's search for the nearest neuron in context
+  // below `limit` reads.
+  void settleNearest(uint16_t limit);
+  void resolveList();
+  // The read-out of register 4 in normal mode (`nearest`: register 3's
+  // answer just before it).
+  uint16_t takeBestMatch(uint16_t* nearest = nullptr);
+  void dropPruned() { pruning_.lazy = pruning_.lazyList = false; }
+  // Works out the listed neurons' distances into their accumulators and,
+  // where lazy, their firing-list entries.
+  void workOut(int count);
   // learning.cpp
   void learn(uint16_t category);
   // block_recognition.cpp
+  size_t blockDistanceWords() const;
+  // Lists in the scratch the neurons whose distances to the vector must be
+  // compared in full to serve `matches` best matches; returns how many.
+  int comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query, int matches,
+                         uint16_t* scratch) const;
   void readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
                VectorResult& result) const;
 
   NeuronStore store_;
   FiringList firing_;
+  Pruning pruning_;
   uint16_t index_;        // component index, 0..255
   uint16_t pointer_;      // neuron pointer, 0 to the number of neurons
   uint16_t minField_;
@@ -163,6 +217,9 @@ class Engine {
   uint16_t pendingStart_;
   uint16_t pendingCount_;
   bool registerPathOnly_;
+  bool noPruning_;
+  int lastComputed_;
+  int lastCompared_;
   bool contextKnown_;
   bool allInContext_;
 };

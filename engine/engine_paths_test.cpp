@@ -19,10 +19,12 @@ class PathsTest : public EngineTest {
 
   // A random mix of recognitions, lessons, mode and context changes, direct
   // neuron writes and read-outs; returns everything the engine answered.
-  std::vector<uint16_t> runWorkload(uint32_t seed, int steps, bool registerPathOnly = false) {
+  std::vector<uint16_t> runWorkload(uint32_t seed, int steps, bool registerPathOnly = false,
+                                    bool pruning = true, int prefill = 0) {
     fresh();
     Engine& en = e;
     en.setRegisterPathOnly(registerPathOnly);
+    en.setPruning(pruning);
     init();
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % n); };
@@ -31,6 +33,13 @@ class PathsTest : public EngineTest {
     std::vector<Vector> bases(6, Vector(kComponents));
     for (auto& b : bases)
       for (auto& c : b) c = static_cast<uint16_t>(pick(256));
+    // A store of many neurons near the prototypes, which bounds prune.
+    for (int n = 0; n < prefill; ++n) {
+      Vector v = bases[pick(6)];
+      for (auto& c : v) c = static_cast<uint16_t>(std::clamp(c + pick(41) - 20, 0, 255));
+      writeNeuron(n, v, static_cast<uint16_t>(1 + pick(8)), static_cast<uint16_t>(pick(4000)),
+                  pick(20) == 0 ? 2 : 1);
+    }
     for (int step = 0; step < steps; ++step) {
       const int op = pick(100);
       if (op < 45) {
@@ -122,15 +131,29 @@ TEST_F(PathsTest, WholeVectorPathMatchesTheRegisterSequence) {
   }
 }
 
+TEST_F(PathsTest, RecognitionWithBoundsLeavesWhatThePlainPathLeaves) {
+  // Stores of 300 neurons near six prototypes: the bounds prune most of
+  // them, in both modes and norms, with contexts, lessons, read-outs and
+  // neuron writes between the vectors.
+  for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+    const std::vector<uint16_t> pruned = runWorkload(seed, 500, false, true, 300);
+    const std::vector<uint16_t> plain = runWorkload(seed, 500, false, false, 300);
+    const auto at = std::mismatch(pruned.begin(), pruned.end(), plain.begin(), plain.end());
+    ASSERT_EQ(pruned, plain) << "seed " << seed << ", first difference at trace word " << (at.first - pruned.begin());
+  }
+}
+
 TEST_F(PathsTest, EveryKernelGivesTheSameResults) {
   auto kernels = runnableKernels();
   useKernels(*kernels.back());  // the plain C++ one
   const std::vector<uint16_t> plain = runWorkload(7, 600);
   const std::vector<uint16_t> plainRegisters = runWorkload(8, 400, true);
+  const std::vector<uint16_t> plainPruned = runWorkload(9, 400, false, true, 300);
   for (const DistanceKernels* k : kernels) {
     useKernels(*k);
     EXPECT_EQ(runWorkload(7, 600), plain) << k->name;
     EXPECT_EQ(runWorkload(8, 400, true), plainRegisters) << k->name << ", register path";
+    EXPECT_EQ(runWorkload(9, 400, false, true, 300), plainPruned) << k->name << ", with bounds";
   }
 }
 

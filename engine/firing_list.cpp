@@ -6,7 +6,7 @@ namespace oculon::engine {
 
 uint32_t FiringList::bestKey() const { return activeKernels().bestKey(distance, category, count); }
 
-uint16_t FiringList::takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest) {
+uint16_t FiringList::takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest, int* marked) {
   const uint32_t best = bestKey();
   if (nearest != nullptr) *nearest = static_cast<uint16_t>(best >> 16);
   // A category word of 0xFFFF is never chosen: when the nearest entries all
@@ -14,6 +14,7 @@ uint16_t FiringList::takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest) 
   const bool found = (best & 0xFFFF) != OCULON_NONE;
   const int chosen = found ? activeKernels().findKey(distance, category, count, best) : 0;
   lastIdentifier = identifier[chosen];
+  if (marked != nullptr) *marked = chosen;
   distance[chosen] = OCULON_NONE;
   category[chosen] = OCULON_NONE;
   return found ? static_cast<uint16_t>(best) : uint16_t{OCULON_NONE};

@@ -51,8 +51,8 @@ struct FiringList {
   // marks it taken and returns its category word; 0xFFFF when nothing can be
   // taken.  `lastIdentifier` receives the identifier of the entry taken, or
   // that of entry 0 when nothing was.  `nearest` receives the smallest
-  // distance before the take.
-  uint16_t takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest = nullptr);
+  // distance before the take; `marked`, the entry marked taken.
+  uint16_t takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest = nullptr, int* marked = nullptr);
 
  private:
   // The smallest (distance, category word) pair as distance << 16 | word:

@@ -8,6 +8,12 @@
 namespace oculon::engine {
 
 void Engine::learn(uint16_t c) {
+  // Where every neuron in context fired, every distance is read; otherwise
+  // only those that may be the nearest below the maximum field.
+  if (pruning_.lazy) {
+    if (pruning_.everyoneFired) settleAll();
+    else settleNearest(maxField_);
+  }
   const DistanceKernels& k = activeKernels();
   const int committed = store_.committed;
   // Shrink the neurons of other categories that fired.  Context is not

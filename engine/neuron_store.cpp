@@ -16,6 +16,8 @@ void NeuronStore::attach(uint8_t* storage, int count) {
   words = reinterpret_cast<uint16_t*>(take(n * kComponents * 2));
   packed = take(n * kComponents);
   interleaved = take(n * kComponents);
+  means = take(n * kMeanGroups);
+  fineMeans = take(n * kFineGroups);
   for (uint16_t** array : {&context, &influenceField, &identifier, &category, &fired, &accumulator})
     *array = reinterpret_cast<uint16_t*>(take(n * 2));
 }
@@ -26,11 +28,41 @@ int NeuronStore::wideIn(int n) const {
   return count;
 }
 
+void NeuronStore::groupMeans(const uint16_t* values, uint8_t* coarse, uint8_t* fine) {
+  // Row by row of the 16 x 16 picture, two components a fine tile's row.
+  unsigned coarseSums[kMeanGroups] = {}, fineSums[kFineGroups] = {};
+  for (int row = 0; row < 16; ++row)
+    for (int pair = 0; pair < 8; ++pair) {
+      const unsigned sum = values[16 * row + 2 * pair] + values[16 * row + 2 * pair + 1];
+      fineSums[row / 2 * 8 + pair] += sum;
+      coarseSums[row / 4 * 4 + pair / 2] += sum;
+    }
+  for (int g = 0; g < kMeanGroups; ++g) coarse[g] = static_cast<uint8_t>(std::min(coarseSums[g] / kGroupComponents, 255u));
+  for (int g = 0; g < kFineGroups; ++g) fine[g] = static_cast<uint8_t>(std::min(fineSums[g] / kFineGroupComponents, 255u));
+}
+
+void NeuronStore::refreshMean(int n, int k) {
+  const uint16_t* r = row(n);
+  const int coarse = meanGroupOf(k), coarseFirst = coarse / 4 * 64 + coarse % 4 * 4;
+  unsigned sum = 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) sum += r[coarseFirst + 16 * y + x];
+  means[static_cast<size_t>(n) * kMeanGroups + coarse] = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
+  const int fine = fineGroupOf(k), fineFirst = fine / 8 * 32 + fine % 8 * 2;
+  sum = r[fineFirst] + r[fineFirst + 1] + r[fineFirst + 16] + r[fineFirst + 17];
+  fineMeans[static_cast<size_t>(n) * kFineGroups + fine] = static_cast<uint8_t>(std::min(sum / kFineGroupComponents, 255u));
+}
+
+void NeuronStore::refreshMeans(int n) {
+  groupMeans(row(n), means + static_cast<size_t>(n) * kMeanGroups, fineMeans + static_cast<size_t>(n) * kFineGroups);
+}
+
 void NeuronStore::setComponent(int k, int n, uint16_t v) {
   uint16_t& c = mutableRow(n)[k];
   if (n != committed) wide += (v > 255) - (c > 255);
   c = v;
   mutablePackedRow(n)[k] = static_cast<uint8_t>(v);
+  if (n != committed) refreshMean(n, k);
   if (n < committed) changed(n);
 }
 
@@ -42,6 +74,12 @@ void NeuronStore::setComponents(int n, int first, const uint16_t* values, int co
   }
   std::memcpy(r, values, static_cast<size_t>(count) * sizeof(uint16_t));
   for (int k = 0; k < count; ++k) p[k] = static_cast<uint8_t>(values[k]);
+  if (n != committed) {
+    if (count >= kComponents / 8)
+      refreshMeans(n);
+    else
+      for (int k = first; k < first + count; ++k) refreshMean(n, k);
+  }
   if (n < committed) changed(n);
 }
 
@@ -51,6 +89,7 @@ void NeuronStore::fillComponent(int k, uint16_t v) {
     if (n != committed) wide += (v > 255) - (c > 255);
     c = v;
     mutablePackedRow(n)[k] = static_cast<uint8_t>(v);
+    if (n != committed) refreshMean(n, k);
   }
   interleavedNeurons = 0;
 }
@@ -58,6 +97,8 @@ void NeuronStore::fillComponent(int k, uint16_t v) {
 void NeuronStore::clearComponents() {
   std::memset(words, 0, static_cast<size_t>(neurons) * kComponents * sizeof(uint16_t));
   std::memset(packed, 0, static_cast<size_t>(neurons) * kComponents);
+  std::memset(means, 0, static_cast<size_t>(neurons) * kMeanGroups);
+  std::memset(fineMeans, 0, static_cast<size_t>(neurons) * kFineGroups);
   wide = 0;
   interleavedNeurons = 0;
 }
@@ -90,7 +131,10 @@ void NeuronStore::categoryChanged(int n) {
 void NeuronStore::setCommitted(int n) {
   if (n == committed) return;
   // The old ready neuron's components count again, the new one's not.
-  if (committed < neurons) wide += wideIn(committed);
+  if (committed < neurons) {
+    wide += wideIn(committed);
+    refreshMeans(committed);
+  }
   if (n < neurons) wide -= wideIn(n);
   if (n > committed) changed(committed);
   committed = static_cast<uint16_t>(n);

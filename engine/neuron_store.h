@@ -24,6 +24,16 @@ inline constexpr int kMostNeuronWords = kMostNeurons / 64;  // sets of neurons a
 inline constexpr int kGroupNeurons = 8;
 inline constexpr int kSliceComponents = 8;
 
+// The 256 components read as a 16 x 16 picture, row by row, cut into 16
+// tiles of 4 x 4 and into 64 tiles of 2 x 2: the groups whose means bound
+// distances from below, coarsely and finely.
+inline constexpr int kMeanGroups = 16;
+inline constexpr int kGroupComponents = 16;
+inline constexpr int kFineGroups = 64;
+inline constexpr int kFineGroupComponents = 4;
+constexpr int meanGroupOf(int k) { return k / 64 * 4 + k % 16 / 4; }
+constexpr int fineGroupOf(int k) { return k / 32 * 8 + k % 16 / 2; }
+
 // Components are stored neuron-major, every neuron's 256 words in a row, so
 // that whole-neuron transfers are copies and a neuron's distance is a few
 // vector instructions over one row.  The ready neuron (the first free one)
@@ -31,11 +41,15 @@ inline constexpr int kSliceComponents = 8;
 // A copy of every row's low bytes serves the distances of 8-bit vectors
 // while every stored component fits 8 bits, and the interleaved copy serves
 // blocks of vectors; it covers the neurons before `interleavedNeurons`.
+// The floor means of each row's groups are kept for every row but the
+// ready neuron's, whose are brought up to date when it stops being ready.
 struct NeuronStore {
   int neurons;  // 2048 a chip
   uint16_t* words;       // neurons x 256
   uint8_t* packed;       // neurons x 256: the low bytes of `words`
   uint8_t* interleaved;  // neurons x 256
+  uint8_t* means;        // neurons x 16: each 4 x 4 group's floor mean, at most 255
+  uint8_t* fineMeans;    // neurons x 64: each 2 x 2 group's
   uint16_t* context;
   uint16_t* influenceField;
   uint16_t* identifier;
@@ -56,7 +70,8 @@ struct NeuronStore {
   // The storage the arrays of `neurons` neurons take, laid out by attach().
   static constexpr size_t bytesFor(int neurons) {
     return 2 * aligned(static_cast<size_t>(neurons) * kComponents) +
-           aligned(static_cast<size_t>(neurons) * kComponents * 2) + 6 * aligned(static_cast<size_t>(neurons) * 2);
+           aligned(static_cast<size_t>(neurons) * kComponents * 2) + aligned(static_cast<size_t>(neurons) * kMeanGroups) +
+           aligned(static_cast<size_t>(neurons) * kFineGroups) + 6 * aligned(static_cast<size_t>(neurons) * 2);
   }
   // Points the arrays into `storage` (64-byte aligned, bytesFor(neurons)
   // bytes, zero-filled: every neuron free with all zero).
@@ -64,6 +79,8 @@ struct NeuronStore {
 
   const uint16_t* row(int n) const { return words + static_cast<size_t>(n) * kComponents; }
   const uint8_t* packedRow(int n) const { return packed + static_cast<size_t>(n) * kComponents; }
+  // The group means of a vector, as the rows' are made: 16 coarse, 64 fine.
+  static void groupMeans(const uint16_t* values, uint8_t* coarse, uint8_t* fine);
   uint16_t component(int k, int n) const { return row(n)[k]; }
   bool narrow() const { return wide == 0; }
 
@@ -96,6 +113,9 @@ struct NeuronStore {
   uint16_t* mutableRow(int n) { return words + static_cast<size_t>(n) * kComponents; }
   uint8_t* mutablePackedRow(int n) { return packed + static_cast<size_t>(n) * kComponents; }
   int wideIn(int n) const;
+  // The means of the groups that hold component k, or of every group.
+  void refreshMean(int n, int k);
+  void refreshMeans(int n);
   // A component of a committed neuron changed: the interleaved copy no
   // longer holds its group.
   void changed(int n) {

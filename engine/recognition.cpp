@@ -12,12 +12,22 @@ namespace {
 constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 }  // namespace
 
-void Engine::startVector() {
+void Engine::startVector(bool whole) {
+  dropPruned();  // its accumulators and list entries are gone
   const size_t bytes = static_cast<size_t>(neurons()) * sizeof(uint16_t);
   std::memset(store_.fired, 0, bytes);
-  std::memset(store_.accumulator, 0, bytes);
-  firing_.clearEntries();
   pendingCount_ = 0;  // their sums are gone with the accumulators
+  if (!whole) {
+    std::memset(store_.accumulator, 0, bytes);
+    firing_.clearEntries();
+    return;
+  }
+  // A whole vector writes the accumulator of every committed neuron, and
+  // the list is evaluated at once: of the entries emptied only entry 0 can
+  // still be read afterwards (when nothing fires).
+  const size_t committed = store_.committed;
+  std::memset(store_.accumulator + committed, 0, bytes - committed * sizeof(uint16_t));
+  firing_.distance[0] = firing_.category[0] = firing_.identifier[0] = OCULON_NONE;
 }
 
 void Engine::storeInReadyNeuron(const uint16_t* values, int first, int count) {
@@ -45,7 +55,7 @@ void Engine::flushPending() {
 }
 
 void Engine::broadcastComponent(uint16_t v) {
-  if (index_ == 0) startVector();
+  if (index_ == 0) startVector(false);
   if (registerPathOnly_) accumulate(v);
   else defer(v);
   advanceIndex();
@@ -56,6 +66,10 @@ void Engine::broadcastLastComponent(uint16_t v) {
   // vector; then the last one lands on component 0 again.
   if (pendingCount_ != 0 && pendingStart_ + pendingCount_ == index_) {
     defer(v);
+    if (pendingStart_ == 0 && pendingCount_ == kComponents && evaluateWithBounds(pendingValues_)) {
+      pendingCount_ = 0;
+      return;
+    }
     flushPending();
   } else {
     if (pendingCount_ != 0) flushPending();
@@ -64,33 +78,36 @@ void Engine::broadcastLastComponent(uint16_t v) {
   evaluate();
 }
 
-void Engine::accumulateVector(const uint16_t* values, int first, int count) {
-  const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
-  const bool all = allInContext();
-  const int committed = store_.committed;
-  if (first == 0 && count == kComponents && store_.narrow()) {
-    // The values' low bytes and all their bits, in one pass the compiler
-    // vectorises.
-    alignas(64) uint8_t query[kComponents];
-    uint16_t bits = 0;
-    for (int k = 0; k < kComponents; ++k) {
-      bits |= values[k];
-      query[k] = static_cast<uint8_t>(values[k]);
-    }
-    if (bits <= 0xFF) {
-      // Every component and value fits 8 bits: sums stay below 65536, so
-      // the whole distance of each neuron comes from its low bytes.  From
-      // component 0 on the accumulators hold 0 still.
-      activeKernels().packedDistances(store_.packed, query, committed, maxNorm, store_.accumulator);
-      // Out of context a neuron accumulates nothing.
-      if (!all)
-        for (int i = 0; i < committed; ++i)
-          if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
-      return;
-    }
+bool Engine::assignVector(const uint16_t* values, int n) {
+  if (n != kComponents || !store_.narrow()) return false;
+  // The values' low bytes and all their bits, in one pass the compiler
+  // vectorises.
+  alignas(64) uint8_t query[kComponents];
+  uint16_t bits = 0;
+  for (int k = 0; k < kComponents; ++k) {
+    bits |= values[k];
+    query[k] = static_cast<uint8_t>(values[k]);
   }
+  if (bits > 0xFF) return false;
+  // Every component and value fits 8 bits: sums stay below 65536, so the
+  // whole distance of each neuron comes from its low bytes.
+  const int committed = store_.committed;
+  activeKernels().packedDistances(store_.packed, query, committed, (globalContext_ & CONTEXT_MAX_NORM) != 0,
+                                  store_.accumulator);
+  // Out of context a neuron accumulates nothing.
+  if (!allInContext())
+    for (int i = 0; i < committed; ++i)
+      if (store_.context[i] != globalContext_) store_.accumulator[i] = 0;
+  return true;
+}
+
+void Engine::accumulateVector(const uint16_t* values, int first, int count) {
+  // From component 0 on the accumulators hold 0 still: a whole vector may
+  // be assigned instead of added.
+  if (first == 0 && assignVector(values, count)) return;
   activeKernels().rowDistances(store_.accumulator, store_.words, first, values, count, store_.context,
-                               all ? 0 : globalContext_, maxNorm, committed);
+                               allInContext() ? 0 : globalContext_, (globalContext_ & CONTEXT_MAX_NORM) != 0,
+                               store_.committed);
 }
 
 void Engine::evaluate() {
@@ -154,9 +171,13 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
   }
   // Whole-vector paths: exactly what the register writes starting at index
   // 0 do, without dispatching each one.
-  startVector();
-  accumulateVector(values, 0, n);
+  startVector(true);
   storeInReadyNeuron(values, 0, n);
+  if (n == kComponents && evaluateWithBounds(values)) return;
+  if (!assignVector(values, n)) {
+    std::memset(store_.accumulator, 0, store_.committed * sizeof(uint16_t));
+    accumulateVector(values, 0, n);
+  }
   index_ = static_cast<uint16_t>(n - 1);
   evaluate();
 }
@@ -167,7 +188,7 @@ uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {
   if (n >= 1) broadcastVector(values, n);
   else write(REG_LAST_COMPONENT, values[0]);
   // The read-out works as in normal mode whatever the mode.
-  lastCategory_ = firing_.takeBestMatch(lastIdentifier_, &lastDistance_);
+  lastCategory_ = takeBestMatch(&lastDistance_);
   return lastCategory_;
 }
 

@@ -66,6 +66,7 @@ int Engine::writeNeuronRecords(const NeuronRecord* records, int count) {
     const int n = pointer_;
     // Records beyond the last neuron change nothing.
     if (n < neurons()) {
+      settleNeuron(n);
       store_.context[n] = r.context;
       store_.setComponents(n, 0, r.components, kComponents);
       store_.influenceField[n] = r.influenceField;

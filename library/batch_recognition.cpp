@@ -10,6 +10,7 @@
 #include "library/batch_recognition.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "engine/engine.h"
@@ -46,7 +47,8 @@ void recogniseThroughRegisters(uint16_t* r, int matches) {
 // marked in `left`.
 // Runs on worker threads too: the engine is the caller's, passed in.
 void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records,
-                       int begin, int end, int matches, std::vector<uint8_t>& left, uint16_t* scratch) {
+                       int begin, int end, int matches, std::vector<uint8_t>& left, uint16_t* scratch,
+                       long& compared) {
   for (int i = begin; i < end; i += engine::kBlockVectors) {
     const int n = std::min(engine::kBlockVectors, end - i);
     const uint16_t* vectors[engine::kBlockVectors];
@@ -59,6 +61,7 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
         left[i + b] = 1;
         continue;
       }
+      compared += res.compared;
       uint16_t* r = vectorRecord(records, i + b);
       r[kStatusWord] = statusWord(res.status);
       for (int j = 0; j < matches; ++j) {
@@ -80,31 +83,39 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   engine::BlockSetup setup;
   int start = 0;
   // All records but the last may go in blocks.
-  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1);
+  // The first record to go in blocks tells whether bounds pay.
+  prepareRange(0, 1);
+  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1, vectorRecord(records, 0));
   if (!blocks) {
     // A vector under way ends with the first record.
-    prepareRange(0, 1);
     recogniseThroughRegisters(vectorRecord(records, 0), matches);
     start = 1;
-    blocks = count > 2 && e.prepareBlocks(setup, count - 2);
+    if (count > 2) prepareRange(1, 2);
+    blocks = count > 2 && e.prepareBlocks(setup, count - 2, vectorRecord(records, 1));
   }
   const int last = count - 1;
   std::vector<uint8_t> left;
   if (blocks) left.assign(static_cast<size_t>(count), 0);
   const int threads = blocks || prepare ? std::min(threadLimit(), std::max(1, (count - start) / kRecordsPerThread)) : 1;
+  std::atomic<long> compared{0};
   splitOverThreads(count - start, threads, [&](int begin, int end) {
     std::vector<uint16_t> scratch(blocks ? e.blockScratchWords() : 0);
+    long comparedHere = 0;
     // A few blocks at a time, so that records just prepared are still in
     // the cache when they are recognised.
     for (int i = start + begin; i < start + end; i += kRecordsAtOnce) {
       const int stop = std::min(i + kRecordsAtOnce, start + end);
       prepareRange(i, stop);
-      if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data());
+      if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data(),
+                                    comparedHere);
     }
+    compared += comparedHere;
   });
   for (int i = start; i < last; ++i)
     if (!blocks || left[i]) recogniseThroughRegisters(vectorRecord(records, i), matches);
   if (last >= start) recogniseThroughRegisters(vectorRecord(records, last), matches);
+  // How much the bounds spared, for benchmarks: the blocks' share.
+  if (blocks) e.noteCompared(compared, static_cast<long>(e.read(REG_COMMITTED)) * (last - start));
 }
 
 }  // namespace
