@@ -1,8 +1,16 @@
 #include "app/dialogs.h"
 
 #include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace roadmind {
 
@@ -12,6 +20,11 @@ QString runFileDialog(QWidget* parent, const FileDialogSettings& s, QFileDialog:
   dialog.setAcceptMode(mode);
   dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setDirectory(s.startFolder);
+  if (!s.places.isEmpty()) {
+    QList<QUrl> urls = dialog.sidebarUrls();
+    for (const QString& place : s.places) urls << QUrl::fromLocalFile(place);
+    dialog.setSidebarUrls(urls);
+  }
   dialog.setNameFilter(s.filter);
   dialog.setDefaultSuffix(s.defaultSuffix);  // a leading dot is dropped
   if (!s.fileName.isEmpty()) dialog.selectFile(s.fileName);
@@ -43,6 +56,48 @@ SaveChoice WidgetDialogs::askToSave(QWidget* parent, const QString& question) {
     case QMessageBox::Discard: return SaveChoice::Discard;
     default: return SaveChoice::Cancel;
   }
+}
+
+}  // namespace roadmind
+
+namespace roadmind {
+
+bool WidgetDialogs::ask(QWidget* parent, const QString& question, const QString& yes, const QString& no) {
+  QMessageBox box(QMessageBox::Question, "Roadmind", question, QMessageBox::NoButton, parent);
+  QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+  box.addButton(no, QMessageBox::RejectRole);
+  box.setDefaultButton(yesButton);
+  box.exec();
+  return box.clickedButton() == yesButton;
+}
+
+void WidgetDialogs::showTable(QWidget* parent, const QString& title, const QString& text, const QStringList& header,
+                              const std::vector<QStringList>& rows) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(title);
+  auto* column = new QVBoxLayout(&dialog);
+  auto* above = new QLabel(text, &dialog);
+  above->setWordWrap(true);
+  column->addWidget(above);
+  auto* table = new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(header.size()), &dialog);
+  table->setHorizontalHeaderLabels(header);
+  table->verticalHeader()->hide();
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (int c = 0; c < rows[r].size() && c < header.size(); ++c) {
+      auto* item = new QTableWidgetItem(rows[r][c]);
+      item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+      table->setItem(static_cast<int>(r), c, item);
+    }
+  table->resizeColumnsToContents();
+  table->horizontalHeader()->setStretchLastSection(true);
+  table->setMinimumWidth(table->horizontalHeader()->length() + 4);
+  table->setMinimumHeight(table->verticalHeader()->length() + table->horizontalHeader()->height() + 4);
+  column->addWidget(table);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  column->addWidget(buttons);
+  dialog.exec();
 }
 
 }  // namespace roadmind

@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -13,6 +15,7 @@ namespace roadmind {
 // The shared file dialog's settings; they persist from one use to the next.
 struct FileDialogSettings {
   QString startFolder;
+  QStringList places;     // other folders offered beside it
   QString filter;         // "Image (*.jpg)"
   QString defaultSuffix;  // added to a name typed without one
   QString fileName;       // proposed, and the last one chosen
@@ -31,6 +34,11 @@ class Dialogs {
   virtual void warn(QWidget* parent, const QString& text) = 0;
   // Save, Discard or Cancel, asked before work could be lost.
   virtual SaveChoice askToSave(QWidget* parent, const QString& question) = 0;
+  // A question with two answers; true for `yes`.
+  virtual bool ask(QWidget* parent, const QString& question, const QString& yes, const QString& no) = 0;
+  // A table of results, with a line of text above it.
+  virtual void showTable(QWidget* parent, const QString& title, const QString& text, const QStringList& header,
+                         const std::vector<QStringList>& rows) = 0;
 };
 
 // The toolkit's own dialogs.
@@ -41,6 +49,9 @@ class WidgetDialogs : public Dialogs {
   std::optional<QColor> chooseColour(QWidget* parent, const QColor& initial) override;
   void warn(QWidget* parent, const QString& text) override;
   SaveChoice askToSave(QWidget* parent, const QString& question) override;
+  bool ask(QWidget* parent, const QString& question, const QString& yes, const QString& no) override;
+  void showTable(QWidget* parent, const QString& title, const QString& text, const QStringList& header,
+                 const std::vector<QStringList>& rows) override;
 };
 
 }  // namespace roadmind

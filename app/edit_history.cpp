@@ -33,22 +33,39 @@ class Edit : public QUndoCommand {
   bool done_ = false;
 };
 
+// A command's step from one version of a piece of work (the knowledge or
+// the road) to a new one, and back with its undo.
+class VersionStep {
+ public:
+  void take(WorkVersion& work) {
+    work_ = &work;
+    before_ = work.current();
+    after_ = work.next();
+    work.set(after_);
+  }
+  void enterAfter() const { work_->set(after_); }
+  void enterBefore() const { work_->set(before_); }
+
+ private:
+  WorkVersion* work_ = nullptr;
+  int before_ = 0, after_ = 0;
+};
+
 // A command that changes the knowledge: it moves the knowledge version.
 class KnowledgeEdit : public Edit {
  public:
   using Edit::Edit;
 
  protected:
-  void enterAfter() { t_.knowledge.set(versionAfter_); }
-  void enterBefore() { t_.knowledge.set(versionBefore_); }
-  void newVersion() {
-    versionBefore_ = t_.knowledge.current();
-    versionAfter_ = t_.knowledge.next();
-    enterAfter();
+  void enterAfter() { version_.enterAfter(); }
+  void enterBefore() { version_.enterBefore(); }
+  void newVersion() { version_.take(t_.knowledge); }
+  void report(const QString& line) {
+    if (t_.report) t_.report(line);
   }
 
  private:
-  int versionBefore_ = 0, versionAfter_ = 0;
+  VersionStep version_;
 };
 
 class LessonCommand : public KnowledgeEdit {
@@ -69,12 +86,12 @@ class LessonCommand : public KnowledgeEdit {
     s.correction = v.correction;
     s.carPlaced = v.carPlaced;
     t_.trainer.setCommittedCount(v.committedCount);
-    t_.trainer.setPose(t_.trainer.pose());  // shows the correction
+    t_.trainer.showValues();
   }
   void firstRedo() override {
     before_ = taught();
     LessonFacts facts;
-    facts.number = number_ = t_.lessonsGiven + 1;
+    facts.number = number_ = t_.lessons.given + 1;
     facts.category = t_.trainer.lessonCategory();
     facts.firstOfEmptyNetwork = before_.committedCount == 0;
     facts.committedBefore = t_.oculon.NX_Read(REG_COMMITTED);
@@ -106,18 +123,18 @@ class LessonCommand : public KnowledgeEdit {
     change_.undo(t_.oculon);
     show(before_);
     enterBefore();
-    t_.lessonsGiven = number_ - 1;
+    t_.lessons = {number_ - 1, "Undone: " + report_};
     std::vector<LessonMark> marks = t_.road.lessonMarks();
     if (!marks.empty()) marks.pop_back();
     t_.road.setLessonMarks(std::move(marks));
-    if (t_.reportLesson) t_.reportLesson("Undone: " + report_);
+    report("Undone: " + report_);
   }
   void given() {
-    t_.lessonsGiven = number_;
+    t_.lessons = {number_, report_};
     std::vector<LessonMark> marks = t_.road.lessonMarks();
     marks.push_back(mark_);
     t_.road.setLessonMarks(std::move(marks));
-    if (t_.reportLesson) t_.reportLesson(report_);
+    report(report_);
   }
 
   LessonChange change_;
@@ -128,27 +145,33 @@ class LessonCommand : public KnowledgeEdit {
 };
 
 // Forget and knowledge loads replace the whole network and put the car
-// back in the middle.
+// back in the middle; the new network starts with no lessons.
 class NetworkCommand : public KnowledgeEdit {
  public:
   using KnowledgeEdit::KnowledgeEdit;
 
  protected:
-  // The lesson marks go with the lessons they mark.
+  // The lesson marks and the lessons' log go with the lessons.
   void recordBefore() {
     network_ = NetworkImage::capture(t_.oculon);
     count_ = t_.trainer.state().committedCount;
     pose_ = t_.trainer.pose();
     marks_ = t_.road.lessonMarks();
-    t_.road.setLessonMarks({});
+    log_ = t_.lessons;
+    startFresh();
   }
-  void clearMarks() { t_.road.setLessonMarks({}); }
+  void startFresh() {
+    t_.road.setLessonMarks({});
+    t_.lessons = {};
+  }
   void undo() override {
     network_.restore(t_.oculon);
     t_.trainer.setCommittedCount(count_);
     t_.trainer.setPose(pose_);
     t_.road.setLessonMarks(marks_);
+    t_.lessons = log_;
     enterBefore();
+    report("Undone: " + text());
   }
 
  private:
@@ -156,6 +179,7 @@ class NetworkCommand : public KnowledgeEdit {
   int16_t count_ = 0;
   CarPose pose_;
   std::vector<LessonMark> marks_;
+  LessonLog log_;
 };
 
 class ForgetCommand : public NetworkCommand {
@@ -167,17 +191,21 @@ class ForgetCommand : public NetworkCommand {
     recordBefore();
     t_.trainer.forget();
     newVersion();
+    report(kForgotten);
   }
   void redoAgain() override {
     t_.trainer.forget();
-    clearMarks();
+    startFresh();
     enterAfter();
+    report(kForgotten);
   }
+  static constexpr const char* kForgotten = "Forgot every lesson: the network is empty";
 };
 
 class LoadKnowledgeCommand : public NetworkCommand {
  public:
-  LoadKnowledgeCommand(EditTarget& t, QByteArray path) : NetworkCommand(t, "Load Knowledge"), path_(std::move(path)) {}
+  LoadKnowledgeCommand(EditTarget& t, QByteArray path, QString name)
+      : NetworkCommand(t, "Load Knowledge"), path_(std::move(path)), name_(std::move(name)) {}
 
  private:
   void firstRedo() override {
@@ -186,17 +214,24 @@ class LoadKnowledgeCommand : public NetworkCommand {
     t_.trainer.resetCar();
     loaded_ = NetworkImage::capture(t_.oculon);
     newVersion();
-    t_.knowledge.markSaved();
+    t_.knowledge.markSaved(name_);
+    report(loadedText());
   }
   void redoAgain() override {
     loaded_.restore(t_.oculon);
     t_.trainer.setCommittedCount(static_cast<int16_t>(loaded_.committed()));
     t_.trainer.resetCar();
-    clearMarks();
+    startFresh();
     enterAfter();
+    report(loadedText());
+  }
+  QString loadedText() const {
+    const int n = loaded_.committed();
+    return QString("Loaded %1: %2 neuron%3").arg(name_).arg(n).arg(n == 1 ? "" : "s");
   }
 
   QByteArray path_;
+  QString name_;
   NetworkImage loaded_;
 };
 
@@ -205,15 +240,25 @@ class StrokeCommand : public Edit {
   StrokeCommand(EditTarget& t, Stroke stroke) : Edit(t, "Painting"), stroke_(std::move(stroke)) {}
 
  private:
-  void firstRedo() override { t_.trainer.captureRoad(); }  // already painted
-  void redoAgain() override { put(stroke_.after); }
-  void undo() override { put(stroke_.before); }
+  void firstRedo() override {  // already painted
+    t_.trainer.captureRoad();
+    version_.take(t_.roadWork);
+  }
+  void redoAgain() override {
+    put(stroke_.after);
+    version_.enterAfter();
+  }
+  void undo() override {
+    put(stroke_.before);
+    version_.enterBefore();
+  }
   void put(const QImage& pixels) {
     t_.road.putPixels(stroke_.area.topLeft(), pixels);
     t_.trainer.captureRoad();
   }
 
   Stroke stroke_;
+  VersionStep version_;
 };
 
 class CarDragCommand : public Edit {
@@ -233,44 +278,54 @@ class CarDragCommand : public Edit {
 // the middle of it.
 class BackgroundCommand : public Edit {
  public:
-  BackgroundCommand(EditTarget& t, const QString& text, std::optional<QImage> picture)
-      : Edit(t, text), picture_(std::move(picture)) {}
+  BackgroundCommand(EditTarget& t, const QString& text, std::optional<QImage> picture, QString name = {})
+      : Edit(t, text), picture_(std::move(picture)), name_(std::move(name)) {}
 
  private:
   void firstRedo() override {
     before_ = t_.road.picture();
     pose_ = t_.trainer.pose();
-    redoAgain();
+    put();
+    version_.take(t_.roadWork);
+    if (picture_) t_.roadWork.markSaved(name_);
   }
   void redoAgain() override {
+    put();
+    version_.enterAfter();
+  }
+  void put() {
     if (picture_) t_.road.setPicture(*picture_);
     else t_.road.clearPicture();
     t_.trainer.captureRoad();
     t_.trainer.resetCar();
-    if (picture_) t_.trainer.extractFeatureVector();
   }
   void undo() override {
     t_.road.setPicture(before_);
     t_.trainer.captureRoad();
     t_.trainer.setPose(pose_);
+    version_.enterBefore();
   }
 
   std::optional<QImage> picture_;  // none: clear
+  QString name_;
   QImage before_;
   CarPose pose_;
+  VersionStep version_;
 };
 
 }  // namespace
 
 EditHistory::EditHistory(OculonBinding& oculon, Trainer& trainer, RoadCanvas& road)
-    : target_{oculon, trainer, road, knowledge_, lessonsGiven_, report_} {
+    : target_{oculon, trainer, road, knowledge_, road_, lessons_, report_} {
   // Each lesson or Forget holds at most a copy of the network it replaced.
   stack_.setUndoLimit(200);
 }
 
 void EditHistory::lesson() { stack_.push(new LessonCommand(target_)); }
 void EditHistory::forget() { stack_.push(new ForgetCommand(target_)); }
-void EditHistory::loadKnowledge(const QByteArray& path) { stack_.push(new LoadKnowledgeCommand(target_, path)); }
+void EditHistory::loadKnowledge(const QByteArray& path, const QString& name) {
+  stack_.push(new LoadKnowledgeCommand(target_, path, name));
+}
 
 void EditHistory::finishStroke() {
   Stroke stroke = target_.road.finishStroke();
@@ -283,13 +338,25 @@ void EditHistory::finishStroke() {
 
 void EditHistory::carDragged(const CarPose& before) { stack_.push(new CarDragCommand(target_, before)); }
 void EditHistory::clearBackground() { stack_.push(new BackgroundCommand(target_, "Clear Background", std::nullopt)); }
-void EditHistory::loadBackground(const QImage& picture) {
-  stack_.push(new BackgroundCommand(target_, "Load Background", picture));
+void EditHistory::loadBackground(const QImage& picture, const QString& name) {
+  stack_.push(new BackgroundCommand(target_, "Load Background", picture, name));
 }
 
 bool EditHistory::knowledgeUnsaved() {
   // An empty network holds no lessons to lose.
   return !knowledge_.saved() && target_.oculon.NX_Read(REG_COMMITTED) > 0;
+}
+
+void EditHistory::restoredKnowledge(const QString& name, const LessonLog& lessons) {
+  knowledge_.markChanged(name);
+  lessons_ = lessons;
+}
+
+void EditHistory::restoredRoad(const QString& name) { road_.markChanged(name); }
+
+bool EditHistory::roadUnsaved() {
+  // A plain background holds no road to lose.
+  return !road_.saved() && !target_.road.plain();
 }
 
 }  // namespace roadmind

@@ -1,7 +1,8 @@
 // The window's undoable actions: lessons, Forget, knowledge loads, painted
 // strokes, car drags and background changes, each a command on one undo
-// stack.  It also knows whether the knowledge differs from the one last
-// saved or loaded.
+// stack.  It also knows whether the knowledge and the road differ from the
+// ones last saved or loaded, and what the lessons of the present network
+// were.
 #pragma once
 
 #include <QByteArray>
@@ -15,18 +16,37 @@
 
 namespace roadmind {
 
-// Which knowledge is in the network: every change that a command makes
-// gives it a new number, and its undo gives the old one back.
-class KnowledgeVersion {
+// Which knowledge, or which road, is in place: every change that a command
+// makes gives it a new number, and its undo gives the old one back.  The
+// name is that of the file last saved or loaded.
+class WorkVersion {
  public:
   int current() const { return current_; }
   int next() { return ++issued_; }
   void set(int version) { current_ = version; }
-  void markSaved() { saved_ = current_; }
+  // Work that differs from the file called `name`.
+  void markChanged(const QString& name) {
+    current_ = next();
+    name_ = name;
+  }
+  void markSaved(const QString& name) {
+    saved_ = current_;
+    name_ = name;
+  }
   bool saved() const { return current_ == saved_; }
+  const QString& name() const { return name_; }
 
  private:
   int current_ = 0, saved_ = 0, issued_ = 0;
+  QString name_;
+};
+
+// The lessons given to the network in place: how many, and what the last
+// one did.  A fresh network (Forget, a load) starts with none.
+struct LessonLog {
+  int given = 0;
+  QString last = "none yet";
+  bool operator==(const LessonLog&) const = default;
 };
 
 // What the commands act on.
@@ -34,9 +54,10 @@ struct EditTarget {
   OculonBinding& oculon;
   Trainer& trainer;
   RoadCanvas& road;
-  KnowledgeVersion& knowledge;
-  int& lessonsGiven;  // the number of the last lesson
-  std::function<void(const QString&)>& reportLesson;
+  WorkVersion& knowledge;
+  WorkVersion& roadWork;
+  LessonLog& lessons;
+  std::function<void(const QString&)>& report;  // a line for the status bar
 };
 
 class EditHistory {
@@ -47,30 +68,45 @@ class EditHistory {
 
   void lesson();
   void forget();
-  // Loads a knowledge file that the application's check accepted; the
-  // loaded knowledge counts as saved.
-  void loadKnowledge(const QByteArray& path);
+  // Loads a knowledge file that the library's check accepted; the loaded
+  // knowledge counts as saved under `name`.
+  void loadKnowledge(const QByteArray& path, const QString& name);
   // Takes the stroke the road has been painted with since the last one.
   void finishStroke();
   // The car was dragged from where `before` had it to where it stands now.
   void carDragged(const CarPose& before);
   void clearBackground();
-  void loadBackground(const QImage& picture);
+  // A new road picture from the file called `name`; it counts as saved.
+  void loadBackground(const QImage& picture, const QString& name);
 
   // Whether lessons would be lost: the network holds knowledge that differs
   // from the last saved or loaded one.
   bool knowledgeUnsaved();
-  void knowledgeSaved() { knowledge_.markSaved(); }
+  void knowledgeSaved(const QString& name) { knowledge_.markSaved(name); }
   // Changes with every change of the knowledge, and back with its undo.
   int knowledgeVersion() const { return knowledge_.current(); }
+  const QString& knowledgeName() const { return knowledge_.name(); }
 
-  // Told what each lesson did ("Lesson 12: ..."), again on redo, and when
-  // it is undone.
-  void setLessonReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
+  // Whether a road would be lost: the picture differs from the last saved
+  // or loaded one and holds more than the plain background.
+  bool roadUnsaved();
+  void roadSaved(const QString& name) { road_.markSaved(name); }
+  int roadVersion() const { return road_.current(); }
+  const QString& roadName() const { return road_.name(); }
+
+  const LessonLog& lessons() const { return lessons_; }
+  // Knowledge, or a road, brought back after a crash: unsaved work that
+  // came from the file called `name`.
+  void restoredKnowledge(const QString& name, const LessonLog& lessons);
+  void restoredRoad(const QString& name);
+
+  // Told what each command did ("Lesson 12: ...", "Forgot every lesson"),
+  // again on redo, and when it is undone.
+  void setReporter(std::function<void(const QString&)> report) { report_ = std::move(report); }
 
  private:
-  KnowledgeVersion knowledge_;
-  int lessonsGiven_ = 0;
+  WorkVersion knowledge_, road_;
+  LessonLog lessons_;
   std::function<void(const QString&)> report_;
   EditTarget target_;
   QUndoStack stack_;

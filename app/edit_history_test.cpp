@@ -129,6 +129,7 @@ TEST_F(EditHistoryTest, CarDragAndClearBackgroundUndo) {
   EXPECT_EQ(s.carY, 122);
 
   paint(QPoint(300, 300));
+  dialogs.saveAnswers = {SaveChoice::Discard};
   window->clearBackground();
   ASSERT_EQ(blueOfRoadImage(300, 300), 0);
   ASSERT_EQ(s.carX, 400);

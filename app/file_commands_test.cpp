@@ -69,6 +69,10 @@ TEST_F(FileCommandsTest, ClearBackgroundKeepsTheSizeAndRecentresTheCar) {
   window->roadMouseRelease(kRight, QPoint(300, 300));
   s.carX = 50;
   window->clearBackground();
+  EXPECT_EQ(dialogs.saveQuestions, QStringList{"Save the road first?"}) << "the painted road is work";
+  EXPECT_EQ(window->road()->picture().pixel(300, 300), qRgb(192, 192, 192)) << "cancelled";
+  dialogs.saveAnswers = {SaveChoice::Discard};
+  window->clearBackground();
   EXPECT_EQ(window->road()->picture().pixel(300, 300), qRgb(0, 255, 0));
   EXPECT_EQ(roadImageBlue(s, 300, 300), 0);
   EXPECT_EQ(s.carX, 400);
@@ -99,12 +103,8 @@ TEST_F(FileCommandsTest, SaveThenLoadBackgroundKeepsThePaintedRoad) {
 
 TEST_F(FileCommandsTest, LoadedBackgroundsResizeRoadAndWindowWithinTheScreen) {
   const QRect screen = window->screen()->availableGeometry();
-  struct Case { int w, h, outerW, outerH; bool panel; };
-  // The network panel beside the road widens the window by its own width.
-  const int panelWidth = window->panel()->sizeHint().width() +
-                         window->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, window.get());
-  for (Case c : {Case{320, 240, 500, 680, false}, Case{1024, 768, 1204, 848, false},
-                 Case{2400, 1800, 2580, 1880, false}, Case{320, 240, 500 + panelWidth, 680, true}}) {
+  struct Case { int w, h; bool panel; };
+  for (Case c : {Case{320, 240, false}, Case{1024, 768, false}, Case{2400, 1800, false}, Case{320, 240, true}}) {
     window->panel()->setVisible(c.panel);
     QCoreApplication::processEvents();  // the window's layout without or with the panel
     QImage picture(c.w, c.h, QImage::Format_RGB32);
@@ -112,22 +112,42 @@ TEST_F(FileCommandsTest, LoadedBackgroundsResizeRoadAndWindowWithinTheScreen) {
     const QString path = folder.path() + QString("/bg%1.jpg").arg(c.w);
     ASSERT_TRUE(picture.save(path));
     dialogs.files = {path};
-    window->loadBackground();
+    dialogs.questions.clear();
+    window->loadBackground();  // a picture larger than the screen stays at full size
     EXPECT_EQ(window->road()->picture().size(), QSize(c.w, c.h));
-    const QSize outer(c.outerW, c.outerH);
-    if (outer.width() <= screen.width() && outer.height() <= screen.height())
-      EXPECT_EQ(window->frameGeometry().size(), outer);
-    else
-      EXPECT_TRUE(screen.contains(window->frameGeometry())) << c.w << " on a screen " << screen.width();
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << c.w << " on a screen " << screen.width();
     EXPECT_EQ(window->trainer().state().roadImage.width, c.w);
     EXPECT_EQ(window->trainer().state().carX, c.w / 2);
-    // A road larger than its area scrolls, and the car stays in sight.
+    // A road larger than its area scrolls, and the car and the square ahead
+    // of it stay in sight.
     QScrollArea* area = window->roadArea();
     const bool larger = c.w > area->viewport()->width() || c.h > area->viewport()->height();
     EXPECT_EQ(area->horizontalScrollBar()->maximum() > 0 || area->verticalScrollBar()->maximum() > 0, larger) << c.w;
+    EXPECT_EQ(!dialogs.questions.isEmpty(), larger) << c.w << ": offered to scale what does not fit";
     const QRect seen(-window->road()->pos(), area->viewport()->size());
-    EXPECT_TRUE(seen.contains(window->road()->car()->geometry().center())) << c.w;
+    EXPECT_TRUE(seen.contains(window->road()->car()->geometry())) << c.w;
+    EXPECT_TRUE(seen.contains(QPoint(window->trainer().state().roiX, window->trainer().state().roiY))) << c.w;
   }
+}
+
+TEST_F(FileCommandsTest, PictureLargerThanTheScreenIsScaledToFitWhenAccepted) {
+  QImage picture(4000, 3000, QImage::Format_RGB32);
+  picture.fill(qRgb(90, 90, 90));
+  const QString path = folder.path() + "/photo.jpg";
+  ASSERT_TRUE(picture.save(path));
+  dialogs.files = {path};
+  dialogs.answers = {true};
+  window->loadBackground();
+  ASSERT_EQ(dialogs.questions.size(), 1);
+  EXPECT_TRUE(dialogs.questions[0].startsWith("The picture is 4000 x 3000 pixels, larger than the screen"))
+      << dialogs.questions[0].toStdString();
+  const QSize road = window->road()->picture().size();
+  EXPECT_LT(road.width(), 4000);
+  EXPECT_NEAR(road.width() * 3.0 / road.height(), 4.0, 0.05) << "the picture keeps its shape";
+  QScrollArea* area = window->roadArea();
+  EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "the whole road shows";
+  EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(window->trainer().state().roadImage.width, road.width());
 }
 
 TEST_F(FileCommandsTest, UnreadableBackgroundChangesNothing) {

@@ -13,8 +13,13 @@ target_compile_definitions(roadmind_core PRIVATE ROADMIND_LIBRARY_FROM_PROGRAM="
 set(roadmind_data ${CMAKE_INSTALL_DATADIR}/roadmind)
 install(TARGETS roadmind RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Roadmind)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/cars DESTINATION ${roadmind_data} COMPONENT Roadmind)
-install(FILES ${CMAKE_BINARY_DIR}/bin/background_images/demo.jpg
-  DESTINATION ${roadmind_data}/background_images COMPONENT Roadmind)
+# The shipped roads (app/road_shapes.cpp), drawn by tools/: names of their
+# pictures in background_images.
+set(ROADMIND_SHIPPED_ROADS demo circle s_bends hairpins chicane narrow figure_eight)
+set(ROADMIND_SHIPPED_ROADS ${ROADMIND_SHIPPED_ROADS} PARENT_SCOPE)
+list(TRANSFORM ROADMIND_SHIPPED_ROADS PREPEND ${CMAKE_BINARY_DIR}/bin/background_images/ OUTPUT_VARIABLE road_pictures)
+list(TRANSFORM road_pictures APPEND .jpg)
+install(FILES ${road_pictures} DESTINATION ${roadmind_data}/background_images COMPONENT Roadmind)
 install(FILES ${CMAKE_BINARY_DIR}/bin/demo.brn DESTINATION ${roadmind_data} COMPONENT Roadmind)
 install(FILES roadmind.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Roadmind)
 install(FILES roadmind.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

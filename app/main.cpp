@@ -2,28 +2,40 @@
 //
 // With --drive STEPS it drives by itself without waiting for the timer,
 // reports laps and unknown views, and exits (0 when no view was unknown).
-// A file named with --background or --knowledge that cannot be used ends it
-// with status 2 and one line on the standard error stream.
+// With --test-drive KNOWLEDGE it drives that knowledge on every shipped
+// road, prints a table and exits.  A file named with --background,
+// --knowledge or --test-drive that cannot be used ends it with status 2 and
+// one line on the standard error stream.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <cstdio>
 
 #include "app/data_paths.h"
 #include "app/main_window.h"
+#include "app/road_files.h"
+#include "app/road_shapes.h"
 #include "app/scripted_drive.h"
 #include "app/startup_files.h"
+#include "app/test_drive.h"
 
 namespace {
 
 int drive(roadmind::MainWindow& window, int steps, const QString& background) {
   roadmind::Trainer& trainer = window.trainer();
   const roadmind::AppState& s = trainer.state();
-  // The demonstration road has its checkpoints; elsewhere a lap ends back
-  // at the start.
-  std::vector<roadmind::CircuitPoint> checkpoints = roadmind::demoCheckpoints();
-  if (!background.isEmpty()) checkpoints = {{static_cast<double>(s.carX), static_cast<double>(s.carY), 0}};
+  // The shipped roads have their checkpoints; elsewhere a lap ends back at
+  // the start.
+  const roadmind::RoadShape* shape =
+      background.isEmpty() ? &roadmind::demoRoad()
+                           : roadmind::shippedRoad(QFileInfo(background).completeBaseName().toStdString());
+  std::vector<roadmind::CircuitPoint> checkpoints =
+      shape != nullptr ? roadmind::checkpoints(*shape)
+                       : std::vector<roadmind::CircuitPoint>{{static_cast<double>(s.carX), static_cast<double>(s.carY), 0}};
   roadmind::LapCounter laps(checkpoints);
   const roadmind::DriveReport r = roadmind::driveSteps(trainer, steps, laps, [](int lap, int step) {
     std::printf("lap %d after %d steps\n", lap, step);
@@ -32,6 +44,17 @@ int drive(roadmind::MainWindow& window, int steps, const QString& background) {
   std::printf("%d steps, %d laps, %d unknown views, %d steps off the road\n", r.steps, r.laps,
               r.unknownViews, r.offRoad);
   return r.unknownViews == 0 ? 0 : 1;
+}
+
+int testDrive(roadmind::OculonBinding& oculon, const QString& knowledge, const QString& roadFolder, bool expert) {
+  oculon.NX_Init();
+  oculon.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
+  oculon.NX_LoadBRN(QFile::encodeName(knowledge).constData());
+  const std::vector<roadmind::TestDriveRow> rows =
+      roadmind::testDrive(oculon, QFile::encodeName(roadFolder).toStdString(), expert);
+  std::printf("Test drive of %s: %d steps on each road from its start, %s style\n\n%s", qPrintable(knowledge),
+              roadmind::kTestDriveSteps, expert ? "Expert" : "Trainee", roadmind::testDriveTable(rows).c_str());
+  return 0;
 }
 
 }  // namespace
@@ -49,18 +72,22 @@ int main(int argc, char** argv) {
   const QCommandLineOption background("background", "Start with the road picture FILE.", "FILE");
   const QCommandLineOption knowledge("knowledge", "Start with the knowledge FILE.", "FILE");
   const QCommandLineOption screenshot("screenshot", "Write the main window to FILE (PNG) and exit.", "FILE");
-  options.addOptions({driveSteps, expert, background, knowledge, screenshot});
+  const QCommandLineOption testDriveOption(
+      "test-drive", "Drive the knowledge FILE on every shipped road, print a table and exit.", "FILE");
+  const QCommandLineOption play("play", "Play the actions of FILE (keys, strokes, drags) after start-up.", "FILE");
+  options.addOptions({driveSteps, expert, background, knowledge, screenshot, testDriveOption, play});
   options.process(app);
-  if (const std::optional<QString> problem = roadmind::namedFileProblem(options.value(background), options.value(knowledge))) {
-    std::fprintf(stderr, "roadmind: %s\n", qPrintable(*problem));
-    return 2;
-  }
 
   roadmind::OculonBinding oculon;
   std::string error;
   if (!oculon.open(programFolder.toStdString(), error) || !oculon.verify(error)) {
     QMessageBox::warning(nullptr, "Roadmind", QString::fromStdString(error));
     return 1;
+  }
+  const QString knowledgeFile = options.isSet(testDriveOption) ? options.value(testDriveOption) : options.value(knowledge);
+  if (const std::optional<QString> problem = roadmind::namedFileProblem(oculon, options.value(background), knowledgeFile)) {
+    std::fprintf(stderr, "roadmind: %s\n", qPrintable(*problem));
+    return 2;
   }
   const std::optional<roadmind::DataPaths> paths = roadmind::locateDataPaths();
   const std::optional<QString> templates =
@@ -69,6 +96,9 @@ int main(int argc, char** argv) {
     QMessageBox::warning(nullptr, "Roadmind", "Missing templates");
     return 1;
   }
+  const QString roadFolder = paths->dataFolder + "/background_images";
+  if (options.isSet(testDriveOption)) return testDrive(oculon, knowledgeFile, roadFolder, options.isSet(expert));
+
   QVector<QPixmap> cars;
   const QString missing = roadmind::loadCarPictures(*templates, cars);
   if (!missing.isEmpty()) {
@@ -78,14 +108,25 @@ int main(int argc, char** argv) {
   // The window writes into, and starts its dialogs in, the writable folder;
   // the demonstration files come from the data folder.
   QDir().mkpath(paths->writableFolder);
-  roadmind::MainWindow window(oculon, paths->writableFolder, *templates, cars);
+  roadmind::MainWindow window(oculon, paths->writableFolder, *templates, cars, nullptr, roadFolder);
+  const bool scripted = options.isSet(driveSteps) || options.isSet(screenshot);
+  // Only a window a person works in has work to lose.
+  if (!scripted)
+    window.keepRecoveryCopies(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/recovery");
   const QString backgroundFile = options.isSet(background) ? options.value(background)
                                                             : roadmind::demoBackgroundPath(paths->dataFolder);
-  const QString knowledgeFile = options.isSet(knowledge) ? options.value(knowledge)
-                                                          : roadmind::demoKnowledgePath(paths->dataFolder);
-  window.start(backgroundFile, knowledgeFile);
+  const QString startKnowledge = options.isSet(knowledge) ? options.value(knowledge)
+                                                           : roadmind::demoKnowledgePath(paths->dataFolder);
+  window.start(backgroundFile, startKnowledge);
   window.show();
-  if (window.help() != nullptr) window.help()->raise();
+  if (!scripted && window.help() != nullptr) window.help()->raise();
+  if (options.isSet(play)) {
+    const QString problem = window.play(options.value(play));
+    if (!problem.isEmpty()) {
+      std::fprintf(stderr, "roadmind: %s\n", qPrintable(problem));
+      return 2;
+    }
+  }
 
   int status = -1;
   if (options.isSet(driveSteps)) {
@@ -101,8 +142,14 @@ int main(int argc, char** argv) {
   if (options.isSet(screenshot)) {
     window.fitWholeRoad();
     QCoreApplication::processEvents();
-    if (!window.grab().save(options.value(screenshot), "PNG")) status = 1;
-    else if (status < 0) status = 0;
+    QImageWriter writer(options.value(screenshot), "PNG");
+    if (!writer.write(window.grab().toImage())) {
+      std::fprintf(stderr, "roadmind: cannot write %s: %s\n", qPrintable(options.value(screenshot)),
+                   qPrintable(writer.errorString()));
+      status = 1;
+    } else if (status < 0) {
+      status = 0;
+    }
   }
   return status >= 0 ? status : QApplication::exec();
 }

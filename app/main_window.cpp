@@ -6,15 +6,18 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <optional>
 
 #include "app/fitted_text.h"
 #include "app/key_codes.h"
-#include "app/knowledge_check.h"
+#include "app/road_files.h"
+#include "app/road_shapes.h"
 #include "app/startup_files.h"
 
 namespace roadmind {
@@ -25,6 +28,12 @@ namespace {
 QRect twips(int left, int top, int width, int height) {
   return QRect(left / 15, top / 15, width / 15, height / 15);
 }
+
+// The road area's corner in the window's client area.
+const QPoint kRoadAt(2250 / 15, 135 / 15);
+
+// Unsaved work is copied this long after its first change.
+constexpr int kRecoveryDelayMs = 3000;
 
 // The controls were designed for small type.
 QFont controlFont() { return designFont(8); }
@@ -72,28 +81,23 @@ QRadioButton* option(QWidget* parent, const char* name, const char* caption, QRe
   return o;
 }
 
-// Outer size of the window around a road picture: the controls' column
-// beside it, room for the menu below the title, never lower than the
-// controls.
-QSize outerSizeFor(QSize road) {
-  return QSize(road.width() + 180, std::max<int>(roundHalfEven(road.height() + 80.0), 680));
-}
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
 
 MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder,
                        const QString& templateFolder, const QVector<QPixmap>& carPictures,
-                       Dialogs* dialogs)
+                       Dialogs* dialogs, const QString& roadFolder)
     : oculon_(oculon),
       programFolder_(programFolder),
       templateFolder_(templateFolder),
+      roadFolder_(roadFolder.isEmpty() ? programFolder + "/background_images" : roadFolder),
       carPictures_(carPictures),
       trainer_(oculon, *this),
       ownDialogs_(dialogs == nullptr ? std::make_unique<WidgetDialogs>() : nullptr),
       dialogs_(dialogs == nullptr ? ownDialogs_.get() : dialogs),
       panelModel_(oculon) {
   setObjectName("frmMain");
-  setWindowTitle("Roadmind rev2.1");
   buildControls();
   panel_ = new NetworkPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, panel_);
@@ -102,16 +106,23 @@ MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder,
   });
   history_ = std::make_unique<EditHistory>(oculon_, trainer_, *road_);
   trainer_.setLessonRunner([this] { history_->lesson(); });
-  history_->setLessonReporter([this](const QString& report) {
-    statusBar()->showMessage(report);
-    panel_->showLesson(report);
-  });
-  connect(&history_->stack(), &QUndoStack::indexChanged, this, [this] { networkChanged(); });
+  history_->setReporter([this](const QString& line) { say(line); });
+  connect(&history_->stack(), &QUndoStack::indexChanged, this, [this] { historyChanged(); });
   buildMenus();
   statusBar()->setFont(controlFont());
+  scoreLabel_ = new QLabel(this);
+  scoreLabel_->setObjectName("Score");
+  scoreLabel_->setToolTip("Since the car was last put down: laps driven, views the network did not know, "
+                          "driving steps that left the car off the road, and the lessons of this network");
+  statusBar()->addPermanentWidget(scoreLabel_);
   timer_.setInterval(66);
   connect(&timer_, &QTimer::timeout, this, [this] { trainer_.timerTick(); });
+  recoveryTimer_.setSingleShot(true);
+  recoveryTimer_.setInterval(kRecoveryDelayMs);
+  connect(&recoveryTimer_, &QTimer::timeout, this, [this] { writeRecoveryCopy(); });
   move(390 / 15, 1425 / 15);
+  updateTitle();
+  showScore();
   fitWindowToRoad(road_->size());
 }
 
@@ -119,6 +130,8 @@ MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   // The undo stack clears itself as it goes, after the panel's model.
   disconnect(&history_->stack(), nullptr, this, nullptr);
+  // Gone without a crash: there is nothing to bring back.
+  if (recovery_) recovery_->remove();
 }
 
 void MainWindow::buildControls() {
@@ -131,7 +144,7 @@ void MainWindow::buildControls() {
   c->setFont(controlFont());
   setCentralWidget(c);
   // The controls' column stays whole; the road scrolls beside it.
-  c->setMinimumSize(2250 / 15 + 160, 8430 / 15 + 8);
+  c->setMinimumSize(kRoadAt.x() + 160, 8430 / 15 + 8);
 
   auto* image1 = new QLabel(c);
   image1->setObjectName("Image1");
@@ -148,6 +161,9 @@ void MainWindow::buildControls() {
   speed->setStyleSheet("color: black; background-color: white;");
   speed->setText("60");
 
+  QPushButton* straight = button(c, "CmdStraight", "Straight <0>", twips(750, 3345, 1365, 420));
+  straight->setToolTip("Clears the correction: the next lesson teaches straight on (key 0)");
+  connect(straight, &QPushButton::clicked, this, [this] { keyPressed(Qt::Key_0); });
   connect(button(c, "CmdStep", "Step <Space>", twips(750, 3840, 1365, 420), "rgb(255, 255, 0)"),
           &QPushButton::clicked, this, [this] { trainer_.stepClicked(); });
   connect(button(c, "CmdRun", "Run   </>", twips(735, 4395, 1380, 420), "rgb(0, 255, 0)"),
@@ -157,8 +173,10 @@ void MainWindow::buildControls() {
 
   label(c, "Neurons", twips(495, 5700, 735, 255), Qt::AlignLeft, true);
   textBox(c, "TxtNeurons", twips(1350, 5685, 750, 285), false);
-  connect(button(c, "Forget", "Forget", twips(1335, 6000, 780, 420)), &QPushButton::clicked, this,
-          [this] { history_->forget(); });
+  connect(button(c, "Forget", "Forget", twips(1335, 6000, 780, 420)), &QPushButton::clicked, this, [this] {
+    writeRecoveryCopy();
+    history_->forget();
+  });
 
   auto* frame2 = new QGroupBox("Driving style", c);
   frame2->setObjectName("Frame2");
@@ -168,6 +186,8 @@ void MainWindow::buildControls() {
   drive_[0]->setChecked(true);
   drive_[1] = option(frame2, "optDrive1", "Expert", twips(240, 720, 1335, 255),
                      "background-color: rgb(255, 0, 0); color: white;");
+  // The panel answers as the next step would, in the style chosen.
+  connect(drive_[1], &QRadioButton::toggled, this, [this] { refreshPanelView(); });
 
   connect(button(c, "ClearScreen", "Clear background", twips(293, 7935, 1695, 495)),
           &QPushButton::clicked, this, [this] { clearBackground(); });
@@ -192,27 +212,42 @@ void MainWindow::buildControls() {
 
 void MainWindow::placeRoadArea() {
   const QWidget* c = centralWidget();
-  const QPoint at(2250 / 15, 135 / 15);
-  roadArea_->setGeometry(QRect(at, QSize(c->width() - at.x(), c->height() - at.y())));
+  roadArea_->setGeometry(QRect(kRoadAt, QSize(c->width() - kRoadAt.x(), c->height() - kRoadAt.y())));
 }
 
-void MainWindow::fitWindowToRoad(QSize size, bool withinScreen) {
-  QSize outer = outerSizeFor(size);
-  // The network panel beside the road widens the window by its own width.
-  if (panelShown() && !panel_->isFloating())
-    outer.rwidth() += panel_->sizeHint().width() + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+QSize MainWindow::roomForRoad() {
   const QScreen* s = screen();
-  if (s == nullptr || !withinScreen) return resize(outer - (isVisible() ? frameGeometry().size() - geometry().size() : QSize()));
-  // Before the window is shown its frame is unknown: leave room for a
-  // usual one.
+  if (s == nullptr) return QSize(1 << 15, 1 << 15);
   const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(16, 48);
-  const QRect room = s->availableGeometry();
-  outer = outer.boundedTo(room.size());
-  resize(outer - frame);
-  // The whole window on the screen.
-  const QRect at = frameGeometry();
-  move(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
-       std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+  layout()->activate();
+  const QSize decorations = size() - centralWidget()->size();
+  return s->availableGeometry().size() - frame - decorations - QSize(kRoadAt.x(), kRoadAt.y());
+}
+
+void MainWindow::fitWindowToRoad(QSize road, bool withinScreen) {
+  // The road area shows the whole road when the client area holds it beside
+  // the controls' column; the menu, the status bar and the panel lie
+  // around the client area.
+  layout()->activate();
+  const QSize decorations = size() - centralWidget()->size();
+  QSize inner = (QSize(kRoadAt.x(), kRoadAt.y()) + road).expandedTo(centralWidget()->minimumSize()) + decorations;
+  const QScreen* s = screen();
+  if (s != nullptr && withinScreen) {
+    // Before the window is shown its frame is unknown: leave room for a
+    // usual one.
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(16, 48);
+    const QRect room = s->availableGeometry();
+    inner = inner.boundedTo(room.size() - frame);
+    resize(inner);
+    // The whole window on the screen.
+    const QRect at = frameGeometry();
+    const QSize outer = inner + frame;
+    move(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+         std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+  } else {
+    resize(inner);
+  }
+  layout()->activate();
 }
 
 void MainWindow::buildMenus() {
@@ -227,7 +262,8 @@ void MainWindow::buildMenus() {
   QMenu* file = menuBar()->addMenu("File");
   file->setObjectName("mnuFile");
   entry(file, "mnuLoadBackground", "Load Background", [this] { loadBackground(); });
-  entry(file, "mnuSaveBackground", "Save Background", [this] { saveBackground(); });
+  entry(file, "mnuSaveBackground", "Save Background", [this] { saveBackground(); },
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)});
   entry(file, "mnuLoadKn", "Load Knowledge", [this] { loadKnowledge(); }, {QKeySequence::Open});
   entry(file, "mnuSaveKn", "Save Knowledge", [this] { saveKnowledge(); }, {QKeySequence::Save});
   file->addSeparator();
@@ -256,13 +292,23 @@ void MainWindow::buildMenus() {
   marks->setChecked(road_->lessonMarksShown());
   connect(marks, &QAction::toggled, road_, &RoadCanvas::setLessonMarksShown);
 
+  QMenu* drive = menuBar()->addMenu("Drive");
+  drive->setObjectName("mnuDrive");
+  entry(drive, "mnuTestDrive", "Test Drive", [this] { runTestDrive(); }, {QKeySequence(Qt::CTRL | Qt::Key_T)});
+
   QMenu* view = menuBar()->addMenu("Help");
   view->setObjectName("mnuView");
   entry(view, "mnuViewKn", "View Knowledge", [this] { viewKnowledge(); });
   // F1 also from the help window and the neuron viewer.
   entry(view, "mnuHelp", "Help (or F1)", [this] { showHelp(); }, {QKeySequence::HelpContents})
       ->setShortcutContext(Qt::ApplicationShortcut);
+  entry(view, "mnuGuide", "How Roadmind Learns", [this] {
+    showHelp();
+    help_->showGuide();
+  });
 }
+
+void MainWindow::keepRecoveryCopies(const QString& root) { recovery_ = std::make_unique<RecoveryCopy>(root); }
 
 void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile) {
   // Key preview: the window sees every key before the control with the focus.
@@ -272,40 +318,181 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   help_ = new HelpWindow(this, templateFolder_);
   help_->show();
   const QString background = backgroundFile.isEmpty() ? demoBackgroundPath(programFolder_) : backgroundFile;
+  QString roadName;
   if (QFileInfo::exists(background)) {
-    QImage picture(background);
-    if (!picture.isNull()) {
-      road_->setPicture(picture);
-      fitWindowToRoad(picture.size());
+    const RoadPicture read = readRoadPicture(oculon_, background);
+    if (!read.picture.isNull()) {
+      road_->setPicture(read.picture);
+      fitWindowToRoad(read.picture.size());
+      roadName = fileName(background);
+      if (read.cutShort) say(background + " is cut short: the file ends before the picture does");
     }
   }
   const QString knowledge = knowledgeFile.isEmpty() ? demoKnowledgePath(programFolder_) : knowledgeFile;
-  // Knowledge that the check refuses is left out, as a missing file is.
-  const QByteArray knowledgePath = QFile::encodeName(knowledge);
-  const bool usable = QFileInfo::exists(knowledge) && !knowledgeFileProblem(knowledgePath.toStdString());
-  trainer_.start(usable ? knowledgePath.constData() : nullptr);
-  history_->knowledgeSaved();
+  // Knowledge that the library's check refuses is left out, as a missing
+  // file is.
+  const bool usable = QFileInfo::exists(knowledge) && !knowledgeFileProblem(oculon_, knowledge);
+  history_->roadSaved(roadName);  // before the car is placed: the lap counter goes by the road
+  trainer_.start(usable ? QFile::encodeName(knowledge).constData() : nullptr);
+  history_->knowledgeSaved(usable ? fileName(knowledge) : QString());
   refreshPanel();
+  updateTitle();
   road_->setFocus();
+  if (recovery_) offerLeftBehindWork();
+}
+
+void MainWindow::offerLeftBehindWork() {
+  for (const RecoveredWork& work : recovery_->leftBehind()) {
+    QStringList parts;
+    if (work.knowledge)
+      parts << QString("the lessons (%1 neuron%2)").arg(work.details.neurons).arg(work.details.neurons == 1 ? "" : "s");
+    if (work.road) parts << "the road";
+    const QString question = "Roadmind ended without saving " + parts.join(" and ") +
+                             ". Bring back the work as it was?";
+    if (dialogs_->ask(this, question, "Bring Back", "Discard") && restoreWork(work)) {
+      say("Brought back " + parts.join(" and ") + " as they were; save them to keep them");
+      writeRecoveryCopy();
+    }
+    RecoveryCopy::discard(work);
+  }
+}
+
+bool MainWindow::restoreWork(const RecoveredWork& work) {
+  QImage road;
+  if (work.road && !road.load(work.roadFile(), "PNG")) {
+    dialogs_->warn(this, "The road could not be brought back: " + work.roadFile() + " cannot be read.");
+    return false;
+  }
+  if (work.knowledge) {
+    if (const std::optional<QString> problem = knowledgeFileProblem(oculon_, work.knowledgeFile())) {
+      dialogs_->warn(this, "The lessons could not be brought back: " + *problem + ".");
+      return false;
+    }
+    trainer_.setCommittedCount(static_cast<int16_t>(oculon_.NX_LoadBRN(QFile::encodeName(work.knowledgeFile()).constData())));
+    history_->restoredKnowledge(work.details.knowledgeName, work.details.lessons);
+    road_->setLessonMarks(work.details.marks);
+  }
+  if (work.road) {
+    road_->setPicture(road);
+    fitWindowToRoad(road.size());
+    history_->restoredRoad(work.details.roadName);
+  }
+  // What came before the crash cannot be undone into.
+  history_->stack().clear();
+  trainer_.captureRoad();
+  trainer_.resetCar();
+  historyChanged();
+  return true;
+}
+
+void MainWindow::keyPressed(int qtKey) {
+  const int16_t code = keyCode(qtKey);
+  if (code == keys::kBackspace && laps_) laps_->backedUp();
+  const bool running = timerRunning();
+  trainer_.keyDown(code);
+  if (code == keys::kLeft || code == keys::kRight || code == keys::kZero) {
+    const AppState& s = trainer_.state();
+    say(QString::fromStdString(lessonPreview(trainer_.lessonCategory(), s.committedCount == 0)));
+  }
+  if (code == keys::kEscape && running) say("Stopped (Escape)");
 }
 
 void MainWindow::stepTaken() {
+  const AppState& s = trainer_.state();
+  if (trainer_.lastStepUnknown()) ++score_.unknownViews;
+  if (!carOnRoad(s)) ++score_.offRoad;
+  if (!laps_) carPlaced();
+  if (laps_->passed(s.carX, s.carY)) ++score_.laps;
+  showScore();
   if (!panelShown()) return;
-  panelModel_.readStep(trainer_.state().featureVector);
+  panelModel_.readStep(s.featureVector);
   panel_->showReading(panelModel_.reading());
 }
 
-void MainWindow::networkChanged() {
+void MainWindow::viewChanged() { refreshPanelView(); }
+
+void MainWindow::carAtEdge() {
+  beep();
+  say("The car ran into the edge of the picture and stays there: drag it back onto the road");
+}
+
+void MainWindow::carPlaced() {
+  score_ = {};
+  const AppState& s = trainer_.state();
+  // On a shipped road, standing at its start, the car goes by the road's
+  // checkpoints; anywhere else a lap ends back where it was put down.
+  const RoadShape* shape = shippedRoad(QFileInfo(history_ ? history_->roadName() : QString()).completeBaseName().toStdString());
+  const bool atStart = shape != nullptr && road_->picture().size() == QSize(shape->width, shape->height) &&
+                       s.carX == roundHalfEven(startPosition(*shape).x) && s.carY == roundHalfEven(startPosition(*shape).y);
+  if (atStart) laps_.emplace(checkpoints(*shape));
+  else laps_.emplace(std::vector<CircuitPoint>{{double(s.carX), double(s.carY), double(s.heading)}});
+  showScore();
+}
+
+QString MainWindow::scoreText() const {
+  const int lessons = history_ ? history_->lessons().given : 0;
+  return QString("Laps %1 | unknown views %2 | steps off the road %3 | lessons %4")
+      .arg(score_.laps)
+      .arg(score_.unknownViews)
+      .arg(score_.offRoad)
+      .arg(lessons);
+}
+
+void MainWindow::showScore() {
+  if (scoreLabel_ != nullptr) scoreLabel_->setText(scoreText());
+}
+
+void MainWindow::historyChanged() {
   if (viewer_ && history_->knowledgeVersion() != viewerKnowledge_) viewer_->updatePanel();
   viewerKnowledge_ = history_->knowledgeVersion();
   refreshPanel();
+  updateTitle();
+  showScore();
+  if (recovery_ && !recoveryTimer_.isActive()) recoveryTimer_.start();
 }
 
 void MainWindow::refreshPanel() {
   if (!panelShown()) return;
-  panelModel_.readNetwork(trainer_.state().featureVector, expertStyle());
-  panel_->showReading(panelModel_.reading());
+  panelModel_.readHoldings();
+  panelKnowledge_ = history_->knowledgeVersion();
   panel_->showHoldings(panelModel_.holdings());
+  panel_->showLesson(history_->lessons().last);
+  panelModel_.readView(trainer_.state().featureVector, expertStyle());
+  panel_->showReading(panelModel_.reading());
+}
+
+void MainWindow::refreshPanelView() {
+  if (!panelShown()) return;
+  if (history_ == nullptr || panelKnowledge_ != history_->knowledgeVersion()) return refreshPanel();
+  panelModel_.readView(trainer_.state().featureVector, expertStyle());
+  panel_->showReading(panelModel_.reading());
+}
+
+void MainWindow::updateTitle() {
+  const int committed = oculon_.NX_Read(REG_COMMITTED);
+  const QString knowledge = committed == 0                        ? QString("no lessons")
+                            : history_->knowledgeName().isEmpty() ? QString("untitled knowledge")
+                                                                  : history_->knowledgeName();
+  const QString road = history_->roadName().isEmpty() ? QString("untitled road") : history_->roadName();
+  setWindowTitle(QString("Roadmind rev2.1 - %1, %2[*]").arg(knowledge, road));
+  setWindowModified(history_->knowledgeUnsaved() || history_->roadUnsaved());
+}
+
+void MainWindow::say(const QString& line) { statusBar()->showMessage(line); }
+
+void MainWindow::writeRecoveryCopy() {
+  if (!recovery_) return;
+  recoveryTimer_.stop();
+  const bool knowledge = history_->knowledgeUnsaved();
+  const bool road = history_->roadUnsaved();
+  RecoveryDetails details;
+  details.knowledgeName = history_->knowledgeName();
+  details.roadName = history_->roadName();
+  details.lessons = history_->lessons();
+  details.marks = road_->lessonMarks();
+  details.neurons = oculon_.NX_Read(REG_COMMITTED);
+  const QString failure = recovery_->write(oculon_, knowledge, road ? &road_->picture() : nullptr, details);
+  if (!failure.isEmpty()) say("No recovery copy: " + failure);
 }
 
 QLineEdit* MainWindow::text(const char* name) const { return findChild<QLineEdit*>(name); }
@@ -313,10 +500,22 @@ QLineEdit* MainWindow::text(const char* name) const { return findChild<QLineEdit
 void MainWindow::showCarPicture(int index) {
   if (index >= 1 && index <= carPictures_.size()) road_->showCarPicture(carPictures_[index - 1]);
 }
+
 void MainWindow::placeCar(float left, float top) {
   road_->placeCar(left, top);
-  // A road larger than its area scrolls to keep the car in sight.
-  roadArea_->ensureWidgetVisible(road_->car(), 40, 40);
+  carRect_ = QRectF(left, top, kCarSize, kCarSize);
+}
+
+void MainWindow::setOutline(const OutlineLine (&lines)[4]) {
+  road_->setOutline(lines);
+  // A road larger than its area scrolls to keep the car and the square
+  // ahead of it in sight.
+  QRectF seen = carRect_;
+  for (const OutlineLine& l : lines) seen |= QRectF(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2)).normalized();
+  const QPointF centre = seen.center();
+  constexpr int kMargin = 8;
+  roadArea_->ensureVisible(static_cast<int>(centre.x()), static_cast<int>(centre.y()),
+                           static_cast<int>(seen.width() / 2) + kMargin, static_cast<int>(seen.height() / 2) + kMargin);
 }
 
 void MainWindow::showHeading(int16_t v) { text("TxtHeadingCurrent")->setText(QString::number(v)); }
@@ -336,6 +535,7 @@ void MainWindow::processPendingEvents() { QCoreApplication::processEvents(); }
 void MainWindow::showHelp() {
   // One help window, shown again and brought to the front.
   if (help_ == nullptr) help_ = new HelpWindow(this, templateFolder_);
+  help_->showKeys();
   help_->show();
   help_->raise();
   help_->activateWindow();
@@ -374,23 +574,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // Once, for the widget the key goes to first: the focused one.
   QWidget* first = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : this;
   if (watched != first) return false;
-  auto* key = static_cast<QKeyEvent*>(event);
-  const int16_t code = keyCode(key->key());
-  trainer_.keyDown(code);
-  if (code == keys::kLeft || code == keys::kRight) {
-    const AppState& s = trainer_.state();
-    statusBar()->showMessage(
-        QString::fromStdString(lessonPreview(trainer_.lessonCategory(), s.committedCount == 0)));
-  }
+  keyPressed(static_cast<QKeyEvent*>(event)->key());
   return false;  // the key also reaches the focused control
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (!maybeSaveKnowledge()) {
+  if (!maybeSaveKnowledge() || !maybeSaveRoad()) {
     event->ignore();
     return;
   }
   if (help_ != nullptr) help_->close();
+  if (recovery_) recovery_->remove();
   event->accept();
 }
 
@@ -404,8 +598,19 @@ bool MainWindow::maybeSaveKnowledge() {
   return false;
 }
 
+bool MainWindow::maybeSaveRoad() {
+  if (!history_->roadUnsaved()) return true;
+  switch (dialogs_->askToSave(this, "Save the road first?")) {
+    case SaveChoice::Save: return saveBackground();
+    case SaveChoice::Discard: return true;
+    case SaveChoice::Cancel: break;
+  }
+  return false;
+}
+
 bool MainWindow::exitApplication() {
-  if (!maybeSaveKnowledge()) return false;
+  if (!maybeSaveKnowledge() || !maybeSaveRoad()) return false;
+  if (recovery_) recovery_->remove();
   QApplication::exit(0);
   return true;
 }

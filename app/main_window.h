@@ -2,6 +2,7 @@
 // what the trainer does and forwards every event to it.
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 #include "app/dialogs.h"
 #include "app/edit_history.h"
@@ -18,23 +20,41 @@
 #include "app/network_panel.h"
 #include "app/network_panel_model.h"
 #include "app/neuron_viewer.h"
+#include "app/recovery.h"
 #include "app/region_box.h"
 #include "app/road_canvas.h"
+#include "app/scripted_drive.h"
+#include "app/test_drive.h"
 #include "app/trainer.h"
 
 namespace roadmind {
+
+// How the car has driven since it was last placed.
+struct Score {
+  int laps = 0;
+  int unknownViews = 0;
+  int offRoad = 0;
+};
 
 class MainWindow : public QMainWindow, public TrainerView {
   Q_OBJECT
  public:
   // Dialogs go through `dialogs` when given, else through the toolkit's own.
+  // The shipped roads are read from `roadFolder` (the data folder's
+  // background_images), for the test drive and the lap counter.
   MainWindow(OculonBinding& oculon, const QString& programFolder, const QString& templateFolder,
-             const QVector<QPixmap>& carPictures, Dialogs* dialogs = nullptr);
+             const QVector<QPixmap>& carPictures, Dialogs* dialogs = nullptr, const QString& roadFolder = {});
   ~MainWindow() override;
+
+  // Keeps recovery copies of unsaved work under `root` while the window
+  // lives, and offers at start-up what a program that ended without a
+  // clean exit left there.  Call before start().
+  void keepRecoveryCopies(const QString& root);
 
   // Start-up once the window exists: help window, demonstration background
   // and knowledge (when present, or the files named instead), engine, car
-  // and first view.
+  // and first view; then what an earlier run left unsaved, if the person
+  // wants it back.
   void start(const QString& background = {}, const QString& knowledge = {});
 
   Trainer& trainer() { return trainer_; }
@@ -49,24 +69,42 @@ class MainWindow : public QMainWindow, public TrainerView {
   NeuronViewer* viewer() { return viewer_; }
   NetworkPanel* panel() { return panel_; }
   const FileDialogSettings& fileDialog() const { return cd1_; }
+  const Score& score() const { return score_; }
+  QString scoreText() const;
+  RecoveryCopy* recovery() { return recovery_.get(); }
 
+  // A key pressed in the main window, as the trainer takes it.
+  void keyPressed(int qtKey);
   // Road painting and the file commands.
   void roadMouseMove(int buttons, QPoint at);
   void roadMouseRelease(int button, QPoint at);
   void roadMousePress(int button, Qt::KeyboardModifiers modifiers);
   void clearBackground();
   void loadBackground();
-  void saveBackground();
+  // True when the road was written.
+  bool saveBackground();
   void loadKnowledge();
   // True when the knowledge was written.
   bool saveKnowledge();
   void viewKnowledge();
   void showHelp();
+  // Drives the network on every shipped road and shows the table.
+  std::vector<TestDriveRow> runTestDrive();
   // Asks "Save the knowledge first?" when lessons would be lost; false when
   // the person cancels, or chose to save and the knowledge was not saved.
   bool maybeSaveKnowledge();
+  // The same for a painted road: "Save the road first?".
+  bool maybeSaveRoad();
   // Exit: ends the application unless the person cancels; true when it did.
   bool exitApplication();
+  // Writes the recovery copy of whatever is unsaved now.
+  void writeRecoveryCopy();
+
+  // Plays the actions of a file as a person would make them: "key NAME
+  // [COUNT]", "paint X Y [X Y ...]" (one stroke), "drag X Y" (the car's
+  // corner dropped there); '#' starts a comment.  Returns why a line cannot
+  // be played, naming the file and line, or an empty string.
+  QString play(const QString& path);
 
   // The window sized to show the whole road beside the controls and the
   // panel, however small the screen: for pictures of it.
@@ -83,7 +121,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   void regionChanged() override { roi_->update(); }
   void showCarPicture(int index) override;
   void placeCar(float left, float top) override;
-  void setOutline(const OutlineLine (&lines)[4]) override { road_->setOutline(lines); }
+  void setOutline(const OutlineLine (&lines)[4]) override;
   void showHeading(int16_t v) override;
   void showCorrection(int16_t v) override;
   void showSpeed(int v) override;
@@ -96,6 +134,8 @@ class MainWindow : public QMainWindow, public TrainerView {
   void setTimerRunning(bool on) override;
   void processPendingEvents() override;
   void stepTaken() override;
+  void viewChanged() override;
+  void carAtEdge() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,21 +144,37 @@ class MainWindow : public QMainWindow, public TrainerView {
  private:
   void buildControls();
   void buildMenus();
-  // After anything that may have changed the network or the view: the
-  // panel and an open neuron viewer show it again.
-  void networkChanged();
+  // After any command of the undo history: the panel, an open neuron
+  // viewer, the title and the lesson log show the present, and a recovery
+  // copy is due.
+  void historyChanged();
+  // The panel shows the network and the view the next lesson teaches.
   void refreshPanel();
+  void refreshPanelView();
   bool panelShown() const { return panel_ != nullptr && panel_->isVisibleTo(this); }
+  void updateTitle();
+  void showScore();
+  // The lap counter starts again where the car stands.
+  void carPlaced();
   void placeRoadArea();
   // The window fitted around a road picture of `size`, within the screen.
   void fitWindowToRoad(QSize size, bool withinScreen = true);
+  // The largest road that shows whole beside the controls on this screen.
+  QSize roomForRoad();
   QString backgroundFolder() const { return programFolder_ + "/background_images"; }
   void setBackgroundDialog();
   void setKnowledgeDialog(const char* suffix);
+  // Reads a road picture, says why when it cannot, and offers to scale one
+  // larger than the screen; nothing when there is no picture to use.
+  std::optional<QImage> pictureToUse(const QString& path);
+  void offerLeftBehindWork();
+  bool restoreWork(const RecoveredWork& work);
+  void say(const QString& line);
 
   OculonBinding& oculon_;
   QString programFolder_;
   QString templateFolder_;
+  QString roadFolder_;
   QVector<QPixmap> carPictures_;
   Trainer trainer_;
   RoadCanvas* road_ = nullptr;
@@ -136,6 +192,14 @@ class MainWindow : public QMainWindow, public TrainerView {
   NetworkPanelModel panelModel_;
   NetworkPanel* panel_ = nullptr;
   int viewerKnowledge_ = 0;  // the knowledge version the viewer last showed
+  int panelKnowledge_ = -1;  // the knowledge version the panel last read
+  QRectF carRect_;           // the car image on the road, for scrolling
+  Score score_;
+  std::optional<LapCounter> laps_;
+  QLabel* scoreLabel_ = nullptr;
+  std::unique_ptr<RecoveryCopy> recovery_;
+  QTimer recoveryTimer_;
+  std::vector<TestDriveRow> lastTestDrive_;
 };
 
 }  // namespace roadmind

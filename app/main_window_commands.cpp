@@ -1,11 +1,16 @@
 // The main window's commands that change the road picture or move pictures
-// and knowledge to and from files, and the neuron viewer.
+// and knowledge to and from files, the neuron viewer, the test drive and
+// played actions.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QScreen>
+#include <QTextStream>
 
-#include "app/knowledge_check.h"
 #include "app/main_window.h"
+#include "app/road_files.h"
 
 namespace roadmind {
 
@@ -13,6 +18,8 @@ namespace {
 constexpr int kBrushRadius = 30;
 constexpr int kLeft = 1, kRight = 2;
 constexpr int kJpegQuality = 100;
+
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 }  // namespace
 
 void MainWindow::roadMouseMove(int buttons, QPoint at) {
@@ -35,6 +42,7 @@ void MainWindow::roadMouseRelease(int button, QPoint) {
   } else if (button == kLeft) {
     trainer_.state().carPlaced = true;
     trainer_.extractFeatureVector();
+    carPlaced();
     if (dragStart_) history_->carDragged(*dragStart_);
     dragStart_.reset();
   }
@@ -46,53 +54,104 @@ void MainWindow::roadMousePress(int button, Qt::KeyboardModifiers modifiers) {
   if (const std::optional<QColor> c = dialogs_->chooseColour(this, road_->roadColour())) road_->setRoadColour(*c);
 }
 
-void MainWindow::clearBackground() { history_->clearBackground(); }
+void MainWindow::clearBackground() {
+  if (!maybeSaveRoad()) return;
+  writeRecoveryCopy();
+  history_->clearBackground();
+  say("Cleared the background");
+}
 
 void MainWindow::setBackgroundDialog() {
   cd1_.startFolder = backgroundFolder();
   cd1_.filter = "Image (*.jpg)";
   cd1_.defaultSuffix = ".jpg";
+  // The shipped roads, where they are not the folder saved roads go to.
+  cd1_.places.clear();
+  if (QFileInfo(roadFolder_) != QFileInfo(backgroundFolder())) cd1_.places << roadFolder_;
+}
+
+std::optional<QImage> MainWindow::pictureToUse(const QString& path) {
+  const RoadPicture read = readRoadPicture(oculon_, path);
+  if (read.picture.isNull()) {
+    dialogs_->warn(this, "The picture was not loaded: " + read.problem + ".");
+    return std::nullopt;
+  }
+  if (read.cutShort &&
+      !dialogs_->ask(this,
+                     fileName(path) + " is cut short: the file ends before the picture does, so its lower part "
+                                      "would show grey. Load what there is?",
+                     "Load", "Cancel"))
+    return std::nullopt;
+  const QSize room = roomForRoad();
+  const QSize size = read.picture.size();
+  if (size.width() <= room.width() && size.height() <= room.height()) return read.picture;
+  const QSize fitted = size.scaled(room, Qt::KeepAspectRatio);
+  if (fitted.isEmpty()) return read.picture;
+  if (!dialogs_->ask(this,
+                     QString("The picture is %1 x %2 pixels, larger than the screen leaves for the road. "
+                             "Scale it to %3 x %4 to fit?")
+                         .arg(size.width())
+                         .arg(size.height())
+                         .arg(fitted.width())
+                         .arg(fitted.height()),
+                     "Scale to Fit", "Full Size"))
+    return read.picture;
+  return read.picture.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void MainWindow::loadBackground() {
+  if (!maybeSaveRoad()) {
+    road_->setFocus();
+    return;
+  }
   const QString before = QDir::currentPath();
   setBackgroundDialog();
   QDir::setCurrent(backgroundFolder());
   const QString name = dialogs_->openFile(this, cd1_);
   if (!name.isEmpty()) {
     cd1_.fileName = name;
-    const QImage picture(name);
-    if (picture.isNull()) {
+    writeRecoveryCopy();  // reading a picture is the riskiest thing Roadmind does
+    const std::optional<QImage> picture = pictureToUse(name);
+    if (!picture) {
       // Leave the road, the window and the current directory as they were.
       QDir::setCurrent(before);
-      dialogs_->warn(this, "The picture " + name + " cannot be read.");
       road_->setFocus();
       return;
     }
-    history_->loadBackground(picture);
-    fitWindowToRoad(picture.size());
+    history_->loadBackground(*picture, fileName(name));
+    fitWindowToRoad(picture->size());
     QDir::setCurrent(programFolder_);
     road_->update();
+    say(QString("Loaded the road %1, %2 x %3").arg(fileName(name)).arg(picture->width()).arg(picture->height()));
   }
   road_->setFocus();
 }
 
-void MainWindow::saveBackground() {
+bool MainWindow::saveBackground() {
   setBackgroundDialog();
   QDir().mkpath(backgroundFolder());
   QDir::setCurrent(backgroundFolder());
   const QString name = dialogs_->saveFile(this, cd1_);
-  if (name.isEmpty()) return;
+  if (name.isEmpty()) return false;
   cd1_.fileName = name;
-  const QByteArray path = QFile::encodeName(QFileInfo(name).absoluteFilePath());
-  oculon_.VXToJPEGFile(&trainer_.state().roadImage, path.constData(), kJpegQuality);
+  const QString path = QFileInfo(name).absoluteFilePath();
+  oculon_.VXToJPEGFile(&trainer_.state().roadImage, QFile::encodeName(path).constData(), kJpegQuality);
   QDir::setCurrent(programFolder_);
   const QString failure = QFile::decodeName(oculon_.NX_LastFileError());
-  if (!failure.isEmpty()) dialogs_->warn(this, "The background could not be saved: " + failure + ".");
+  if (!failure.isEmpty()) {
+    dialogs_->warn(this, "The background could not be saved: " + failure + ".");
+    return false;
+  }
+  history_->roadSaved(fileName(path));
+  updateTitle();
+  writeRecoveryCopy();
+  say("Saved the road to " + path);
+  return true;
 }
 
 void MainWindow::setKnowledgeDialog(const char* suffix) {
   cd1_.startFolder = programFolder_;
+  cd1_.places.clear();
   cd1_.fileName.clear();
   cd1_.filter = "Synaptra Knowledge (*.brn)";
   cd1_.defaultSuffix = suffix;
@@ -106,14 +165,14 @@ void MainWindow::loadKnowledge() {
     trainer_.resetCar();
     return;
   }
-  const QByteArray path = QFile::encodeName(name);
   // The library takes any file for knowledge; one of another layout would
-  // replace the network with nonsense.
-  if (const std::optional<std::string> problem = knowledgeFileProblem(path.toStdString())) {
-    dialogs_->warn(this, "The file " + name + " " + QString::fromStdString(*problem) + ".");
+  // replace the network with rubbish.
+  if (const std::optional<QString> problem = knowledgeFileProblem(oculon_, name)) {
+    dialogs_->warn(this, "The knowledge was not loaded: " + *problem + ".");
     return;
   }
-  history_->loadKnowledge(path);
+  writeRecoveryCopy();
+  history_->loadKnowledge(QFile::encodeName(name), fileName(name));
   const QString failure = QFile::decodeName(oculon_.NX_LastFileError());
   if (!failure.isEmpty()) dialogs_->warn(this, "The knowledge was not read whole: " + failure + ".");
 }
@@ -122,13 +181,16 @@ bool MainWindow::saveKnowledge() {
   setKnowledgeDialog("brn");
   const QString name = dialogs_->saveFile(this, cd1_);
   if (name.isEmpty()) return false;
-  oculon_.NX_SaveBRN(QFile::encodeName(name).constData());
+  const int neurons = oculon_.NX_SaveBRN(QFile::encodeName(name).constData());
   const QString failure = QFile::decodeName(oculon_.NX_LastFileError());
   if (!failure.isEmpty()) {
     dialogs_->warn(this, "The knowledge could not be saved: " + failure + ".");
     return false;
   }
-  history_->knowledgeSaved();
+  history_->knowledgeSaved(fileName(name));
+  updateTitle();
+  writeRecoveryCopy();
+  say(QString("Saved the knowledge to %1: %2 neuron%3").arg(name).arg(neurons).arg(neurons == 1 ? "" : "s"));
   return true;
 }
 
@@ -136,6 +198,66 @@ void MainWindow::viewKnowledge() {
   if (!viewer_) viewer_ = new NeuronViewer(oculon_);
   viewer_->open(carPictures_);
   viewerKnowledge_ = history_->knowledgeVersion();
+}
+
+std::vector<TestDriveRow> MainWindow::runTestDrive() {
+  const bool wasRunning = timerRunning();
+  setTimerRunning(false);
+  writeRecoveryCopy();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  lastTestDrive_ = testDrive(oculon_, QFile::encodeName(roadFolder_).toStdString(), expertStyle());
+  QApplication::restoreOverrideCursor();
+  // The test drive recognised other views: the panel reads this one again.
+  refreshPanelView();
+  std::vector<QStringList> rows;
+  for (const TestDriveRow& r : lastTestDrive_) {
+    if (!r.problem.empty()) rows.push_back({QString::fromStdString(r.road), "-", "-", "-"});
+    else rows.push_back({QString::fromStdString(r.road), QString::number(r.laps), QString::number(r.unknownViews),
+                         QString::number(r.offRoad)});
+  }
+  dialogs_->showTable(this, "Test Drive",
+                      QString("The network as it stands drove each road by itself for %1 steps from the road's "
+                              "start, in %2 style.")
+                          .arg(kTestDriveSteps)
+                          .arg(expertStyle() ? "Expert" : "Trainee"),
+                      {"Road", "Laps", "Unknown views", "Steps off the road"}, rows);
+  setTimerRunning(wasRunning);
+  road_->setFocus();
+  return lastTestDrive_;
+}
+
+QString MainWindow::play(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return path + ": " + file.errorString();
+  QTextStream in(&file);
+  for (int number = 1; !in.atEnd(); ++number) {
+    const QString line = in.readLine().section('#', 0, 0).simplified();
+    if (line.isEmpty()) continue;
+    const QStringList words = line.split(' ');
+    const QString where = QString("%1:%2: ").arg(path).arg(number);
+    QList<int> numbers;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+      bool ok = false;
+      numbers << words[i].toInt(&ok);
+      if (!ok && words[0] != "key") return where + "\"" + words[i] + "\" is not a number";
+    }
+    if (words[0] == "key" && (words.size() == 2 || words.size() == 3)) {
+      const QKeySequence key(words[1]);
+      bool ok = true;
+      const int count = words.size() == 3 ? words[2].toInt(&ok) : 1;
+      if (key.count() != 1 || !ok || count < 0) return where + "no key \"" + words.mid(1).join(' ') + "\"";
+      for (int i = 0; i < count; ++i) keyPressed(key[0].key());
+    } else if (words[0] == "paint" && numbers.size() >= 2 && numbers.size() % 2 == 0) {
+      for (qsizetype i = 0; i < numbers.size(); i += 2) roadMouseMove(kRight, QPoint(numbers[i], numbers[i + 1]));
+      roadMouseRelease(kRight, QPoint(numbers[numbers.size() - 2], numbers.back()));
+    } else if (words[0] == "drag" && numbers.size() == 2) {
+      roadMouseMove(kLeft, QPoint(numbers[0], numbers[1]));
+      roadMouseRelease(kLeft, QPoint(numbers[0], numbers[1]));
+    } else {
+      return where + "cannot play \"" + line + "\": lines are \"key NAME [COUNT]\", \"paint X Y [X Y ...]\" or \"drag X Y\"";
+    }
+  }
+  return {};
 }
 
 }  // namespace roadmind

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <algorithm>
 
 #include "app/fitted_text.h"
@@ -29,6 +31,8 @@ QLabel* title(QWidget* parent, const char* text) {
 }
 
 QString words(const std::string& s) { return QString::fromStdString(s); }
+
+QString plural(int n, const char* one, const char* many) { return QString("%1 %2").arg(n).arg(n == 1 ? one : many); }
 
 // "right 15°", "straight", "left 5°": a turn in a table's narrow column.
 QString shortTurn(uint16_t category) {
@@ -163,9 +167,28 @@ class FiringBars : public QWidget {
     update();
   }
   const std::vector<FiringNeuron>& firing() const { return firing_; }
+  QString toolTipAt(int rowIndex) const {
+    if (rowIndex < 0 || rowIndex >= static_cast<int>(firing_.size())) return {};
+    const FiringNeuron& f = firing_[rowIndex];
+    QString t = words(neuronName(f.index, f.category)) +
+                QString(": this view is %1 away, its field reaches %2").arg(f.distance).arg(f.field);
+    t += f.distance < f.field ? " (inside)" : " (outside)";
+    if (f.degenerate()) t += "; degenerate";
+    return t;
+  }
 
  protected:
   int row() const { return fontMetrics().height() + 2; }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(e);
+      const QString t = toolTipAt(help->pos().y() / row());
+      if (t.isEmpty()) QToolTip::hideText();
+      else QToolTip::showText(help->globalPos(), t, this);
+      return true;
+    }
+    return QWidget::event(e);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const int h = row();
@@ -206,7 +229,7 @@ class HoldingsChart : public QWidget {
  public:
   explicit HoldingsChart(QWidget* parent) : QWidget(parent) {
     setFont(panelFont());
-    setFixedHeight(72);
+    setFixedHeight(72 + fontMetrics().height());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
   void set(const NetworkHoldings& h) {
@@ -214,12 +237,31 @@ class HoldingsChart : public QWidget {
     update();
   }
   const NetworkHoldings& holdings() const { return holdings_; }
+  QString toolTipAt(int bar) const {
+    if (bar < 0 || bar >= static_cast<int>(holdings_.categories.size())) return {};
+    const CategoryCount& c = holdings_.categories[bar];
+    return words(turnName(c.category)) + ": " + plural(c.neurons, "neuron", "neurons") +
+           (c.degenerate > 0 ? QString(", %1 degenerate").arg(c.degenerate) : QString());
+  }
 
  protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(e);
+      const auto n = holdings_.categories.size();
+      const int bar = n == 0 ? -1 : static_cast<int>(help->pos().x() * static_cast<double>(n) / width());
+      const QString t = toolTipAt(bar);
+      if (t.isEmpty()) QToolTip::hideText();
+      else QToolTip::showText(help->globalPos(), t, this);
+      return true;
+    }
+    return QWidget::event(e);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const int labels = fontMetrics().height();
-    const QRect area(0, 0, width(), height() - labels);
+    // Room above the bars for their counts.
+    const QRect area(0, labels, width(), height() - 2 * labels);
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(area.bottomLeft(), area.bottomRight());
     const auto& cats = holdings_.categories;
@@ -240,6 +282,14 @@ class HoldingsChart : public QWidget {
       p.setBrush(colour.darker(250));
       p.drawRect(QRectF(x, area.bottom() - dark, barWidth, dark));
     }
+    // The count over each bar.
+    p.setPen(palette().color(QPalette::WindowText));
+    for (size_t i = 0; i < cats.size(); ++i) {
+      const double full = double(area.height() - 2) * cats[i].neurons / most;
+      const QRectF over(i * slot - 10, area.bottom() - full - labels, slot + 20, labels);
+      p.drawText(over, Qt::AlignHCenter | Qt::AlignBottom, QString::number(cats[i].neurons));
+    }
+    p.setPen(Qt::NoPen);
     // Group names under the bars of each group.
     p.setPen(palette().color(QPalette::WindowText));
     const Turn groups[] = {Turn::Left, Turn::Straight, Turn::Right};
@@ -299,9 +349,14 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QDockWidget("Network", parent) {
   answerRow->addLayout(answerTexts);
   column->addLayout(answerRow);
 
-  column->addWidget(title(content, "Firing neurons, nearest first"));
+  firingTitle_ = title(content, "Firing neurons, nearest first");
+  column->addWidget(firingTitle_);
   firing_ = new FiringBars(content);
   column->addWidget(firing_);
+  legend_ = new PanelText(content, 2);
+  legend_->setText("Bar: the neuron's field; filled: how far this view is, coloured inside the field, "
+                   "grey outside; D: degenerate");
+  column->addWidget(legend_);
 
   column->addWidget(title(content, "What the network holds"));
   chart_ = new HoldingsChart(content);
@@ -332,6 +387,9 @@ void NetworkPanel::showReading(const PanelReading& r) {
   arrow_->set(r);
   answer_->setText(words(r.answerWords()));
   state_->setText(words(r.stateWords()));
+  // In Expert every neuron answers: they are listed by distance, not as
+  // firing.
+  firingTitle_->setText(r.expert ? "Nearest neurons (Expert: every neuron answers)" : "Firing neurons, nearest first");
   firing_->set(r.firing);
   if (r.firing.empty()) {
     remembered_->clear();
@@ -340,19 +398,18 @@ void NetworkPanel::showReading(const PanelReading& r) {
   }
   remembered_->show(r.bestPrototype);
   const FiringNeuron& best = r.firing.front();
-  rememberedText_->setText(QString("neuron %1: %2, distance %3%4")
-                               .arg(best.index)
-                               .arg(words(categoryCaption(best.category)))
-                               .arg(best.distance)
-                               .arg(best.degenerate() ? ", degenerate" : ""));
+  rememberedText_->setText(words(neuronName(best.index, best.category)) +
+                           QString("%1\ndistance %2, field %3")
+                                   .arg(best.degenerate() ? ", degenerate" : "")
+                                   .arg(best.distance)
+                                   .arg(best.field));
 }
 
 void NetworkPanel::showHoldings(const NetworkHoldings& h) {
   chart_->set(h);
-  holdingsText_->setText(QString("%1 neurons in %2 categories, %3 degenerate")
-                             .arg(h.committed)
-                             .arg(h.categories.size())
-                             .arg(h.degenerate));
+  holdingsText_->setText(plural(h.committed, "neuron", "neurons") + " in " +
+                         plural(static_cast<int>(h.categories.size()), "category", "categories") +
+                         QString(", %1 degenerate").arg(h.degenerate));
 }
 
 void NetworkPanel::showLesson(const QString& report) { lesson_->setText(report); }
@@ -364,6 +421,10 @@ QString NetworkPanel::answerText() const { return answer_->text(); }
 QString NetworkPanel::stateText() const { return state_->text(); }
 QString NetworkPanel::holdingsText() const { return holdingsText_->text(); }
 QString NetworkPanel::lessonText() const { return lesson_->text(); }
+QString NetworkPanel::firingTitle() const { return firingTitle_->text(); }
+QString NetworkPanel::legendText() const { return legend_->text(); }
+QString NetworkPanel::firingToolTip(int row) const { return firing_->toolTipAt(row); }
+QString NetworkPanel::categoryToolTip(int bar) const { return chart_->toolTipAt(bar); }
 const std::vector<FiringNeuron>& NetworkPanel::firing() const { return firing_->firing(); }
 const NetworkHoldings& NetworkPanel::holdings() const { return chart_->holdings(); }
 

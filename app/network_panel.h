@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDockWidget>
 #include <QImage>
+#include <QLabel>
 #include <QString>
 
 #include "app/network_panel_model.h"
@@ -39,6 +40,11 @@ class NetworkPanel : public QDockWidget {
   QString stateText() const;
   QString holdingsText() const;
   QString lessonText() const;
+  QString firingTitle() const;
+  QString legendText() const;
+  // The tooltip of a firing neuron's bar, and of a category's bar.
+  QString firingToolTip(int row) const;
+  QString categoryToolTip(int bar) const;
   const std::vector<FiringNeuron>& firing() const;
   const NetworkHoldings& holdings() const;
 
@@ -49,7 +55,9 @@ class NetworkPanel : public QDockWidget {
   AnswerArrow* arrow_;
   PanelText* answer_;
   PanelText* state_;
+  QLabel* firingTitle_;
   FiringBars* firing_;
+  PanelText* legend_;
   HoldingsChart* chart_;
   PanelText* holdingsText_;
   PanelText* lesson_;

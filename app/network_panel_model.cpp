@@ -52,6 +52,16 @@ std::string turnWords(uint16_t categoryWord) {
   return (t < 0 ? "turn left " : "turn right ") + std::to_string(std::abs(t)) + "° per step";
 }
 
+std::string turnName(uint16_t categoryWord) {
+  const int t = signedTurn(categoryWord);
+  if (t == 0) return "straight on";
+  return (t < 0 ? "turn left " : "turn right ") + std::to_string(std::abs(t)) + "°";
+}
+
+std::string neuronName(int index, uint16_t categoryWord) {
+  return "neuron " + std::to_string(index) + " (" + turnName(categoryWord) + ")";
+}
+
 std::string categoryCaption(uint16_t categoryWord) {
   const int t = signedTurn(categoryWord);
   const std::string c = std::to_string(categoryWord & CATEGORY_MASK) + " = ";
@@ -66,18 +76,27 @@ std::string PanelReading::answerWords() const {
 std::string PanelReading::stateWords() const {
   switch (state) {
     case AnswerState::Unknown: return "unknown";
-    case AnswerState::Known: return "known";
+    case AnswerState::Known:
+      if (!expert) return "known";
+      return "sure: the view lies inside the field of " + neuronName(firing.front().index, firing.front().category);
+    case AnswerState::Guess:
+      return "a guess: the nearest lesson, " + neuronName(firing.front().index, firing.front().category) +
+             ", lies beyond its field";
     case AnswerState::Uncertain: break;
   }
+  // Trainee: the firing neurons' categories; Expert: those as near as the
+  // nearest.
   std::vector<uint16_t> seen;
   std::string out = "uncertain: ";
   for (const FiringNeuron& f : firing) {
+    if (expert && f.distance != firing.front().distance) break;
     if (std::find(seen.begin(), seen.end(), f.category) != seen.end()) continue;
     if (!seen.empty()) out += " or ";
     seen.push_back(f.category);
     out += turnWords(f.category);
     if (f.degenerate()) out += " (degenerate)";
   }
+  if (expert) out += ", equally near";
   return out;
 }
 
@@ -87,9 +106,11 @@ void NetworkPanelModel::readAnswer(const View& view) {
   r.firing.clear();
   r.state = AnswerState::Unknown;
   r.bestPrototype = {};
+  const uint16_t status = oculon_.NX_Read(REG_STATUS);
+  r.expert = (status & STATUS_KNN) != 0;
   const uint16_t distance = oculon_.NX_Read(REG_LAST_DISTANCE);
   if (distance == kNone) return;
-  r.state = (oculon_.NX_Read(REG_STATUS) & STATUS_UNCERTAIN) != 0 ? AnswerState::Uncertain : AnswerState::Known;
+  r.state = (status & STATUS_UNCERTAIN) != 0 ? AnswerState::Uncertain : AnswerState::Known;
   auto add = [&](uint16_t identifier, uint16_t category, uint16_t d) {
     FiringNeuron f;
     f.index = identifier - 1;
@@ -110,6 +131,15 @@ void NetworkPanelModel::readAnswer(const View& view) {
   const int best = r.firing.front().index;
   if (best >= 0 && best < static_cast<int>(records_.size()))
     std::copy(records_[best].components, records_[best].components + 256, r.bestPrototype.begin());
+  if (r.expert) {
+    // Every neuron answers, so firing says nothing; the distance does.
+    const FiringNeuron& nearest = r.firing.front();
+    const bool tie = std::any_of(r.firing.begin() + 1, r.firing.end(), [&](const FiringNeuron& f) {
+      return f.distance == nearest.distance && f.category != nearest.category;
+    });
+    r.state = tie ? AnswerState::Uncertain
+                  : nearest.distance < nearest.field ? AnswerState::Known : AnswerState::Guess;
+  }
 }
 
 void NetworkPanelModel::readStep(const View& view) {
@@ -120,6 +150,11 @@ void NetworkPanelModel::readStep(const View& view) {
 }
 
 void NetworkPanelModel::readNetwork(const View& view, bool expert) {
+  readHoldings();
+  readView(view, expert);
+}
+
+void NetworkPanelModel::readHoldings() {
   records_ = readRecords(oculon_, oculon_.NX_Read(REG_COMMITTED));
   holdings_ = {};
   holdings_.committed = static_cast<int>(records_.size());
@@ -138,6 +173,9 @@ void NetworkPanelModel::readNetwork(const View& view, bool expert) {
                    [](const CategoryCount& a, const CategoryCount& b) {
                      return signedTurn(a.category) < signedTurn(b.category);
                    });
+}
+
+void NetworkPanelModel::readView(const View& view, bool expert) {
   keepingTheNetwork(oculon_, [&] {
     oculon_.NX_Write(REG_STATUS, expert ? STATUS_KNN : 0);
     oculon_.NX_RecoVector(view.data(), 256);

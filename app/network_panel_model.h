@@ -31,10 +31,18 @@ Turn turnOf(uint16_t categoryWord);
 int signedTurn(uint16_t categoryWord);
 // "turn right 15° per step", "straight on", "turn left 5° per step".
 std::string turnWords(uint16_t categoryWord);
+// "turn right 15°", "straight on": the same in a caption.
+std::string turnName(uint16_t categoryWord);
+// "neuron 12 (turn left 10°)".
+std::string neuronName(int index, uint16_t categoryWord);
 // "355 = 5° left per step", "15 = 15° right per step", "360 = straight on".
 std::string categoryCaption(uint16_t categoryWord);
 
-enum class AnswerState { Unknown, Known, Uncertain };
+// Trainee: known when the neurons that fire agree, uncertain when they do
+// not.  Expert, where every neuron answers: known when the view lies
+// inside the nearest neuron's field, a guess when it lies beyond it,
+// uncertain when neurons of different categories are equally near.
+enum class AnswerState { Unknown, Known, Uncertain, Guess };
 
 struct FiringNeuron {
   int index = 0;  // 0-based, as the neuron viewer counts
@@ -47,12 +55,14 @@ struct FiringNeuron {
 struct PanelReading {
   View view{};
   AnswerState state = AnswerState::Unknown;
+  bool expert = false;  // read in nearest-neighbour mode: every neuron answers
   std::vector<FiringNeuron> firing;  // nearest first; the first is the answer
   View bestPrototype{};
 
   // "I don't know this view", or the best match's turn.
   std::string answerWords() const;
-  // "known", "uncertain: straight on or turn left 5° per step", "unknown".
+  // "known", "uncertain: straight on or turn left 5° per step", "unknown";
+  // in Expert "sure: ...", "a guess: ...".
   std::string stateWords() const;
 };
 
@@ -81,6 +91,11 @@ class NetworkPanelModel {
   // recognises `view` as the next driving step would, in nearest-neighbour
   // mode when `expert`.
   void readNetwork(const View& view, bool expert);
+  // What the network holds, read again.
+  void readHoldings();
+  // Recognises `view` as the next driving step would, against the network
+  // as last read.
+  void readView(const View& view, bool expert);
 
   const PanelReading& reading() const { return reading_; }
   const NetworkHoldings& holdings() const { return holdings_; }

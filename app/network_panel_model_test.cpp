@@ -170,11 +170,16 @@ void expectReading(const PanelReading& r, const View& v, bool expert, const char
     EXPECT_EQ(r.firing[i].distance, want[i].distance) << when << " entry " << i;
     EXPECT_EQ(r.firing[i].field, want[i].field) << when << " entry " << i;
   }
+  // Trainee: the firing neurons agree or not.  Expert, where every neuron
+  // answers: neurons of another category as near as the nearest, or the
+  // view inside the nearest neuron's field or beyond it.
   const bool agree = std::all_of(want.begin(), want.end(), [&](const FiringNeuron& f) {
-    return f.category == want.front().category;
+    return f.category == want.front().category || (expert && f.distance != want.front().distance);
   });
-  const AnswerState state = want.empty() ? AnswerState::Unknown : agree ? AnswerState::Known : AnswerState::Uncertain;
+  AnswerState state = want.empty() ? AnswerState::Unknown : agree ? AnswerState::Known : AnswerState::Uncertain;
+  if (expert && state == AnswerState::Known && want.front().distance >= want.front().field) state = AnswerState::Guess;
   EXPECT_EQ(r.state, state) << when;
+  EXPECT_EQ(r.expert, expert) << when;
   if (!want.empty()) {
     NeuronRecord best{};
     library().NX_ReadNeuron(static_cast<uint16_t>(want.front().index), &best.context);
@@ -286,6 +291,56 @@ TEST_F(NetworkPanelModelTest, HoldingsGroupLeftStraightRightWithTheDegenerate) {
   }
   EXPECT_EQ(model.reading().state, AnswerState::Uncertain);
   EXPECT_EQ(model.reading().stateWords(), "uncertain: turn right 5° per step (degenerate) or straight on (degenerate)");
+}
+
+// In Expert every neuron answers, so "firing" and "uncertain" say nothing:
+// the answer is sure inside the nearest neuron's field, a guess beyond it,
+// and uncertain only when another category is as near.  The panel showed 8
+// "firing" neurons and "uncertain" on a straight at distance 0.
+TEST_F(NetworkPanelModelTest, ExpertCertaintyComesFromTheDistance) {
+  View a, b, c;
+  a.fill(10);
+  b.fill(200);  // 48640 from a: beyond every field
+  c.fill(105);  // 24320 from both
+  auto teach = [&](const View& v, uint16_t category) {
+    s.featureVector = v;
+    trainer.learn(category);
+  };
+  teach(a, 360);
+  teach(b, 15);
+  View near = a;
+  near[0] = 14;  // 4 from a, inside its field
+  const struct {
+    const char* name;
+    View view;
+    AnswerState state;
+    const char* words;
+  } cases[] = {
+      {"on a lesson", a, AnswerState::Known, "sure: the view lies inside the field of neuron 0 (straight on)"},
+      {"near a lesson", near, AnswerState::Known, "sure: the view lies inside the field of neuron 0 (straight on)"},
+      {"between two lessons", c, AnswerState::Uncertain, "uncertain: turn right 15° per step or straight on, equally near"},
+  };
+  for (const auto& k : cases) {
+    model.readNetwork(k.view, true);
+    EXPECT_TRUE(model.reading().expert) << k.name;
+    EXPECT_EQ(model.reading().state, k.state) << k.name;
+    EXPECT_EQ(model.reading().stateWords(), k.words) << k.name;
+  }
+  // Narrow neuron 0 with a lesson of another category close by, so that a
+  // view can lie beyond its field and still be nearest to it.
+  View narrowing = a;
+  for (int i = 0; i < 40; ++i) narrowing[i] = 60;  // 2000 from a
+  teach(narrowing, 345);
+  ASSERT_EQ(readNeuron(library(), 0).influenceField, 2000);
+  View far = a;
+  for (int i = 215; i < 256; ++i) far[i] = 60;  // 2050 from a, 4050 from the narrowing lesson
+  model.readNetwork(far, true);
+  EXPECT_EQ(model.reading().firing.front().index, 0);
+  EXPECT_EQ(model.reading().state, AnswerState::Guess);
+  EXPECT_EQ(model.reading().stateWords(), "a guess: the nearest lesson, neuron 0 (straight on), lies beyond its field");
+  model.readNetwork(far, false);
+  EXPECT_FALSE(model.reading().expert);
+  EXPECT_EQ(model.reading().stateWords(), "unknown") << "Trainee does not guess";
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ TEST_F(NetworkPanelTest, StepShowsTheViewTheRememberedNeuronAndTheAnswer) {
     ASSERT_EQ(qBlue(seen.pixel(i % 16, i / 16)), std::min<int>(s.featureVector[i], 255)) << i;
   EXPECT_EQ(panel()->answerText(), "straight on");
   EXPECT_EQ(panel()->stateText(), "known");
-  EXPECT_EQ(panel()->rememberedText(), "neuron 0: 360 = straight on, distance 0");
+  EXPECT_EQ(panel()->rememberedText(), "neuron 0 (straight on)\ndistance 0, field 32768");
   ASSERT_EQ(panel()->firing().size(), 1u);
   EXPECT_EQ(panel()->firing()[0].field, 0x8000);
-  EXPECT_EQ(panel()->holdingsText(), "1 neurons in 1 categories, 0 degenerate");
+  EXPECT_EQ(panel()->holdingsText(), "1 neuron in 1 category, 0 degenerate");
   // Drawn large, about 160 x 160, one square a component.
   int large = 0;
   for (const QWidget* w : panel()->findChildren<QWidget*>()) large += w->size() == QSize(160, 160) ? 1 : 0;
@@ -78,7 +78,7 @@ TEST_F(NetworkPanelTest, EachLessonSaysWhatItDid) {
   EXPECT_EQ(panel()->holdingsText(), "2 neurons in 2 categories, 2 degenerate");
   window->findChild<QAction*>("mnuUndo")->trigger();
   EXPECT_TRUE(status().startsWith("Undone: Lesson 3")) << status().toStdString();
-  EXPECT_EQ(panel()->holdingsText(), "1 neurons in 1 categories, 0 degenerate");
+  EXPECT_EQ(panel()->holdingsText(), "1 neuron in 1 category, 0 degenerate");
   EXPECT_EQ(window->trainer().state().correction, 15) << "the undone lesson's correction is back";
   press(Qt::Key_Return);
   EXPECT_TRUE(status().startsWith("Lesson 3: turn right 15° per step")) << status().toStdString();

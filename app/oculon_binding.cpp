@@ -11,8 +11,9 @@ namespace roadmind {
 const char* const OculonBinding::kNames[kEntries] = {
     "NX_Init",          "NX_Read",         "NX_Write",           "NX_RecoVector",
     "NX_ReadNeuron",    "NX_WriteNeuron",  "NX_ReadProject",     "NX_WriteProject",
-    "NX_SaveBRN",       "NX_LoadBRN",      "VX_RotatedSubsample", "PictureBoxToVX",
-    "RegionToPictureBox", "VXToJPEGFile",  "VX_ReleaseImage", "NX_LastFileError"};
+    "NX_SaveBRN",       "NX_LoadBRN",      "NX_CheckBRN",        "VX_RotatedSubsample",
+    "PictureBoxToVX",   "RegionToPictureBox", "VXToJPEGFile",    "JPEGFileToVX",
+    "VX_ReleaseImage",  "NX_LastFileError"};
 
 bool OculonBinding::open(const std::string& programFolder, std::string& error) {
   // The library of the major version this program was built for: beside the
@@ -79,6 +80,9 @@ uint16_t OculonBinding::NX_SaveBRN(const char* path) {
 uint16_t OculonBinding::NX_LoadBRN(const char* path) {
   return bound<uint16_t (*)(const char*)>(kLoadBRN)(path);
 }
+int32_t OculonBinding::NX_CheckBRN(const char* path, uint16_t* chips) {
+  return bound<int32_t (*)(const char*, uint16_t*)>(kCheckBRN)(path, chips);
+}
 void OculonBinding::VX_RotatedSubsample(const VXImage* image, const VXRegion* region,
                                         uint16_t angle, uint16_t* vector) {
   bound<void (*)(const VXImage*, const VXRegion*, uint16_t, uint16_t*)>(kRotatedSubsample)(
@@ -97,6 +101,9 @@ void OculonBinding::RegionToPictureBox(const VXImage* image, void* dc, void* bit
 }
 void OculonBinding::VXToJPEGFile(const VXImage* image, const char* path, int32_t quality) {
   bound<void (*)(const VXImage*, const char*, int32_t)>(kToJPEGFile)(image, path, quality);
+}
+uint16_t OculonBinding::JPEGFileToVX(const char* path, VXImage* image) {
+  return bound<uint16_t (*)(const char*, VXImage*)>(kFromJPEGFile)(path, image);
 }
 
 void OculonBinding::VX_ReleaseImage(VXImage* image) {

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "app/network_panel.h"
@@ -38,6 +39,15 @@ void RoadCanvas::clearPicture() {
   picture_.fill(background_);
   resetSurface();
   update();
+}
+
+bool RoadCanvas::plain() const {
+  const QRgb grass = background_.rgb();
+  for (int y = 0; y < picture_.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
+    if (std::any_of(row, row + picture_.width(), [&](QRgb p) { return p != grass; })) return false;
+  }
+  return true;
 }
 
 // The library reads the picture's pixels where the surface points; a

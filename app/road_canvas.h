@@ -36,6 +36,8 @@ class RoadCanvas : public QWidget {
   // The inner size follows the picture.
   void setPicture(const QImage& picture);
   void clearPicture();  // background colour only, same size
+  // Whether the picture holds nothing but the background colour.
+  bool plain() const;
   const QImage& picture() const { return picture_; }
   VXSurface* surface() { return &surface_; }
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/demo_circuit.h"
+#include "app/road_shapes.h"
 #include "app/trainer.h"
 
 namespace roadmind {
@@ -18,6 +18,9 @@ class LapCounter {
   explicit LapCounter(std::vector<CircuitPoint> checkpoints, double radius = 40);
   // True when this position completes a lap.
   bool passed(double x, double y);
+  // The car was taken back along its way: with a single checkpoint it must
+  // leave it again before coming back counts.
+  void backedUp() { away_ = false; }
   int laps() const { return laps_; }
 
  private:

@@ -37,14 +37,24 @@ TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
     f.write("Left at the big tree.\n");
   }
   const QString missing = dir.path() + "/missing.brn";
+  const QString actions = dir.path() + "/actions.txt";
+  {
+    QFile f(actions);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("key Return\njump 3 4\n");
+  }
   struct Case {
     QString option, file, reason;
   };
   const Case cases[] = {
-      {"--knowledge", missing, "cannot be read: No such file or directory"},
+      {"--knowledge", missing, "cannot open " + missing + ": No such file or directory"},
       {"--knowledge", text, "is not a knowledge file: it is 22 bytes long"},
-      {"--background", dir.path() + "/missing.jpg", "cannot be read as a picture"},
-      {"--background", picture, "cannot be read as a picture"},
+      {"--background", dir.path() + "/missing.jpg", "cannot open " + dir.path() + "/missing.jpg: No such file"},
+      {"--background", picture, "Not a JPEG file"},
+      {"--test-drive", missing, "No such file or directory"},
+      {"--test-drive", text, "is not a knowledge file: it is 22 bytes long"},
+      {"--play", actions, ":2: cannot play \"jump 3 4\""},
+      {"--play", dir.path() + "/missing.txt", "No such file or directory"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = runRoadmind({"--drive", "10", c.option, c.file});
@@ -54,6 +64,15 @@ TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
     EXPECT_TRUE(r.errorLines[0].contains(c.reason)) << r.errorLines[0].toStdString();
     EXPECT_TRUE(r.output.isEmpty()) << "it did not drive";
   }
+}
+
+// --screenshot into a folder that cannot be written exited 1 without a word.
+TEST(ScriptedModeTest, ScreenshotThatCannotBeWrittenSaysWhy) {
+  const QString shot = "/nonexistent-folder/shot.png";
+  const ProgramRun r = runRoadmind({"--screenshot", shot});
+  EXPECT_EQ(r.status, 1);
+  ASSERT_EQ(r.errorLines.size(), 1) << r.errorLines.join("|").toStdString();
+  EXPECT_TRUE(r.errorLines[0].startsWith("roadmind: cannot write " + shot + ": ")) << r.errorLines[0].toStdString();
 }
 
 TEST(ScriptedModeTest, UsableFilesDrive) {

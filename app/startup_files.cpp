@@ -1,10 +1,13 @@
 #include "app/startup_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <cstdio>
 
-#include "app/knowledge_check.h"
+#include "app/road_files.h"
 
 namespace roadmind {
 
@@ -29,14 +32,44 @@ QString loadCarPictures(const QString& templateFolder, QVector<QPixmap>& picture
 
 namespace roadmind {
 
-std::optional<QString> namedFileProblem(const QString& background, const QString& knowledge) {
+namespace {
+
+// The JPEG decoder writes its own message to the standard error stream as
+// well; the one line that reports the file carries it already.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+std::optional<QString> namedFileProblem(OculonBinding& oculon, const QString& background, const QString& knowledge) {
   if (!background.isEmpty()) {
-    QImageReader reader(background);
-    if (reader.read().isNull()) return background + " cannot be read as a picture: " + reader.errorString();
+    const RoadPicture read = [&] {
+      const QuietStandardError quiet;
+      return readRoadPicture(oculon, background);
+    }();
+    if (read.picture.isNull()) return "the road picture was not loaded: " + read.problem;
   }
   if (!knowledge.isEmpty())
-    if (const std::optional<std::string> problem = knowledgeFileProblem(QFile::encodeName(knowledge).toStdString()))
-      return knowledge + " " + QString::fromStdString(*problem);
+    if (const std::optional<QString> problem = knowledgeFileProblem(oculon, knowledge))
+      return "the knowledge was not loaded: " + *problem;
   return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 #include <QVector>
 #include <optional>
 
+#include "app/oculon_binding.h"
+
 namespace roadmind {
 
 // The folder that holds car0.gif: the program folder, else its "cars"
@@ -18,9 +20,10 @@ std::optional<QString> findTemplateFolder(const QString& programFolder);
 QString loadCarPictures(const QString& templateFolder, QVector<QPixmap>& pictures);
 
 // Why the files named on the command line cannot be used, as one sentence
-// that names the file ("/tmp/x.brn is not a knowledge file: it is empty");
-// nothing when they can.  Empty names are not checked.
-std::optional<QString> namedFileProblem(const QString& background, const QString& knowledge);
+// that names the file ("/tmp/x.brn is not a knowledge file: it is empty"),
+// read through the library as the window reads them; nothing when they
+// can.  Empty names are not checked.
+std::optional<QString> namedFileProblem(OculonBinding& oculon, const QString& background, const QString& knowledge);
 
 inline QString demoBackgroundPath(const QString& programFolder) {
   return programFolder + "/background_images/demo.jpg";

@@ -13,15 +13,21 @@ float headingRadians(int16_t heading) { return static_cast<float>(heading * 3.14
 
 int16_t roundHalfEven(double v) { return static_cast<int16_t>(std::nearbyint(v)); }
 
+int16_t wrapTurn(int degrees) { return static_cast<int16_t>(((degrees + 179) % 360 + 360) % 360 - 179); }
+
 Trainer::~Trainer() {
   if (s_.roadImage.pixels != nullptr) oculon_.VX_ReleaseImage(&s_.roadImage);
 }
 
 void Trainer::start(const char* knowledgePath) {
-  captureRoad();
   oculon_.NX_Init();
   oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
   if (knowledgePath != nullptr && *knowledgePath != '\0') oculon_.NX_LoadBRN(knowledgePath);
+  attach();
+}
+
+void Trainer::attach() {
+  captureRoad();
   // The count the lessons go by is the network's own: with knowledge loaded,
   // the first lesson is not one for an empty network.
   s_.committedCount = static_cast<int16_t>(oculon_.NX_Read(REG_COMMITTED));
@@ -31,7 +37,6 @@ void Trainer::start(const char* knowledgePath) {
   s_.roiRegion.blockWidth = 3;
   s_.roiRegion.blockHeight = 3;
   resetCar();
-  extractFeatureVector();
 }
 
 void Trainer::captureRoad() {
@@ -52,10 +57,12 @@ void Trainer::moveCar(int16_t heading, int16_t speed, bool backward) {
   }
   // 20 pixels inside the picture, tested in this order.
   const int w = s_.roadImage.width, h = s_.roadImage.height;
+  const int16_t wantedX = s_.carX, wantedY = s_.carY;
   if (s_.carX < 20) s_.carX = 20;
   if (s_.carX > w - 20) s_.carX = static_cast<int16_t>(w - 20);
   if (s_.carY < 20) s_.carY = 20;
   if (s_.carY > h - 20) s_.carY = static_cast<int16_t>(h - 20);
+  clamped_ = s_.carX != wantedX || s_.carY != wantedY;
 
   view_.placeCar(static_cast<float>(s_.carX - kCarSize / 2.0), static_cast<float>(s_.carY - kCarSize / 2.0));
   // Headings off the 5-degree grid show the nearest picture; past 357
@@ -102,6 +109,8 @@ void Trainer::resetCar() {
   s_.carY = roundHalfEven(view_.roadHeight() / 2.0);
   moveCar(s_.heading, 0, false);
   s_.carPlaced = true;
+  extractFeatureVector();
+  view_.carPlaced();
 }
 
 void Trainer::backTrack() {
@@ -115,6 +124,11 @@ void Trainer::backTrack() {
 }
 
 void Trainer::extractFeatureVector() {
+  extract();
+  view_.viewChanged();
+}
+
+void Trainer::extract() {
   s_.roiRegion.left = static_cast<uint16_t>(roundHalfEven(s_.roiX - s_.roiRegion.width / 2.0));
   s_.roiRegion.top = static_cast<uint16_t>(roundHalfEven(s_.roiY - s_.roiRegion.height / 2.0));
   oculon_.VX_RotatedSubsample(&s_.roadImage, &s_.roiRegion, static_cast<uint16_t>(s_.heading),
@@ -145,7 +159,7 @@ void Trainer::lesson() {
 }
 
 void Trainer::nextMove() {
-  extractFeatureVector();
+  extract();
   oculon_.NX_Write(REG_STATUS, view_.expertStyle() ? STATUS_KNN : 0);
   oculon_.NX_RecoVector(s_.featureVector.data(), 256);
   const uint16_t distance = oculon_.NX_Read(REG_LAST_DISTANCE);
@@ -164,6 +178,12 @@ void Trainer::nextMove() {
   s_.history[s_.historyTop] = HistoryEntry{s_.heading, s_.speed};
   s_.historyTop = static_cast<int16_t>(s_.historyTop == kHistorySlots - 1 ? 0 : s_.historyTop + 1);
   moveCar(s_.heading, s_.speed, false);
+  // Pushed against the edge the car would stay there, step after step.
+  lastStepAtEdge_ = clamped_ && s_.speed != 0;
+  if (lastStepAtEdge_) {
+    view_.setTimerRunning(false);
+    view_.carAtEdge();
+  }
   view_.showHeading(s_.heading);
   view_.stepTaken();
   view_.processPendingEvents();
@@ -192,6 +212,12 @@ void Trainer::setPose(const CarPose& p) {
   s_.carPlaced = p.carPlaced;
   moveCar(s_.heading, 0, false);
   s_.featureVector = p.featureVector;
+  showValues();
+  view_.viewChanged();
+  view_.carPlaced();
+}
+
+void Trainer::showValues() {
   view_.showSpeed(25 * s_.speed);
   view_.showCorrection(s_.correction);
   view_.showHeading(s_.heading);
@@ -202,9 +228,8 @@ void Trainer::setCommittedCount(int16_t count) {
   view_.showNeurons(count);
 }
 
-void Trainer::steer(int16_t newCorrection) {
-  if (newCorrection < -kCorrectionLimit || newCorrection > kCorrectionLimit) return;
-  s_.correction = newCorrection;
+void Trainer::steer(int newCorrection) {
+  s_.correction = wrapTurn(newCorrection);
   const int turned = (s_.heading + s_.correction) % 360;
   s_.heading = static_cast<int16_t>(turned < 0 ? turned + 360 : turned);
   moveCar(s_.heading, 0, false);
@@ -219,12 +244,10 @@ void Trainer::keyDown(int16_t code) {
       else lesson();
       break;
     case keys::kSpace: nextMove(); break;
-    case keys::kLeft:
-      steer(static_cast<int16_t>(s_.lastKey == keys::kRight ? -5 : s_.correction - 5));
-      break;
-    case keys::kRight:
-      steer(static_cast<int16_t>(s_.lastKey == keys::kLeft ? 5 : s_.correction + 5));
-      break;
+    case keys::kLeft: steer(s_.lastKey == keys::kRight ? -5 : s_.correction - 5); break;
+    case keys::kRight: steer(s_.lastKey == keys::kLeft ? 5 : s_.correction + 5); break;
+    case keys::kZero: clearCorrection(); break;
+    case keys::kEscape: view_.setTimerRunning(false); break;
     case keys::kUp:
       if (s_.speed < kSpeedLimit) ++s_.speed;
       view_.showSpeed(25 * s_.speed);
@@ -239,6 +262,11 @@ void Trainer::keyDown(int16_t code) {
   view_.showCorrection(s_.correction);
   view_.showHeading(s_.heading);
   s_.lastKey = code;
+}
+
+void Trainer::clearCorrection() {
+  s_.correction = 0;
+  view_.showCorrection(0);
 }
 
 void Trainer::runClicked() {

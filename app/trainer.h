@@ -16,11 +16,14 @@ namespace roadmind {
 inline constexpr int kCarSize = 41;        // the car image, pixels
 inline constexpr int kCarPictures = 72;    // one every 5 degrees
 inline constexpr int kSpeedLimit = 1310;   // 25 x Speed fits 16 bits
-inline constexpr int kCorrectionLimit = 360;
 inline constexpr int kNoCorrection = 360;  // the category of "go straight on"
 
 // The nearest integer, a value exactly halfway going to the even neighbour.
 int16_t roundHalfEven(double v);
+
+// A turn in degrees held within -179 to 180, as the heading is held within
+// 0 to 359: the same turn, so the same lesson.
+int16_t wrapTurn(int degrees);
 
 // Where the car stands and what the next lesson would teach: what dragging
 // the car, Forget and the file commands change and their undo gives back.
@@ -45,11 +48,16 @@ class Trainer {
   // demonstration knowledge (if `knowledgePath` is not empty), the region,
   // the car in the middle and the first view.
   void start(const char* knowledgePath);
+  // The same over the engine as it is: the road, the region, the count of
+  // the network's neurons, the car in the middle and the first view.
+  void attach();
   // Copies the road picture into RoadImage.
   void captureRoad();
 
   // Car motion and road view.
   void moveCar(int16_t heading, int16_t speed, bool backward);
+  // The car in the middle, pointing up, with its view taken: a lesson
+  // right after it teaches what the car sees there.
   void resetCar();
   void backTrack();
 
@@ -61,10 +69,14 @@ class Trainer {
   // The category Enter would teach now.
   uint16_t lessonCategory() const;
   void forget();
+  // The next lesson teaches straight on; the heading stays.
+  void clearCorrection();
 
   CarPose pose() const;
   // Puts the car back as `pose` had it, redrawn with its view ahead.
   void setPose(const CarPose& pose);
+  // Shows the speed, the correction and the heading again.
+  void showValues();
   // The application's count of committed neurons, shown.
   void setCommittedCount(int16_t count);
 
@@ -80,14 +92,21 @@ class Trainer {
   void timerTick() { nextMove(); }
   // Whether the last driving step met a view the network did not know.
   bool lastStepUnknown() const { return lastStepUnknown_; }
+  // Whether the last driving step was cut short by the picture's edge.
+  bool lastStepAtEdge() const { return lastStepAtEdge_; }
 
  private:
-  void steer(int16_t newCorrection);
+  void steer(int newCorrection);
+  // Fills FeatureVector; the public extractFeatureVector also tells the
+  // view.
+  void extract();
 
   OculonBinding& oculon_;
   TrainerView& view_;
   AppState s_;
   bool lastStepUnknown_ = false;
+  bool lastStepAtEdge_ = false;
+  bool clamped_ = false;  // the last move was held inside the picture
   std::function<void()> lessonRunner_;
 };
 

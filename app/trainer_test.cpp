@@ -159,10 +159,67 @@ TEST_F(TrainerTest, SpeedKeysAndTheirLimits) {
   s.speed = 1310;
   keys({keys::kUp});
   EXPECT_EQ(s.speed, 1310);
-  s.correction = 360;
-  s.lastKey = keys::kRight;
-  keys({keys::kRight});
-  EXPECT_EQ(s.correction, 360) << "beyond the limit the key changes nothing";
+}
+
+// The correction was allowed to grow to 360 (and a key then did nothing)
+// while the heading wraps; it is now held within -179 to 180 as the same
+// turn, so the lesson and the heading come out as before.
+TEST_F(TrainerTest, CorrectionsWrapWithinAHalfTurnAndTeachTheSameLesson) {
+  trainer.lesson();  // a lesson given: the next ones are not the first
+  const struct { int16_t correction, key, heading, wrapped, newHeading; uint16_t category; } cases[] = {
+      {175, keys::kRight, 0, 180, 180, 180},
+      {180, keys::kRight, 0, -175, 185, 185},
+      {-175, keys::kLeft, 100, 180, 280, 180},
+      {-180, keys::kLeft, 10, 175, 185, 175},
+      {355, keys::kRight, 0, 0, 0, 360},
+  };
+  for (const auto& c : cases) {
+    s.correction = c.correction;
+    s.heading = c.heading;
+    s.lastKey = c.key;
+    keys({c.key});
+    EXPECT_EQ(s.correction, c.wrapped) << c.correction;
+    EXPECT_EQ(s.heading, c.newHeading) << c.correction;
+    EXPECT_EQ(trainer.lessonCategory(), c.category) << c.correction;
+  }
+}
+
+TEST_F(TrainerTest, ZeroClearsTheCorrectionAndEscapeStopsTheCar) {
+  trainer.lesson();
+  keys({keys::kRight, keys::kRight});
+  ASSERT_EQ(s.correction, 10);
+  keys({keys::kZero});
+  EXPECT_EQ(s.correction, 0);
+  EXPECT_EQ(view.correction, 0);
+  EXPECT_EQ(s.heading, 15) << "the car keeps its heading";
+  EXPECT_EQ(trainer.lessonCategory(), kNoCorrection);
+  keys({keys::kLeft});
+  EXPECT_EQ(s.correction, -5) << "and the next press starts afresh";
+  keys({keys::kSlash});
+  ASSERT_TRUE(view.timer);
+  keys({keys::kEscape});
+  EXPECT_FALSE(view.timer) << "Escape did not stop a running car";
+  keys({keys::kEscape});
+  EXPECT_FALSE(view.timer);
+}
+
+// A car pushed against the picture's edge sat there, step after step,
+// reading "straight on, known".
+TEST_F(TrainerTest, StepIntoTheEdgeStopsTheRun) {
+  trainer.lesson();  // straight on, known everywhere on the plain road
+  view.timer = true;
+  s.carY = 27;
+  trainer.nextMove();
+  EXPECT_EQ(s.carY, 22);
+  EXPECT_FALSE(trainer.lastStepAtEdge());
+  EXPECT_TRUE(view.timer);
+  trainer.nextMove();
+  EXPECT_EQ(s.carY, 20);
+  EXPECT_TRUE(trainer.lastStepAtEdge());
+  EXPECT_FALSE(view.timer);
+  s.speed = 0;
+  trainer.nextMove();
+  EXPECT_FALSE(trainer.lastStepAtEdge()) << "standing still is no move into the edge";
 }
 
 TEST_F(TrainerTest, SlashTogglesTheTimerWithoutMovingTheFocus) {

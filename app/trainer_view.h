@@ -42,6 +42,15 @@ class TrainerView {
   // A driving step is done: until the next recognition the engine's
   // read-out still holds the answer to the step's view.
   virtual void stepTaken() {}
+  // FeatureVector, the view the next lesson teaches, was taken afresh or
+  // put back outside a driving step.
+  virtual void viewChanged() {}
+  // A driving step ran the car into the edge of the picture, where it
+  // stays.
+  virtual void carAtEdge() {}
+  // The car was put down somewhere (reset, or given back by an undo): how
+  // it drives is counted afresh from there.
+  virtual void carPlaced() {}
   // Lets the window handle the events that arrived during a driving step.
   virtual void processPendingEvents() = 0;
 };

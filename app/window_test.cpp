@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QStatusBar>
 #include <filesystem>
 
 #include "app/window_test_support.h"
@@ -51,6 +52,26 @@ TEST_F(WindowTest, StartsWithoutDemonstrationFiles) {
   EXPECT_EQ(window->road()->car()->pos(), QPoint(380, 280));
 }
 
+// The knowledge-file check is the library's (NX_CheckBRN): knowledge it
+// refuses is left out at start-up, as a missing file is.
+TEST(StartupKnowledgeTest, KnowledgeTheLibraryRefusesIsLeftOut) {
+  ProgramFolder folder;
+  QVector<QPixmap> cars;
+  ASSERT_EQ(loadCarPictures(folder.path() + "/cars", cars), "");
+  const QString notes = folder.path() + "/notes.brn";
+  QFile f(notes);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Left at the big tree.\n");
+  f.close();
+  ScriptedDialogs dialogs;
+  library().NX_Init();
+  MainWindow window(library(), folder.path(), folder.path() + "/cars", cars, &dialogs);
+  window.start({}, notes);
+  EXPECT_EQ(library().NX_Read(REG_COMMITTED), 0);
+  EXPECT_EQ(window.text("TxtNeurons")->text(), "0");
+  EXPECT_EQ(window.windowTitle(), "Roadmind rev2.1 - no lessons, untitled road[*]");
+}
+
 TEST_F(WindowTest, KeysReachTheTrainerAndTheFocusedControl) {
   window->road()->setFocus();
   press(Qt::Key_Right);
@@ -72,6 +93,30 @@ TEST_F(WindowTest, UnknownViewShowsTheMarkAndStopsTheTimer) {
   EXPECT_TRUE(window->roi()->unknownLabel()->isVisibleTo(window->roi()));
   EXPECT_FALSE(window->timer().isActive());
   EXPECT_EQ(window->trainer().state().carY, 295);
+}
+
+TEST_F(WindowTest, StraightButtonClearsTheCorrectionAndEscapeStopsTheRun) {
+  window->road()->setFocus();
+  press(Qt::Key_Return);
+  press(Qt::Key_Left);
+  press(Qt::Key_Left);
+  ASSERT_EQ(window->text("TxtCorrection")->text(), "-10");
+  window->findChild<QPushButton*>("CmdStraight")->click();
+  EXPECT_EQ(window->text("TxtCorrection")->text(), "0");
+  EXPECT_EQ(window->statusBar()->currentMessage(), "Enter teaches: straight on");
+  window->findChild<QPushButton*>("CmdRun")->click();
+  ASSERT_TRUE(window->timer().isActive());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(window->timer().isActive());
+}
+
+TEST_F(WindowTest, CarRunIntoTheEdgeStopsAndSaysSo) {
+  window->trainer().lesson();  // straight on: known everywhere on the plain road
+  window->timer().start();
+  for (int i = 0; i < 60 && window->timer().isActive(); ++i) window->trainer().nextMove();
+  EXPECT_FALSE(window->timer().isActive());
+  EXPECT_EQ(window->trainer().state().carY, 20);
+  EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("The car ran into the edge of the picture"));
 }
 
 TEST_F(WindowTest, ClosingTheMainWindowClosesTheHelpWindow) {

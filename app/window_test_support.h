@@ -58,6 +58,14 @@ class ScriptedDialogs : public Dialogs {
   std::vector<FileDialogSettings> asked;
   std::deque<SaveChoice> saveAnswers;  // none left: Cancel
   QStringList saveQuestions;
+  std::deque<bool> answers;  // to other questions; none left: the second answer
+  QStringList questions;
+  struct Table {
+    QString title, text;
+    QStringList header;
+    std::vector<QStringList> rows;
+  };
+  std::vector<Table> tables;
 
   QString openFile(QWidget*, const FileDialogSettings& s) override { return next(s); }
   QString saveFile(QWidget*, const FileDialogSettings& s) override { return next(s); }
@@ -69,6 +77,17 @@ class ScriptedDialogs : public Dialogs {
     const SaveChoice c = saveAnswers.front();
     saveAnswers.pop_front();
     return c;
+  }
+  bool ask(QWidget*, const QString& question, const QString&, const QString&) override {
+    questions << question;
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void showTable(QWidget*, const QString& title, const QString& text, const QStringList& header,
+                 const std::vector<QStringList>& rows) override {
+    tables.push_back({title, text, header, rows});
   }
 
  private:
@@ -102,5 +121,25 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<MainWindow> window;
 };
 
+// The main window started from the build's own folder: the demonstration
+// road and knowledge, and the shipped roads.
+class DemoWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString program = buildBin();
+    ASSERT_EQ(loadCarPictures(*findTemplateFolder(program), cars), "");
+    window = std::make_unique<MainWindow>(library(), program, *findTemplateFolder(program), cars, &dialogs);
+    window->start();
+    window->show();
+    window->road()->setFocus();
+  }
+  void press(int key, int times = 1) {
+    for (int i = 0; i < times; ++i) window->keyPressed(key);
+  }
+
+  ScriptedDialogs dialogs;
+  QVector<QPixmap> cars;
+  std::unique_ptr<MainWindow> window;
+};
 
 }  // namespace roadmind

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/shared_data.h"
+#include "testing/real_data.h"
 
 namespace {
 
@@ -74,5 +75,30 @@ void BM_ScalarLoop(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(nearest(prototypes, query, n));
 }
 BENCHMARK(BM_ScalarLoop)->Arg(2048);
+
+// Fashion-MNIST's block averages: the training views stored, the test
+// views searched one at a time for their nearest, as NX_RecoVector does in
+// nearest-neighbour mode.  Arguments: the training views stored.
+void BM_FaissFashion(benchmark::State& state) {
+  omp_set_num_threads(1);
+  static const auto set = oculon::testing::loadFashionMnist();
+  if (!set) {
+    state.SkipWithError("dataset-fashion-mnist is not installed");
+    return;
+  }
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<float> data(set->train.begin(), set->train.begin() + static_cast<long>(n * 256));
+  std::vector<float> queries(set->test.begin(), set->test.end());
+  faiss::IndexFlat index(256, faiss::METRIC_L1);
+  index.add(static_cast<faiss::Index::idx_t>(n), data.data());
+  float distance;
+  faiss::Index::idx_t label;
+  size_t i = 0;
+  for (auto _ : state) {
+    index.search(1, queries.data() + (i++ % set->testCount()) * 256, 1, &distance, &label);
+    benchmark::DoNotOptimize(label);
+  }
+}
+BENCHMARK(BM_FaissFashion)->Arg(2048)->Arg(60000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

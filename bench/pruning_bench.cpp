@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/shared_data.h"
@@ -126,8 +127,9 @@ void recogniseTestViews(benchmark::State& state, int chips) {
     neurons += plain ? e.neurons() : e.lastCandidates();
     ++i;
   }
-  state.counters["compared"] = neurons > 0 ? compared / neurons : 0;
-  state.counters["neurons"] = NX_Read(REG_COMMITTED);
+  // The share in the label, which every output format carries.
+  state.SetLabel("compared " + std::to_string(neurons > 0 ? compared / neurons : 0) + " of " +
+                 std::to_string(NX_Read(REG_COMMITTED)) + " neurons");
   NX_SelectEngine(nullptr);
 }
 
@@ -162,8 +164,9 @@ void BM_FashionCascade30Batch(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(NX_RecoVectors(reinterpret_cast<uint16_t*>(records.data()),
                                             static_cast<uint16_t>(records.size()), summary.data()));
-  state.counters["per_vector_us"] = benchmark::Counter(static_cast<double>(records.size()) * state.iterations(),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  const auto& e = oculon::library::currentEngine();
+  const double share = plain ? 1.0 : static_cast<double>(e.lastComputed()) / std::max(1, e.lastCandidates());
+  state.SetLabel("compared " + std::to_string(share) + " of " + std::to_string(NX_Read(REG_COMMITTED)) + " neurons");
   NX_SelectEngine(nullptr);
 }
 BENCHMARK(BM_FashionCascade30Batch)
@@ -211,10 +214,72 @@ void BM_DemoRoadScan(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(VX_RecoRegion(&store.road, &region, 0, 0, store.road.width, store.road.height, 4, 4,
                                            summary.data()));
-  state.counters["neurons"] = NX_Read(REG_COMMITTED);
+  const auto& e = oculon::library::currentEngine();
+  const double share = plain ? 1.0 : static_cast<double>(e.lastComputed()) / std::max(1, e.lastCandidates());
+  state.SetLabel("compared " + std::to_string(share) + " of " + std::to_string(NX_Read(REG_COMMITTED)) + " neurons");
   VX_Close();
   NX_SelectEngine(nullptr);
 }
 BENCHMARK(BM_DemoRoadScan)->Arg(0)->Arg(1)->ArgName("plain")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// Two engines of a full random store each, and 10000 random records for
+// each: recognised one after the other on one thread, or each on a thread
+// of its own at the same time.  The library's own splitting of a call is
+// off (OCULON_THREADS=1), so that the threads are the benchmark's.
+struct TwoStores {
+  OwnEngine engines[2] = {OwnEngine(1), OwnEngine(1)};
+  std::vector<VectorRecord> records[2];
+  TwoStores() {
+    const auto prototypes = oculon::bench::prototypes(2048);
+    for (int e = 0; e < 2; ++e) {
+      engines[e].select();
+      NX_Init();
+      NeuronRecord r{};
+      for (int n = 0; n < 2048; ++n) {
+        r.context = 1;
+        std::copy_n(prototypes.data() + static_cast<size_t>(n) * 256, 256, r.components);
+        r.influenceField = 0x4000;
+        r.category = static_cast<uint16_t>(1 + n % 100);
+        NX_WriteNeuron(static_cast<uint16_t>(n), &r.context);
+      }
+      const auto queries = oculon::bench::queries(10000);
+      records[e].resize(10000);
+      for (size_t i = 0; i < 10000; ++i) std::copy_n(queries.data() + i * 256, 256, records[e][i].components);
+    }
+    NX_SelectEngine(nullptr);
+  }
+  void recognise(int e) {
+    engines[e].select();
+    std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
+    summary[RECO_SUMMARY_MATCHES] = 5;
+    benchmark::DoNotOptimize(NX_RecoVectors(reinterpret_cast<uint16_t*>(records[e].data()), 10000, summary.data()));
+    NX_SelectEngine(nullptr);
+  }
+};
+
+void BM_BatchesOnOneThread(benchmark::State& state) {
+  const oculon::bench::ThreadLimit threads(1);
+  static TwoStores stores;
+  for (auto _ : state) {
+    stores.recognise(0);
+    stores.recognise(1);
+  }
+}
+BENCHMARK(BM_BatchesOnOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BatchesOnTwoThreadsTwoEngines(benchmark::State& state) {
+  const oculon::bench::ThreadLimit threads(1);
+  static TwoStores stores;
+  for (auto _ : state) {
+    std::thread other([] { stores.recognise(1); });
+    stores.recognise(0);
+    other.join();
+  }
+}
+BENCHMARK(BM_BatchesOnTwoThreadsTwoEngines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

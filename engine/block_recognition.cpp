@@ -20,7 +20,7 @@ size_t Engine::blockDistanceWords() const {
   return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons);
 }
 
-bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe) {
+bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const* probes, int probeCount) {
   // A vector under way (the index away from 0, or components waiting) must
   // end through the registers; in save-and-restore mode components are
   // written into the pointer neuron.
@@ -35,17 +35,22 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe
   if (!setup.allInContext)
     for (int n = 0; n < store_.committed; ++n)
       if (store_.context[n] == globalContext_) setup.inContext[n / 64] |= 1ull << (n % 64);
-  // Bounds serve the call when they prune the first vector well.
+  // Bounds serve the call when they prune a good share of the probes well:
+  // vectors they prune badly then go the plain way one by one.
   setup.prune = false;
-  if (!noPruning_ && probe != nullptr && store_.committed >= kLeastPrunedNeurons) {
+  if (!noPruning_ && probeCount > 0 && store_.committed >= kLeastPrunedNeurons) {
     std::vector<uint16_t> scratch(blockScratchWords());
-    uint8_t query[kComponents];
-    uint16_t bits = 0;
-    for (int k = 0; k < kComponents; ++k) {
-      bits |= probe[k];
-      query[k] = static_cast<uint8_t>(probe[k]);
+    int easy = 0;
+    for (int p = 0; p < probeCount; ++p) {
+      uint8_t query[kComponents];
+      uint16_t bits = 0;
+      for (int k = 0; k < kComponents; ++k) {
+        bits |= probes[p][k];
+        query[k] = static_cast<uint8_t>(probes[p][k]);
+      }
+      easy += bits <= 0xFF && comparedWithBounds(setup, probes[p], query, 1, scratch.data()) * 4 <= store_.committed;
     }
-    setup.prune = bits <= 0xFF && comparedWithBounds(setup, probe, query, 1, scratch.data()) * 4 <= store_.committed;
+    setup.prune = easy * 4 >= probeCount;
   }
   if (setup.prune) return true;
   // After a change the store is rearranged first, which costs about what
@@ -65,24 +70,17 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
   uint16_t* listed = list + neurons() + kListSlack;
   alignas(64) uint8_t means[kMeanGroups], fine[kFineGroups];
   NeuronStore::groupMeans(values, means, fine);
-  k.groupBounds(store_.means, means, committed, setup.maxNorm, bound);
+  k.groupBounds(store_.means, store_.meanHalf(), means, committed, setup.maxNorm, bound);
   const uint64_t* allowed = setup.allInContext ? nullptr : setup.inContext;
   int count = 0;
   // Of the neurons the coarse bounds leave, those the fine ones leave.
-  auto keep = [&](auto decides) {
-    k.raiseBounds(store_.fineMeans, fine, list, count, setup.maxNorm, bound);
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-      const uint16_t n = list[i];
-      list[kept] = n;
-      kept += decides(n);
-    }
-    count = kept;
+  auto keep = [&](const uint16_t* fields, uint16_t limit) {
+    count = k.raiseAndKeep(store_.fineMeans, fine, list, count, setup.maxNorm, bound, fields, limit);
   };
   if (!setup.everyoneFires) {
     // Only neurons whose bound is below their field can fire.
     count = k.listBelow(bound, store_.influenceField, committed, allowed, list);
-    keep([&](int n) { return bound[n] < store_.influenceField[n]; });
+    keep(store_.influenceField, 0);
   } else if (matches > 0) {
     // The `matches` best: a limit under which at least that many bounds
     // lie, then every neuron whose bound does not exceed the distance the
@@ -98,7 +96,7 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
     std::nth_element(listed, listed + std::min(count, matches) - 1, listed + count);
     const uint16_t reach = listed[std::min(count, matches) - 1];
     count = k.listAtMost(bound, committed, reach, allowed, list);
-    keep([&](int n) { return bound[n] <= reach; });
+    keep(nullptr, reach);
   }
   return count;
 }

@@ -57,13 +57,17 @@ struct DistanceKernels {
                    uint32_t key);
 
   // Pruning.  Lower bounds of the distances of neurons 0..n-1 to an 8-bit
-  // vector, from the 16 group means of each (NeuronStore::means) and of the
+  // vector, from the 16 group means of each (NeuronStore::means: the first
+  // 8 of every neuron, then from `means + half` the other 8) and of the
   // vector; out may be written up to the next multiple of 8.
-  void (*groupBounds)(const uint8_t* means, const uint8_t* query, int n, bool maxNorm, uint16_t* out);
+  void (*groupBounds)(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm,
+                      uint16_t* out);
   // The bounds of the listed neurons raised to what their 64 fine means
-  // (NeuronStore::fineMeans) and the vector's give.
-  void (*raiseBounds)(const uint8_t* fine, const uint8_t* query, const uint16_t* neurons, int count, bool maxNorm,
-                      uint16_t* bound);
+  // (NeuronStore::fineMeans) and the vector's give; the list keeps, in
+  // order, the neurons whose bound stays below their field (`fields`) or at
+  // most `limit` (fields null).  Returns how many are kept.
+  int (*raiseAndKeep)(const uint8_t* fine, const uint8_t* query, uint16_t* neurons, int count, bool maxNorm,
+                      uint16_t* bound, const uint16_t* fields, uint16_t limit);
   // Whole distances of the listed neurons from their 8-bit rows (packed):
   // out[i] for neurons[i].
   void (*packedDistancesOf)(const uint8_t* packed, const uint8_t* query, const uint16_t* neurons, int count,

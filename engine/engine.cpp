@@ -45,7 +45,9 @@ void Engine::reset() {
   std::fill_n(store_.influenceField, n, uint16_t{0x4000});
   std::fill_n(store_.identifier, n, uint16_t{0});
   std::fill_n(store_.category, n, uint16_t{0});
+  categoriesChanged();
   std::fill_n(store_.fired, n, uint16_t{0});
+  firedOnes_ = 0;
   std::fill_n(store_.accumulator, n, uint16_t{0xFFFF});
   pendingCount_ = 0;  // the accumulators they were for are gone
   store_.committed = 0;
@@ -95,10 +97,7 @@ uint16_t Engine::read(uint16_t reg) {
       if (saveRestore()) result = readSaveRestore(reg);
       break;
     case REG_DISTANCE:
-      if (!saveRestore()) {
-        resolveList();
-        result = firing_.smallestDistance();
-      }
+      if (!saveRestore()) result = smallestDistance();
       break;
     case REG_CATEGORY:
       if (saveRestore()) {
@@ -157,6 +156,7 @@ void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
       store_.identifier[n] = static_cast<uint16_t>(n + 1);
       store_.category[n] = value;
       store_.categoryChanged(n);
+      categoriesChanged();
       index_ = 0;
       ++pointer_;
       break;
@@ -209,6 +209,7 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
     case REG_FILL_CATEGORY:
       std::fill_n(store_.category, neurons(), value);
       store_.setCommitted(value != 0 ? neurons() : 0);
+      categoriesChanged();
       break;
     case REG_GLOBAL_CONTEXT: globalContext_ = value; break;
     case REG_STATUS: status_ = value; break;
@@ -225,6 +226,14 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
   }
   clampPointer();
   return neurons();
+}
+
+bool Engine::categoriesAlike() {
+  if (!alikeKnown_) {
+    alike_ = activeKernels().allSame(store_.category, store_.committed);
+    alikeKnown_ = true;
+  }
+  return alike_;
 }
 
 bool Engine::checkAllInContext() {

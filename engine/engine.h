@@ -94,9 +94,9 @@ class Engine {
   // Until the engine next changes, recogniseBlock() only reads it and may
   // run on several threads at once.
   // `scratch` holds blockScratchWords() words, one block's distances and
-  // bounds.  `probe`, the first vector to come, tells whether lower bounds
-  // of the distances pay (it may be null).
-  bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* probe = nullptr);
+  // bounds.  `probes`, a few of the vectors to come, tell whether lower
+  // bounds of the distances pay.
+  bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const* probes = nullptr, int probeCount = 0);
   size_t blockScratchWords() const {
     return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons + 2 * kListSlack;
   }
@@ -139,11 +139,19 @@ class Engine {
   bool allInContext() { return contextKnown_ ? allInContext_ : checkAllInContext(); }
   bool checkAllInContext();
   void contextsChanged() { contextKnown_ = false; }
+  // Whether every committed neuron carries the same category word; kept
+  // until a category word or the committed prefix changes.
+  bool categoriesAlike();
+  void categoriesChanged() { alikeKnown_ = false; }
 
   // recognition.cpp
   // `whole`: the vector follows at once, all of it (not one register write
   // at a time).
   void startVector(bool whole);
+  // The fired flags all 0, or 1 for the first `committed` neurons and 0
+  // for the rest; firedOnes_ says when they are already so.
+  void clearFired();
+  void allFired(int committed);
   void broadcastComponent(uint16_t v);
   void broadcastLastComponent(uint16_t v);
   void accumulate(uint16_t v);
@@ -156,7 +164,8 @@ class Engine {
   bool assignVector(const uint16_t* values, int n);
   // Stores them into the ready neuron, if there is one.
   void storeInReadyNeuron(const uint16_t* values, int first, int count);
-  void evaluate();
+  // `fresh`: a vector that started anew, whose fired flags are all 0 still.
+  void evaluate(bool fresh);
   // pruned_recognition.cpp.  Does what accumulating a whole 8-bit vector
   // from index 0 and evaluating it do, working out only the distances that
   // decide something, when the store and the mode allow; false when it did
@@ -176,10 +185,14 @@ class Engine {
   // The read-out of register 4 in normal mode (`nearest`: register 3's
   // answer just before it).
   uint16_t takeBestMatch(uint16_t* nearest = nullptr);
+  // The read-out of register 3 in normal mode.
+  uint16_t smallestDistance();
   void dropPruned() { pruning_.lazy = pruning_.lazyList = false; }
   // Works out the listed neurons' distances into their accumulators and,
   // where lazy, their firing-list entries.
   void workOut(int count);
+  // Notes how many of the committed neurons a vector compared in full.
+  void noteShare(int compared, int committed);
   // learning.cpp
   void learn(uint16_t category);
   // block_recognition.cpp
@@ -222,6 +235,11 @@ class Engine {
   int lastCompared_;
   bool contextKnown_;
   bool allInContext_;
+  bool alikeKnown_;
+  bool alike_;
+  // When 0 or more: fired flags 1 for the neurons before it and 0 after;
+  // -1: some other pattern.
+  int firedOnes_;
 };
 
 }  // namespace oculon::engine

@@ -30,6 +30,8 @@ void Engine::learn(uint16_t c) {
         continue;
       }
       store_.fired[n] = 0;
+      firedOnes_ = -1;
+      categoriesChanged();
       const uint16_t d = store_.accumulator[n];
       if (d < minField_) {
         store_.category[n] |= CATEGORY_DEGENERATE;
@@ -64,6 +66,7 @@ void Engine::learn(uint16_t c) {
   }
   store_.categoryChanged(r);
   contextsChanged();
+  categoriesChanged();
 }
 
 }  // namespace oculon::engine

@@ -29,16 +29,23 @@ int NeuronStore::wideIn(int n) const {
 }
 
 void NeuronStore::groupMeans(const uint16_t* values, uint8_t* coarse, uint8_t* fine) {
-  // Row by row of the 16 x 16 picture, two components a fine tile's row.
-  unsigned coarseSums[kMeanGroups] = {}, fineSums[kFineGroups] = {};
+  // The sums of pairs of neighbours in each row of the 16 x 16 picture,
+  // then of pairs of rows (the fine groups) and of their pairs (the coarse).
+  unsigned pairs[16][8];
   for (int row = 0; row < 16; ++row)
-    for (int pair = 0; pair < 8; ++pair) {
-      const unsigned sum = values[16 * row + 2 * pair] + values[16 * row + 2 * pair + 1];
-      fineSums[row / 2 * 8 + pair] += sum;
-      coarseSums[row / 4 * 4 + pair / 2] += sum;
+    for (int pair = 0; pair < 8; ++pair) pairs[row][pair] = values[16 * row + 2 * pair] + values[16 * row + 2 * pair + 1];
+  unsigned fineSums[8][8];
+  for (int row = 0; row < 8; ++row)
+    for (int pair = 0; pair < 8; ++pair) fineSums[row][pair] = pairs[2 * row][pair] + pairs[2 * row + 1][pair];
+  for (int row = 0; row < 8; ++row)
+    for (int pair = 0; pair < 8; ++pair)
+      fine[8 * row + pair] = static_cast<uint8_t>(std::min(fineSums[row][pair] / kFineGroupComponents, 255u));
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) {
+      const unsigned sum = fineSums[2 * row][2 * col] + fineSums[2 * row][2 * col + 1] + fineSums[2 * row + 1][2 * col] +
+                           fineSums[2 * row + 1][2 * col + 1];
+      coarse[4 * row + col] = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
     }
-  for (int g = 0; g < kMeanGroups; ++g) coarse[g] = static_cast<uint8_t>(std::min(coarseSums[g] / kGroupComponents, 255u));
-  for (int g = 0; g < kFineGroups; ++g) fine[g] = static_cast<uint8_t>(std::min(fineSums[g] / kFineGroupComponents, 255u));
 }
 
 void NeuronStore::refreshMean(int n, int k) {
@@ -47,14 +54,16 @@ void NeuronStore::refreshMean(int n, int k) {
   unsigned sum = 0;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) sum += r[coarseFirst + 16 * y + x];
-  means[static_cast<size_t>(n) * kMeanGroups + coarse] = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
+  coarseMean(n, coarse) = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
   const int fine = fineGroupOf(k), fineFirst = fine / 8 * 32 + fine % 8 * 2;
   sum = r[fineFirst] + r[fineFirst + 1] + r[fineFirst + 16] + r[fineFirst + 17];
   fineMeans[static_cast<size_t>(n) * kFineGroups + fine] = static_cast<uint8_t>(std::min(sum / kFineGroupComponents, 255u));
 }
 
 void NeuronStore::refreshMeans(int n) {
-  groupMeans(row(n), means + static_cast<size_t>(n) * kMeanGroups, fineMeans + static_cast<size_t>(n) * kFineGroups);
+  uint8_t coarse[kMeanGroups];
+  groupMeans(row(n), coarse, fineMeans + static_cast<size_t>(n) * kFineGroups);
+  for (int g = 0; g < kMeanGroups; ++g) coarseMean(n, g) = coarse[g];
 }
 
 void NeuronStore::setComponent(int k, int n, uint16_t v) {

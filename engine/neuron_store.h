@@ -48,7 +48,10 @@ struct NeuronStore {
   uint16_t* words;       // neurons x 256
   uint8_t* packed;       // neurons x 256: the low bytes of `words`
   uint8_t* interleaved;  // neurons x 256
-  uint8_t* means;        // neurons x 16: each 4 x 4 group's floor mean, at most 255
+  // Each 4 x 4 group's floor mean, at most 255: groups 0 to 7 of every
+  // neuron (8 bytes a neuron), then groups 8 to 15, so that a neuron's
+  // half fills one 64-bit lane.
+  uint8_t* means;
   uint8_t* fineMeans;    // neurons x 64: each 2 x 2 group's
   uint16_t* context;
   uint16_t* influenceField;
@@ -79,6 +82,10 @@ struct NeuronStore {
 
   const uint16_t* row(int n) const { return words + static_cast<size_t>(n) * kComponents; }
   const uint8_t* packedRow(int n) const { return packed + static_cast<size_t>(n) * kComponents; }
+  size_t meanHalf() const { return static_cast<size_t>(neurons) * (kMeanGroups / 2); }
+  uint8_t& coarseMean(int n, int g) {
+    return means[(g / 8) * meanHalf() + static_cast<size_t>(n) * (kMeanGroups / 2) + g % 8];
+  }
   // The group means of a vector, as the rows' are made: 16 coarse, 64 fine.
   static void groupMeans(const uint16_t* values, uint8_t* coarse, uint8_t* fine);
   uint16_t component(int k, int n) const { return row(n)[k]; }

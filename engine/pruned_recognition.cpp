@@ -20,16 +20,26 @@ namespace {
 constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 // When more than a quarter of the distances had to be worked out over the
 // last vectors, the bounds do not pay for themselves on this store: the
-// next vectors go the plain way, and then the bounds are tried again.
-constexpr int kCooldown = 64;
-// Nearest-neighbour mode first compares the neurons whose bounds lie
-// within about a sixteenth of the smallest, to learn how far the best match
-// may be.
-constexpr uint32_t kNearMargin = 16;
+// next 16 vectors go the plain way, and then the bounds are tried again.
+constexpr int kCooldown = 16;
+constexpr uint16_t kPoorShare = 0x8000 / 4;
+// Nearest-neighbour mode first compares the neurons whose bounds lie within
+// half of the smallest (and a little), to learn how far the best match may
+// be: on real stores the nearest of them is seldom far from it.
 
 int words(int n) { return (n + 63) / 64; }
 
 }  // namespace
+
+void Engine::noteShare(int compared, int committed) {
+  // The share compared, a running mean over the last vectors or so; one
+  // poor vector after a rest starts the next.
+  pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (compared << 16) / committed / 2) / 8);
+  if (pruning_.share > kPoorShare) {
+    pruning_.cooldown = kCooldown;
+    pruning_.share = kPoorShare;
+  }
+}
 
 void Engine::workOut(int count) {
   const DistanceKernels& k = activeKernels();
@@ -80,66 +90,75 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   alignas(64) uint8_t queryMeans[kMeanGroups], queryFine[kFineGroups];
   NeuronStore::groupMeans(values, queryMeans, queryFine);
   uint16_t* bound = pruning_.bound;
-  k.groupBounds(store_.means, queryMeans, committed, maxNorm, bound);
+  k.groupBounds(store_.means, store_.meanHalf(), queryMeans, committed, maxNorm, bound);
 
   // The neurons in context, a bit each; out of context a neuron's
   // accumulator stays 0 and it never fires.
-  // Until it is worked out, an accumulator holds 0xFFFF, which lowers no
-  // minimum that learning takes (out of context it is 0, and final).
   const int w = words(committed);
   uint64_t* unknown = pruning_.unknown;
   for (int i = 0; i < w; ++i) unknown[i] = ~0ull;
   if (committed % 64 != 0) unknown[w - 1] = (1ull << (committed % 64)) - 1;
-  std::fill_n(store_.accumulator, committed, uint16_t{0xFFFF});
   if (!all)
     for (int n = 0; n < committed; ++n)
-      if (store_.context[n] != globalContext_) {
-        unknown[n / 64] &= ~(1ull << (n % 64));
-        store_.accumulator[n] = 0;
-      }
-  std::fill(pruning_.unknown + w, pruning_.unknown + words(neurons()), 0ull);
-  std::fill(pruning_.lazyEntry, pruning_.lazyEntry + words(neurons()), 0ull);
+      if (store_.context[n] != globalContext_) unknown[n / 64] &= ~(1ull << (n % 64));
 
   // The neurons whose distances decide something: those the coarse bounds
-  // leave, then those their fine bounds leave.
+  // leave, then those their fine bounds leave.  When the coarse bounds
+  // leave most of them, the plain path runs, and the next vectors take it
+  // too.
   uint16_t* list = pruning_.neurons;
   int count = 0;
-  auto keep = [&](auto decides) {
-    k.raiseBounds(store_.fineMeans, queryFine, list, count, maxNorm, bound);
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-      const uint16_t n = list[i];
-      list[kept] = n;
-      kept += decides(n);
-    }
-    count = kept;
+  auto keep = [&](const uint16_t* fields, uint16_t limit) {
+    count = k.raiseAndKeep(store_.fineMeans, queryFine, list, count, maxNorm, bound, fields, limit);
   };
+  // Poor: the coarse bounds leave three quarters of the neurons, or the
+  // fine ones half.  That vector takes the plain path, and counts as
+  // compared in full.
+  auto poor = [&](int parts) {
+    if (count * 4 <= committed * parts) return false;
+    noteShare(committed, committed);
+    return true;
+  };
+  uint16_t nearest = 0xFFFF;
+  int first = 0;  // distances worked out to learn how far the best may be
   if (!everyone) {
     count = k.listBelow(bound, store_.influenceField, committed, unknown, list);
-    keep([&](int n) { return bound[n] < store_.influenceField[n]; });
+    if (poor(3)) return false;
+    keep(store_.influenceField, 0);
+    if (poor(2)) return false;
   } else {
     // The neurons at about the smallest bound first: the nearest of them
     // bounds the best distance, and every neuron that may reach it is
     // compared.
     const uint32_t lowest = k.minimum(bound, committed, 0xFFFF);
-    const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / kNearMargin + kNearMargin);
+    const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / 2 + 64);
     count = k.listAtMost(bound, committed, static_cast<uint16_t>(near), nullptr, list);
+    if (poor(2)) return false;
     k.packedDistancesOf(store_.packed, pruning_.query, list, count, maxNorm, pruning_.distances);
-    const uint16_t nearest = k.minimum(pruning_.distances, count, 0xFFFF);
+    nearest = k.minimum(pruning_.distances, count, 0xFFFF);
+    first = count;
     count = k.listAtMost(bound, committed, nearest, nullptr, list);
-    keep([&](int n) { return bound[n] <= nearest; });
-    // Every entry left waiting has a bound above that.
+    if (poor(3)) return false;
+    keep(nullptr, nearest);
+    if (poor(2)) return false;
+  }
+
+  // Until it is worked out, an accumulator holds 0xFFFF, which lowers no
+  // minimum that learning takes (out of context it is 0, and final).
+  std::fill_n(store_.accumulator, committed, uint16_t{0xFFFF});
+  if (!all)
+    for (int n = 0; n < committed; ++n)
+      if (store_.context[n] != globalContext_) store_.accumulator[n] = 0;
+  std::fill(pruning_.unknown + w, pruning_.unknown + words(neurons()), 0ull);
+  std::fill(pruning_.lazyEntry, pruning_.lazyEntry + words(neurons()), 0ull);
+  if (everyone) {
+    // Every entry left waiting has a bound above the nearest distance.
     pruning_.resolvedTo = nearest;
     pruning_.taken = false;
   }
-  lastComputed_ = count;
+  lastComputed_ = first + count;
   lastCompared_ = committed;
-  // The share compared, a running mean over the last vectors or so.
-  pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (count << 16) / committed / 2) / 8);
-  if (pruning_.share > 0x8000 / 4) {
-    pruning_.cooldown = kCooldown;
-    pruning_.share = 0;
-  }
+  noteShare(first + count, committed);
 
   // What evaluating the vector leaves (startVector() has cleared the
   // accumulators, the fired flags and the list's entries).
@@ -154,19 +173,32 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     std::fill_n(firing_.distance, committed, uint16_t{OCULON_NONE});
     std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
     std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
-    std::fill_n(store_.fired, committed, uint16_t{1});
+    allFired(committed);
     firing_.count = static_cast<uint16_t>(committed);
     workOut(count);
-    const uint16_t result = k.allSame(store_.category, committed) ? STATUS_IDENTIFIED : STATUS_UNCERTAIN;
+    // The best entry is among those worked out: every other one is farther.
+    uint32_t best = 0xFFFFFFFF;
+    for (int i = 0; i < count; ++i) {
+      const int n = list[i];
+      const uint32_t key = static_cast<uint32_t>(firing_.distance[n]) << 16 | firing_.category[n];
+      if (key < best || (key == best && n < pruning_.bestEntry)) {
+        best = key;
+        pruning_.bestEntry = static_cast<uint16_t>(n);
+      }
+    }
+    pruning_.bestKey = best;
+    const uint16_t result = categoriesAlike() ? STATUS_IDENTIFIED : STATUS_UNCERTAIN;
     status_ |= result;
     auxStatus_ |= result;
   } else {
     workOut(count);
+    clearFired();
     bool disagree = false;
     for (int i = 0; i < count; ++i) {
       const int n = list[i];
       if (store_.accumulator[n] >= store_.influenceField[n]) continue;
       store_.fired[n] = 1;
+      firedOnes_ = -1;
       const uint16_t c = store_.category[n];
       if (firing_.count > 0) disagree |= c != firing_.category[0];
       firing_.append(store_.accumulator[n], c, store_.identifier[n]);
@@ -268,7 +300,22 @@ void Engine::settleNearest(uint16_t limit) {
   settleBelow(static_cast<uint16_t>(nearest + 1));
 }
 
+uint16_t Engine::smallestDistance() {
+  if (pruning_.lazyList && !pruning_.taken) return static_cast<uint16_t>(pruning_.bestKey >> 16);
+  resolveList();
+  return firing_.smallestDistance();
+}
+
 uint16_t Engine::takeBestMatch(uint16_t* nearest) {
+  // The first take of a list just made: its best entry is known.
+  if (pruning_.lazyList && !pruning_.taken && (pruning_.bestKey & 0xFFFF) != OCULON_NONE) {
+    const int n = pruning_.bestEntry;
+    if (nearest != nullptr) *nearest = static_cast<uint16_t>(pruning_.bestKey >> 16);
+    lastIdentifier_ = firing_.identifier[n];
+    firing_.distance[n] = firing_.category[n] = OCULON_NONE;
+    pruning_.taken = true;
+    return static_cast<uint16_t>(pruning_.bestKey);
+  }
   resolveList();
   int marked = 0;
   const uint16_t c = firing_.takeBestMatch(lastIdentifier_, nearest, &marked);

@@ -34,6 +34,8 @@ struct Pruning {
   bool lazy;           // some accumulator is unknown
   bool lazyList;       // some firing-list entry is unknown
   bool taken;          // an entry was taken since the list was made
+  uint32_t bestKey;    // until then: the best entry's distance << 16 | category word
+  uint16_t bestEntry;  // and its place
   // Vectors left to recognise without bounds after bounds pruned too little.
   uint16_t cooldown;
   // The share of neurons compared in full lately, 0x8000 for all.

@@ -12,16 +12,30 @@ namespace {
 constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 }  // namespace
 
+void Engine::clearFired() {
+  if (firedOnes_ == 0) return;
+  std::memset(store_.fired, 0, static_cast<size_t>(neurons()) * sizeof(uint16_t));
+  firedOnes_ = 0;
+}
+
+void Engine::allFired(int committed) {
+  if (firedOnes_ == committed) return;
+  clearFired();
+  std::fill_n(store_.fired, committed, uint16_t{1});
+  firedOnes_ = committed;
+}
+
 void Engine::startVector(bool whole) {
   dropPruned();  // its accumulators and list entries are gone
   const size_t bytes = static_cast<size_t>(neurons()) * sizeof(uint16_t);
-  std::memset(store_.fired, 0, bytes);
   pendingCount_ = 0;  // their sums are gone with the accumulators
   if (!whole) {
+    clearFired();
     std::memset(store_.accumulator, 0, bytes);
     firing_.clearEntries();
     return;
   }
+  // The fired flags are the evaluation's to set (clearFired, allFired).
   // A whole vector writes the accumulator of every committed neuron, and
   // the list is evaluated at once: of the entries emptied only entry 0 can
   // still be read afterwards (when nothing fires).
@@ -75,7 +89,7 @@ void Engine::broadcastLastComponent(uint16_t v) {
     if (pendingCount_ != 0) flushPending();
     accumulate(v);
   }
-  evaluate();
+  evaluate(false);
 }
 
 bool Engine::assignVector(const uint16_t* values, int n) {
@@ -110,7 +124,7 @@ void Engine::accumulateVector(const uint16_t* values, int first, int count) {
                                store_.committed);
 }
 
-void Engine::evaluate() {
+void Engine::evaluate(bool fresh) {
   status_ &= static_cast<uint16_t>(~kResultBits);
   auxStatus_ &= static_cast<uint16_t>(~kResultBits);
   firing_.count = 0;
@@ -136,17 +150,24 @@ void Engine::evaluate() {
     std::memcpy(firing_.distance, store_.accumulator, committed * sizeof(uint16_t));
     std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
     std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
-    std::fill_n(store_.fired, committed, uint16_t{1});
+    if (fresh) {
+      allFired(committed);
+    } else {
+      std::fill_n(store_.fired, committed, uint16_t{1});
+      if (firedOnes_ >= 0) firedOnes_ = std::max(firedOnes_, committed);
+    }
     firing_.count = static_cast<uint16_t>(committed);
-    disagree = !k.allSame(store_.category, committed);
+    disagree = !categoriesAlike();
   } else {
     // Most neurons are outside their fields: only the ones inside are
     // visited.
+    if (fresh) clearFired();
     for (int w = 0; w < words; ++w) {
       for (uint64_t set = candidates[w]; set != 0; set &= set - 1) {
         const int n = 64 * w + __builtin_ctzll(set);
         if (!all && store_.context[n] != g) continue;
         store_.fired[n] = 1;
+        firedOnes_ = -1;
         const uint16_t c = store_.category[n];
         // A later neuron that agrees with the first again does not undo a
         // disagreement.
@@ -179,7 +200,7 @@ void Engine::broadcastVector(const uint16_t* values, int n) {
     accumulateVector(values, 0, n);
   }
   index_ = static_cast<uint16_t>(n - 1);
-  evaluate();
+  evaluate(true);
 }
 
 uint16_t Engine::recognise(const uint16_t* values, uint16_t count) {

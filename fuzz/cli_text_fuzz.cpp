@@ -1,6 +1,7 @@
 // Any text read by the oculon tool, as rows of data and as knowledge CSV,
-// is either refused with BadInput or read; knowledge that was read writes
-// out as text that reads back to the same text.
+// is either refused with BadInput or read; rows hold the components they
+// give and zeros after them; knowledge that was read writes out as text
+// that reads back to the same text.
 #include <cstdlib>
 #include <string>
 
@@ -12,8 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
     CsvText rows("data.csv", text);
-    for (const DataRow& r : readDataRows(rows))
-      if (r.category > 32767) std::abort();
+    for (const DataRow& r : readDataRows(rows)) {
+      if (r.category > 32767 || r.width == 0 || r.width > OCULON_COMPONENTS) std::abort();
+      for (size_t c = r.width; c < OCULON_COMPONENTS; ++c)
+        if (r.components[c] != 0) std::abort();
+    }
   } catch (const BadInput&) {
   }
   try {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "engine/engine.h"
@@ -28,6 +29,8 @@ static_assert(engine::VectorResult::kMostMatches == kMostMatches);
 // Below this many records a thread costs more than it saves.
 constexpr int kRecordsPerThread = 64;
 constexpr int kRecordsAtOnce = 8 * engine::kBlockVectors;
+// Records that tell whether bounds pay for a call.
+constexpr int kProbes = 8;
 
 uint16_t statusWord(uint16_t status) {
   return (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0;
@@ -43,26 +46,103 @@ void recogniseThroughRegisters(uint16_t* r, int matches) {
   }
 }
 
+// The records recognised so far by one thread of a call, by their vectors:
+// a record whose vector was recognised before gets that record's results,
+// for nothing in between changes the engine.  Scans over plain areas make
+// many such records (16621 of the demonstration road's 26271 positions).
+class RepeatedVectors {
+ public:
+  // For up to `count` records.
+  RepeatedVectors(uint16_t* records, int count) : records_(records), mask_(slotsFor(count) - 1), slots_(mask_ + 1, -1) {}
+  // The earlier record with the same vector, or -1.
+  int find(int i) const {
+    const uint16_t* v = vectorRecord(records_, i);
+    for (size_t s = hash(v) & mask_, probes = 0; probes < kProbes; s = (s + 1) & mask_, ++probes) {
+      const int j = slots_[s];
+      if (j < 0) return -1;
+      if (std::memcmp(vectorRecord(records_, j), v, OCULON_COMPONENTS * sizeof(uint16_t)) == 0) return j;
+    }
+    return -1;
+  }
+  void add(int i) {
+    const uint16_t* v = vectorRecord(records_, i);
+    for (size_t s = hash(v) & mask_, probes = 0; probes < kProbes; s = (s + 1) & mask_, ++probes)
+      if (slots_[s] < 0) {
+        slots_[s] = i;
+        return;
+      }
+  }
+
+ private:
+  static constexpr size_t kProbes = 8;
+  // A power of 2 at least twice the records.
+  static size_t slotsFor(int count) {
+    size_t slots = 64;
+    while (slots < 2 * static_cast<size_t>(count)) slots *= 2;
+    return slots;
+  }
+  static size_t hash(const uint16_t* v) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < OCULON_COMPONENTS; k += 4) {
+      uint64_t w;
+      std::memcpy(&w, v + k, sizeof w);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  uint16_t* records_;
+  size_t mask_;
+  std::vector<int> slots_;
+};
+
 // Records [begin, end) in blocks; those the engine could not serve are
 // marked in `left`.
 // Runs on worker threads too: the engine is the caller's, passed in.
 void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records,
                        int begin, int end, int matches, std::vector<uint8_t>& left, uint16_t* scratch,
-                       long& compared) {
-  for (int i = begin; i < end; i += engine::kBlockVectors) {
-    const int n = std::min(engine::kBlockVectors, end - i);
+                       RepeatedVectors& seen, long& compared) {
+  auto copyResults = [&](int from, int i) {
+    const uint16_t* a = vectorRecord(records, from);
+    uint16_t* to = vectorRecord(records, i);
+    left[i] = left[from];
+    to[kStatusWord] = a[kStatusWord];
+    for (int j = 0; j < matches; ++j) {
+      to[kDistanceWords + j] = a[kDistanceWords + j];
+      to[kCategoryWords + j] = a[kCategoryWords + j];
+      to[kIdentifierWords + j] = a[kIdentifierWords + j];
+    }
+  };
+  int pending[engine::kBlockVectors];  // repeats of a record of the block being made
+  int repeated[engine::kBlockVectors];
+  for (int i = begin; i < end;) {
     const uint16_t* vectors[engine::kBlockVectors];
-    for (int b = 0; b < n; ++b) vectors[b] = vectorRecord(records, i + b);
+    int at[engine::kBlockVectors];
+    int n = 0, repeats = 0;
+    for (; i < end && n < engine::kBlockVectors && repeats < engine::kBlockVectors; ++i) {
+      int earlier = seen.find(i);
+      for (int b = 0; b < n && earlier < 0; ++b)
+        if (std::memcmp(vectors[b], vectorRecord(records, i), OCULON_COMPONENTS * sizeof(uint16_t)) == 0) {
+          pending[repeats] = i;
+          repeated[repeats++] = at[b];
+          earlier = -2;
+        }
+      if (earlier >= 0) copyResults(earlier, i);
+      if (earlier != -1) continue;
+      at[n] = i;
+      vectors[n++] = vectorRecord(records, i);
+    }
+    if (n == 0) continue;
     engine::VectorResult results[engine::kBlockVectors];
     e.recogniseBlock(setup, vectors, n, matches, results, scratch);
     for (int b = 0; b < n; ++b) {
       const engine::VectorResult& res = results[b];
+      seen.add(at[b]);
       if (!res.served) {
-        left[i + b] = 1;
+        left[at[b]] = 1;
         continue;
       }
       compared += res.compared;
-      uint16_t* r = vectorRecord(records, i + b);
+      uint16_t* r = vectorRecord(records, at[b]);
       r[kStatusWord] = statusWord(res.status);
       for (int j = 0; j < matches; ++j) {
         r[kDistanceWords + j] = res.distance[j];
@@ -70,6 +150,7 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
         r[kIdentifierWords + j] = res.identifier[j];
       }
     }
+    for (int r = 0; r < repeats; ++r) copyResults(repeated[r], pending[r]);
   }
 }
 
@@ -83,15 +164,22 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   engine::BlockSetup setup;
   int start = 0;
   // All records but the last may go in blocks.
-  // The first record to go in blocks tells whether bounds pay.
-  prepareRange(0, 1);
-  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1, vectorRecord(records, 0));
+  // A few records spread over the call tell whether bounds pay.
+  const uint16_t* probes[kProbes];
+  int probeCount = 0, lastProbe = -1;
+  for (int p = 0; p < kProbes && count > 1; ++p) {
+    const int i = static_cast<int>(static_cast<long>(count - 1) * p / kProbes);
+    if (i == lastProbe) continue;
+    prepareRange(i, i + 1);
+    probes[probeCount++] = vectorRecord(records, lastProbe = i);
+  }
+  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1, probes, probeCount);
   if (!blocks) {
     // A vector under way ends with the first record.
+    if (probeCount == 0) prepareRange(0, 1);
     recogniseThroughRegisters(vectorRecord(records, 0), matches);
     start = 1;
-    if (count > 2) prepareRange(1, 2);
-    blocks = count > 2 && e.prepareBlocks(setup, count - 2, vectorRecord(records, 1));
+    blocks = count > 2 && e.prepareBlocks(setup, count - 2, probes + 1, probeCount - 1);
   }
   const int last = count - 1;
   std::vector<uint8_t> left;
@@ -100,6 +188,7 @@ void recogniseRecords(uint16_t* records, int count, int matches,
   std::atomic<long> compared{0};
   splitOverThreads(count - start, threads, [&](int begin, int end) {
     std::vector<uint16_t> scratch(blocks ? e.blockScratchWords() : 0);
+    RepeatedVectors seen(records, end - begin);
     long comparedHere = 0;
     // A few blocks at a time, so that records just prepared are still in
     // the cache when they are recognised.
@@ -107,7 +196,7 @@ void recogniseRecords(uint16_t* records, int count, int matches,
       const int stop = std::min(i + kRecordsAtOnce, start + end);
       prepareRange(i, stop);
       if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data(),
-                                    comparedHere);
+                                    seen, comparedHere);
     }
     compared += comparedHere;
   });

@@ -2,6 +2,7 @@
 // and the process engine.
 #include "library/current_engine.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -32,10 +33,16 @@ OculonEngine& processEngine() {
 // time, so its thread-local storage cannot claim the static block that
 // the initial-exec model needs.)
 thread_local OculonEngine* current = nullptr;
+// Until some thread selects an engine of its own, every thread works on
+// the process engine, and the calls need not look up their thread's.
+std::atomic<bool> enginesSelected{false};
 
 }  // namespace
 
-OculonEngine& currentState() { return current != nullptr ? *current : processEngine(); }
+OculonEngine& currentState() {
+  if (!enginesSelected.load(std::memory_order_relaxed)) return processEngine();
+  return current != nullptr ? *current : processEngine();
+}
 
 int currentEngineChips() { return currentEngine().chips(); }
 
@@ -70,6 +77,7 @@ OculonEngine* NX_CreateEngine(uint16_t chips) {
 }
 
 OculonEngine* NX_SelectEngine(OculonEngine* engine) {
+  if (engine != nullptr) enginesSelected.store(true, std::memory_order_relaxed);
   OculonEngine* previous = current;
   current = engine;
   return previous;

@@ -1,4 +1,5 @@
 // NX_CheckBRN: whether a file can be loaded as knowledge, without loading it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -26,10 +27,15 @@ extern "C" int32_t NX_CheckBRN(const char* path, uint16_t* chips) {
     return -1;
   }
   // Read one byte more than the largest layout this engine holds, to tell a
-  // longer file from one of the right length; a longer one is measured.
+  // longer file from one of the right length (a longer one is measured),
+  // and no more than a plain file holds.
   const size_t largest = kProjectRecordBytes + kKnowledgeHeaderBytes +
                          static_cast<size_t>(mostChips) * OCULON_NEURONS * sizeof(NeuronRecord);
-  std::vector<uint8_t> bytes(largest + 1);
+  size_t room = largest + 1;
+  struct stat opened;
+  if (::fstat(fileno(f), &opened) == 0 && S_ISREG(opened.st_mode))
+    room = std::min(room, static_cast<size_t>(opened.st_size) + 1);
+  std::vector<uint8_t> bytes(room);
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
   const bool failed = std::ferror(f) != 0;
   const int error = errno;

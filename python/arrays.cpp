@@ -24,7 +24,8 @@ Words wordsFrom(py::handle object, const char* what) {
   if (kind != 'u' && kind != 'i')
     throw py::type_error(std::string(what) + " must hold integers 0 to 65535 (dtype uint16), not " +
                          std::string(py::str(array.dtype())));
-  if (!array.dtype().is(py::dtype::of<uint16_t>()) && array.size() > 0) {
+  const bool uint16 = kind == 'u' && array.dtype().itemsize() == 2;
+  if (!uint16 && array.size() > 0) {
     const py::object lowest = array.attr("min")();
     const py::object highest = array.attr("max")();
     if (lowest.cast<long long>() < 0 || highest.cast<long long>() > 0xFFFF)

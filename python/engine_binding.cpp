@@ -1,6 +1,8 @@
-// Registers, single vectors and the engine's settings.
+// Registers, single vectors, the engine's settings and knowledge files;
+// engines of their own.
 #include <string>
 
+#include "arguments.h"
 #include "arrays.h"
 #include "bindings.h"
 #include "engine_lock.h"
@@ -13,51 +15,85 @@ namespace oculon::python {
 
 namespace {
 
-uint16_t readRegister(uint16_t reg) {
-  EngineCall call;
+uint16_t readRegister(Engine& engine, uint16_t reg) {
+  EngineCall call(engine);
   return NX_Read(reg);
 }
 
-void setBits(uint16_t reg, uint16_t bits, bool on) {
-  EngineCall call;
+void writeRegister(Engine& engine, uint16_t reg, uint16_t value) {
+  EngineCall call(engine);
+  NX_Write(reg, value);
+}
+
+void setBits(Engine& engine, uint16_t reg, uint16_t bits, bool on) {
+  EngineCall call(engine);
   const uint16_t value = NX_Read(reg);
   NX_Write(reg, on ? value | bits : value & ~bits);
 }
 
-uint16_t recognise(py::handle vector) {
-  // The common case, a C-ordered uint16 array, goes straight through.
-  if (py::isinstance<Words>(vector)) {
-    const auto words = py::reinterpret_borrow<Words>(vector);
-    if (words.ndim() == 1 && words.shape(0) >= 1 && words.shape(0) <= OCULON_COMPONENTS) {
-      EngineCall call;
-      return NX_RecoVector(words.data(), static_cast<uint16_t>(words.shape(0)));
-    }
-  }
-  const Words words = vectorFrom(vector, "vector");
-  EngineCall call;
-  return NX_RecoVector(words.data(), static_cast<uint16_t>(words.shape(0)));
+// One vector through the store: a few microseconds on one chip, where
+// handing the interpreter to another thread and back would cost more than
+// it gives; on a chain of chips it can take long enough that other
+// threads should run meanwhile.
+template <typename Work>
+uint16_t singleVectorCall(Engine& engine, Work work) {
+  if (engine.chips() > 1) return withoutInterpreter(engine, work);
+  EngineCall call(engine);
+  return work();
 }
 
-uint16_t learn(py::handle vector, long long category) {
+uint16_t recognise(Engine& engine, py::handle vector) {
+  // The common case, a C-ordered uint16 array, goes straight through.
+  const bool ready = py::isinstance<Words>(vector) && [&] {
+    const auto given = py::reinterpret_borrow<Words>(vector);
+    return given.ndim() == 1 && given.shape(0) >= 1 && given.shape(0) <= OCULON_COMPONENTS;
+  }();
+  const Words words = ready ? py::reinterpret_borrow<Words>(vector) : vectorFrom(vector, "vector");
+  const uint16_t* data = words.data();
+  const auto count = static_cast<uint16_t>(words.shape(0));
+  return singleVectorCall(engine, [&] { return NX_RecoVector(data, count); });
+}
+
+uint16_t learn(Engine& engine, py::handle vector, long long category) {
   const uint16_t value = word(category, "category");
   const Words words = vectorFrom(vector, "vector");
-  EngineCall call;
-  NX_RecoVector(words.data(), static_cast<uint16_t>(words.shape(0)));
-  NX_Write(REG_CATEGORY, value);
-  return NX_Read(REG_COMMITTED);
+  const uint16_t* data = words.data();
+  const auto count = static_cast<uint16_t>(words.shape(0));
+  return singleVectorCall(engine, [&] {
+    NX_RecoVector(data, count);
+    NX_Write(REG_CATEGORY, value);
+    return NX_Read(REG_COMMITTED);
+  });
 }
 
-// NX_SaveBRN or NX_LoadBRN; the count, or FileError with the reason.
-uint16_t knowledgeFile(py::handle path, bool save) {
+uint16_t saveKnowledge(Engine& engine, py::handle path) {
   const std::string bytes = pathBytes(path);
   std::string failure;
-  uint16_t count;
-  {
-    py::gil_scoped_release released;
-    std::lock_guard<std::mutex> lock(engineMutex());
-    count = save ? NX_SaveBRN(bytes.c_str()) : NX_LoadBRN(bytes.c_str());
+  const uint16_t count = withoutInterpreter(engine, [&] {
+    const uint16_t saved = NX_SaveBRN(bytes.c_str());
     failure = lastFileError();
-  }
+    return saved;
+  });
+  raiseIfFailed(failure);
+  return count;
+}
+
+// NX_LoadBRN takes any file and forgets the network before it finds out
+// what the file holds, so a file that is not knowledge, or holds more
+// chips than the engine, is refused by NX_CheckBRN first, while the
+// network is still whole.
+uint16_t loadKnowledge(Engine& engine, py::handle path) {
+  const std::string bytes = pathBytes(path);
+  std::string failure;
+  const uint16_t count = withoutInterpreter(engine, [&]() -> uint16_t {
+    if (NX_CheckBRN(bytes.c_str(), nullptr) < 0) {
+      failure = lastFileError();
+      return 0;
+    }
+    const uint16_t loaded = NX_LoadBRN(bytes.c_str());
+    failure = lastFileError();
+    return loaded;
+  });
   raiseIfFailed(failure);
   return count;
 }
@@ -106,83 +142,140 @@ void defineConstants(py::module_& m) {
 void defineEngine(py::module_& m, EngineClass& engine) {
   defineConstants(m);
   engine
-      .def("init", [](Engine&) { EngineCall call; return NX_Init(); },
-           "Enables and resets the engine: every neuron forgotten, the influence-field limits "
-           "(2, 0x4000), global context 1, status 0.  Returns the capacity, 2048.")
-      .def("read", [](Engine&, long long reg) { return readRegister(word(reg, "register")); },
-           py::arg("register"), "Reads a register (REG_* numbers); some reads have effects.")
+      .def(py::init([](int chips) { return new Engine(chips); }), py::arg("chips") = 1)
+      .def_property_readonly("chips", getter(engine, [](const Engine& e) { return e.chips(); }),
+                             "int: Chips in the chain, 1 to 31 (1 for the process engine).")
+      .def_property_readonly("capacity", getter(engine, [](const Engine& e) { return e.capacity(); }),
+                             "int: Neurons the engine holds, 2048 a chip.")
+      .def("__repr__",
+           [](const Engine& e) {
+             const std::string size = std::to_string(e.chips()) + (e.chips() == 1 ? " chip, " : " chips, ") +
+                                      std::to_string(e.capacity()) + " neurons";
+             return e.isProcessEngine() ? "<oculon.engine: the process engine, " + size + ">"
+                                        : "<oculon.Engine: " + size + ">";
+           })
+      .def("__reduce__",
+           [](const Engine&) -> py::object {
+             throw py::type_error(
+                 "an Engine is not pickled: send its neurons (export_neurons(), a Neurons "
+                 "pickles) or a knowledge file, and make an Engine where they are needed");
+           })
+      .def("init", [](Engine& self) { EngineCall call(self); return NX_Init(); },
+           "Enables and resets the engine.\n\n"
+           "Every neuron is forgotten; the influence-field limits return to (2, 0x4000), the "
+           "global context to 1, the status to 0 and the region registers to their defaults.\n\n"
+           "Returns\n-------\nint\n    The capacity, 2048 a chip.")
+      .def(
+          "read", [](Engine& self, long long reg) { return readRegister(self, word(reg, "register")); },
+          py::arg("register"),
+          "Reads a register.\n\n"
+          "Parameters\n----------\nregister : int\n    A register number, one of the ``REG_*`` "
+          "constants.  Some reads have effects: reading REG_CATEGORY takes the best match from "
+          "the firing list.\n\n"
+          "Returns\n-------\nint\n    The register's 16-bit value; 0xFFFF for an unknown register.")
       .def(
           "write",
-          [](Engine&, long long reg, long long value) {
+          [](Engine& self, long long reg, long long value) {
             const uint16_t r = word(reg, "register"), v = word(value, "value");
-            EngineCall call;
+            EngineCall call(self);
             return NX_Write(r, v);
           },
-          py::arg("register"), py::arg("value"), "Writes a register; ignored before init().")
-      .def("recognise", [](Engine&, py::handle vector) { return recognise(vector); },
-           py::arg("vector"),
-           "Recognises one vector of 1 to 256 components (uint16, or integers 0 to 65535).  "
-           "Returns the best match's category word (bit 15 marks a degenerate neuron), or "
-           "oculon.NONE (0xFFFF) when no neuron fired; last_distance gives its distance.")
-      .def("learn", [](Engine&, py::handle vector, long long category) { return learn(vector, category); },
-           py::arg("vector"), py::arg("category"),
-           "Broadcasts the vector and teaches it `category` (0 only shrinks the fields of the "
-           "neurons that fired).  Returns the committed count.")
-      .def("forget", [](Engine&) { EngineCall call; NX_Write(REG_COMMITTED, 0); },
-           "Forgets every neuron; the influence-field limits, global context and status "
-           "return to their reset values too.")
-      .def_property_readonly("committed", [](Engine&) { return readRegister(REG_COMMITTED); },
-                             "Neurons committed.")
-      .def_property_readonly("last_distance", [](Engine&) { return readRegister(REG_LAST_DISTANCE); },
-                             "Distance of the best match of the last recognise(), 0xFFFF if none.")
-      .def_property_readonly("last_category", [](Engine&) { return readRegister(REG_LAST_CATEGORY); },
-                             "Category word of the best match of the last recognise().")
+          py::arg("register"), py::arg("value"),
+          "Writes a register.\n\n"
+          "Writes are ignored before :meth:`init`.\n\n"
+          "Parameters\n----------\nregister : int\n    A register number, one of the ``REG_*`` "
+          "constants.\nvalue : int\n    0 to 65535.\n\n"
+          "Returns\n-------\nint\n    0 for REG_RESET_POINTER once the engine is initialised, "
+          "else the capacity.")
+      .def(
+          "recognise",
+          [](Engine& self, const ArrayArgument& vector) { return recognise(self, vector.object); },
+          py::arg("vector"),
+          "Recognises one vector.\n\n"
+          "Parameters\n----------\nvector : array_like\n    1 to 256 components: uint16, or "
+          "integers 0 to 65535.\n\n"
+          "Returns\n-------\nint\n    The best match's category word (bit 15, "
+          "CATEGORY_DEGENERATE, marks a degenerate neuron), or NONE (0xFFFF) when no neuron "
+          "fired.  :attr:`last_distance` then gives its distance.")
+      .def(
+          "learn",
+          [](Engine& self, const ArrayArgument& vector, long long category) {
+            return learn(self, vector.object, category);
+          },
+          py::arg("vector"), py::arg("category"),
+          "Broadcasts a vector and teaches it a category.\n\n"
+          "Parameters\n----------\nvector : array_like\n    1 to 256 components: uint16, or "
+          "integers 0 to 65535.\ncategory : int\n    1 to 32767 (bit 15 is the degenerate "
+          "mark); 0 only shrinks the fields of the neurons that fired.\n\n"
+          "Returns\n-------\nint\n    The committed count afterwards.")
+      .def("forget", [](Engine& self) { writeRegister(self, REG_COMMITTED, 0); },
+           "Forgets every neuron.\n\n"
+           "The influence-field limits, global context and status return to their reset "
+           "values too; the region registers and the project record stay.")
+      .def_property_readonly("committed", getter(engine, [](Engine& e) { return readRegister(e, REG_COMMITTED); }),
+                             "int: Neurons committed.")
+      .def_property_readonly("last_distance", getter(engine, [](Engine& e) { return readRegister(e, REG_LAST_DISTANCE); }),
+                             "int: Distance of the best match of the last :meth:`recognise`, "
+                             "0xFFFF if none.")
+      .def_property_readonly("last_category", getter(engine, [](Engine& e) { return readRegister(e, REG_LAST_CATEGORY); }),
+                             "int: Category word of the best match of the last :meth:`recognise`.")
       .def_property("nearest_neighbour",
-                    [](Engine&) { return (readRegister(REG_STATUS) & STATUS_KNN) != 0; },
-                    [](Engine&, bool on) { setBits(REG_STATUS, STATUS_KNN, on); },
-                    "Nearest-neighbour mode: every neuron in context fires, whatever its field.")
+                    getter(engine, [](Engine& e) { return (readRegister(e, REG_STATUS) & STATUS_KNN) != 0; }),
+                    setter(engine, "on", [](Engine& e, bool on) { setBits(e, REG_STATUS, STATUS_KNN, on); }),
+                    "bool: Nearest-neighbour mode: every neuron in context fires, whatever its "
+                    "field.")
       .def_property(
           "norm",
-          [](Engine&) { return (readRegister(REG_GLOBAL_CONTEXT) & CONTEXT_MAX_NORM) ? "max" : "l1"; },
-          [](Engine&, const std::string& norm) {
+          getter(engine, [](Engine& e) { return (readRegister(e, REG_GLOBAL_CONTEXT) & CONTEXT_MAX_NORM) ? "max" : "l1"; }),
+          setter(engine, "norm", [](Engine& e, const std::string& norm) {
             if (norm != "l1" && norm != "max")
               throw py::value_error("norm must be \"l1\" or \"max\", not \"" + norm + "\"");
-            setBits(REG_GLOBAL_CONTEXT, CONTEXT_MAX_NORM, norm == "max");
-          },
-          "\"l1\": sum of absolute differences; \"max\": largest difference (bit 7 of the "
-          "global context, so neurons learnt under one norm answer only under it).")
+            setBits(e, REG_GLOBAL_CONTEXT, CONTEXT_MAX_NORM, norm == "max");
+          }),
+          "str: \"l1\", the sum of absolute differences, or \"max\", the largest difference.\n\n"
+          "It is bit 7 of the global context, so neurons learnt under one norm answer only "
+          "under it.")
       .def_property(
-          "context", [](Engine&) { return readRegister(REG_GLOBAL_CONTEXT); },
-          [](Engine&, long long value) {
-            const uint16_t v = word(value, "context");
-            EngineCall call;
-            NX_Write(REG_GLOBAL_CONTEXT, v);
-          },
-          "Global context word: only neurons of this context take part (0: all of them).")
+          "context", getter(engine, [](Engine& e) { return readRegister(e, REG_GLOBAL_CONTEXT); }),
+          setter(engine, "value", [](Engine& e, long long value) {
+            writeRegister(e, REG_GLOBAL_CONTEXT, word(value, "context"));
+          }),
+          "int: Global context word: only neurons of this context take part (0: all of them).")
       .def_property(
-          "min_field", [](Engine&) { return readRegister(REG_MIN_INFLUENCE_FIELD); },
-          [](Engine&, long long value) {
-            const uint16_t v = word(value, "min_field");
-            EngineCall call;
-            NX_Write(REG_MIN_INFLUENCE_FIELD, v);
-          },
-          "Minimum influence field of new and shrunk neurons.")
+          "min_field", getter(engine, [](Engine& e) { return readRegister(e, REG_MIN_INFLUENCE_FIELD); }),
+          setter(engine, "value", [](Engine& e, long long value) {
+            writeRegister(e, REG_MIN_INFLUENCE_FIELD, word(value, "min_field"));
+          }),
+          "int: Minimum influence field of new and shrunk neurons.")
       .def_property(
-          "max_field", [](Engine&) { return readRegister(REG_MAX_INFLUENCE_FIELD); },
-          [](Engine&, long long value) {
-            const uint16_t v = word(value, "max_field");
-            EngineCall call;
-            NX_Write(REG_MAX_INFLUENCE_FIELD, v);
-          },
-          "Maximum influence field of new neurons.")
-      .def("save", [](Engine&, py::handle path) { return knowledgeFile(path, true); }, py::arg("path"),
-           "Saves the network to a knowledge file (the file is replaced only once complete).  "
-           "Returns the neurons saved; FileError says why a file could not be written.  "
-           "Afterwards the engine is in radial-basis mode with status 0.")
-      .def("load", [](Engine&, py::handle path) { return knowledgeFile(path, false); }, py::arg("path"),
-           "Loads a knowledge file: its neurons, project record, region and the registers it "
-           "holds.  Returns the neurons loaded; FileError says why a file could not be read, "
-           "or that it is not a knowledge file of 2048 neurons (what it held is loaded).");
+          "max_field", getter(engine, [](Engine& e) { return readRegister(e, REG_MAX_INFLUENCE_FIELD); }),
+          setter(engine, "value", [](Engine& e, long long value) {
+            writeRegister(e, REG_MAX_INFLUENCE_FIELD, word(value, "max_field"));
+          }),
+          "int: Maximum influence field of new neurons.")
+      .def(
+          "save", [](Engine& self, const PathArgument& path) { return saveKnowledge(self, path.object); },
+          py::arg("path"),
+          "Saves the network to a knowledge file.\n\n"
+          "The file holds the engine's capacity of neuron records, so its length tells its "
+          "chips.  The file is replaced only once it is complete.  Afterwards the engine is in "
+          "radial-basis mode with status 0.\n\n"
+          "Parameters\n----------\npath : str, bytes or os.PathLike\n    The file to write.\n\n"
+          "Returns\n-------\nint\n    The neurons saved.\n\n"
+          "Raises\n------\nFileError\n    The file could not be written; the message says why.")
+      .def(
+          "load", [](Engine& self, const PathArgument& path) { return loadKnowledge(self, path.object); },
+          py::arg("path"),
+          "Loads a knowledge file.\n\n"
+          "The file's neurons, project record, region and the registers it holds replace the "
+          "engine's.  A file of fewer chips than the engine loads; a file that does not have "
+          "the layout of a knowledge file, or holds more chips than the engine, is refused "
+          "before anything is loaded: the network stays as it was.\n\n"
+          "Parameters\n----------\npath : str, bytes or os.PathLike\n    The file to read.\n\n"
+          "Returns\n-------\nint\n    The neurons loaded.\n\n"
+          "Raises\n------\nFileError\n    The file could not be read or is not a knowledge "
+          "file this engine can hold; the message says why (\"net.brn is not a knowledge file: "
+          "it is empty\").");
 }
 
 }  // namespace oculon::python

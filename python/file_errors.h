@@ -10,8 +10,8 @@ namespace oculon::python {
 // oculon.FileError, an OSError.
 void defineFileError(pybind11::module_& m);
 
-// What NX_LastFileError said after a file call, taken while the engine is
-// still held so that no other call replaces it.
+// What NX_LastFileError said after this thread's last file call (the text
+// belongs to the calling thread).
 std::string lastFileError();
 
 // Raises oculon.FileError with `text` when it is not empty.

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "arguments.h"
 #include "arrays.h"
 #include "bindings.h"
-#include "engine_lock.h"
 #include "file_errors.h"
 #include "image.h"
 #include "region.h"
@@ -43,7 +43,9 @@ std::unique_ptr<Image> imageFromArray(py::handle object, bool copy) {
     PyErr_Clear();
     throw py::type_error("pixels must be a uint8 array of shape (height, width) or (height, width, 3)");
   }
-  if (!array.dtype().is(py::dtype::of<uint8_t>()))
+  // By kind and size: numpy makes a new dtype object for an unpickled
+  // array, which is uint8 all the same.
+  if (array.dtype().kind() != 'u' || array.dtype().itemsize() != 1)
     throw py::type_error("pixels must have dtype uint8, not " + std::string(py::str(array.dtype())));
   const bool colour = array.ndim() == 3 && array.shape(2) == 3;
   if (!(array.ndim() == 2 || colour) || array.shape(0) < 1 || array.shape(1) < 1)
@@ -84,8 +86,9 @@ std::unique_ptr<Image> readFile(py::handle path, bool jpeg) {
   auto image = std::make_unique<Image>();
   std::string failure;
   {
+    // Pictures belong to no engine, and the failure text to the thread:
+    // files are read and written in parallel.
     py::gil_scoped_release released;
-    std::lock_guard<std::mutex> lock(engineMutex());
     if (jpeg)
       JPEGFileToVX(bytes.c_str(), &image->record());
     else
@@ -105,7 +108,6 @@ void writeFile(Image& image, py::handle path, int quality, bool jpeg) {
   std::string failure;
   {
     py::gil_scoped_release released;
-    std::lock_guard<std::mutex> lock(engineMutex());
     if (jpeg)
       VXToJPEGFile(&image.record(), bytes.c_str(), quality);
     else
@@ -129,12 +131,20 @@ Vector featureVector(Image& image, Fill fill) {
 
 void defineImages(py::module_& m) {
   py::class_<Image>(m, "Image", py::buffer_protocol(),
-                    "A picture of 8-bit samples (VXImage): one a pixel (grey) or three (blue, "
-                    "green, red).  Image(pixels) takes a uint8 array (height, width) or (height, "
-                    "width, 3) and uses its memory in place when its rows are laid out as the "
-                    "library reads them (copy=True, or any other layout, makes a copy); "
-                    "image.pixels is a view without copy.")
-      .def(py::init([](py::handle pixels, bool copy) { return imageFromArray(pixels, copy); }),
+                    "A picture of 8-bit samples (the library's VXImage).\n\n"
+                    "One sample a pixel (grey) or three (blue, green, red).  An Image made from "
+                    "a numpy array uses the array's memory in place when its rows are laid out "
+                    "as the library reads them (adjacent pixels, rows at most 65535 bytes "
+                    "apart); any other layout, or ``copy=True``, makes a copy.  "
+                    ":attr:`pixels` is a view without copy, and an Image is a buffer too "
+                    "(``numpy.asarray(image)``).\n\n"
+                    "Parameters\n----------\n"
+                    "pixels : array_like\n    uint8, shape (height, width) or (height, width, 3).\n"
+                    "copy : bool\n    Copy the pixels into a block of the library's.\n\n"
+                    "Raises\n------\nTypeError\n    The pixels are not uint8.\n"
+                    "ValueError\n    The shape is neither (height, width) nor (height, width, 3), "
+                    "or larger than the library's 16-bit sizes.")
+      .def(py::init([](const ArrayArgument& pixels, bool copy) { return imageFromArray(pixels.object, copy); }),
            py::arg("pixels"), py::arg("copy") = false)
       .def_static(
           "blank",
@@ -153,20 +163,49 @@ void defineImages(py::module_& m) {
             return image;
           },
           py::arg("width"), py::arg("height"), py::arg("channels") = 1,
-          "A zero-filled image in a block of the library's.")
-      .def_static("read_bmp", [](py::handle path) { return readFile(path, false); }, py::arg("path"),
-                  "Reads an uncompressed 8-, 24- or 32-bit BMP file; FileError says why not.")
-      .def_static("read_jpeg", [](py::handle path) { return readFile(path, true); }, py::arg("path"),
-                  "Decodes a JPEG file (grey, or blue, green, red); FileError says why not.")
-      .def("write_bmp", [](Image& image, py::handle path) { writeFile(image, path, 0, false); },
-           py::arg("path"), "Writes a top-down uncompressed BMP file.")
-      .def("write_jpeg",
-           [](Image& image, py::handle path, int quality) { writeFile(image, path, quality, true); },
-           py::arg("path"), py::arg("quality") = 0,
-           "Writes a baseline JFIF file, quality 1 to 100 (0: 70).")
+          "A zero-filled image in a block of the library's.\n\n"
+          "Parameters\n----------\nwidth, height : int\n    Its size in pixels.\n"
+          "channels : int\n    1 (grey) or 3 (blue, green, red).\n\n"
+          "Returns\n-------\nImage")
+      .def_static(
+          "read_bmp", [](const PathArgument& path) { return readFile(path.object, false); },
+          py::arg("path"),
+          "Reads an uncompressed 8-, 24- or 32-bit BMP file.\n\n"
+          "Rows are taken in file order, top row first as write_bmp writes them: a bottom-up "
+          "file from other programs lands upside down (flip it with ``pixels[::-1]``).\n\n"
+          "Parameters\n----------\npath : str, bytes or os.PathLike\n\n"
+          "Returns\n-------\nImage\n\n"
+          "Raises\n------\nFileError\n    The file cannot be read or is refused; the message "
+          "says why.")
+      .def_static(
+          "read_jpeg", [](const PathArgument& path) { return readFile(path.object, true); },
+          py::arg("path"),
+          "Decodes a JPEG file: grey, or blue, green, red.\n\n"
+          "Parameters\n----------\npath : str, bytes or os.PathLike\n\n"
+          "Returns\n-------\nImage\n\n"
+          "Raises\n------\nFileError\n    The file cannot be read or decoded; the message says "
+          "why.")
+      .def(
+          "write_bmp",
+          [](Image& image, const PathArgument& path) { writeFile(image, path.object, 0, false); },
+          py::arg("path"),
+          "Writes a top-down uncompressed BMP file.\n\n"
+          "Parameters\n----------\npath : str, bytes or os.PathLike\n\n"
+          "Raises\n------\nFileError\n    The file cannot be written; the message says why.")
+      .def(
+          "write_jpeg",
+          [](Image& image, const PathArgument& path, int quality) {
+            writeFile(image, path.object, quality, true);
+          },
+          py::arg("path"), py::arg("quality") = 0,
+          "Writes a baseline JFIF file.\n\n"
+          "Parameters\n----------\npath : str, bytes or os.PathLike\n"
+          "quality : int\n    1 to 100; 0 means 70.\n\n"
+          "Raises\n------\nFileError\n    The file cannot be written; the message says why.")
       .def_property_readonly("pixels", [](py::object self) { return pixelView(self); },
-                             "The pixels as a numpy view, (height, width) or (height, width, "
-                             "samples), rows `stride` bytes apart.  It keeps the image alive.")
+                             "numpy.ndarray: The pixels as a view, (height, width) or (height, "
+                             "width, samples), rows `stride` bytes apart; it keeps the image "
+                             "alive.")
       .def_buffer([](Image& image) {
         const VXImage& r = image.record();
         if (r.pixels == nullptr) throw py::value_error("the image holds no pixels");
@@ -179,49 +218,80 @@ void defineImages(py::module_& m) {
                                {py::ssize_t(r.stride), py::ssize_t(r.bytesPerPixel), py::ssize_t(1)},
                                image.readOnly());
       })
-      .def_property_readonly("width", [](const Image& i) { return i.record().width; })
-      .def_property_readonly("height", [](const Image& i) { return i.record().height; })
+      .def_property_readonly("width", [](const Image& i) { return i.record().width; },
+                             "int: Pixels a row.")
+      .def_property_readonly("height", [](const Image& i) { return i.record().height; },
+                             "int: Rows.")
       .def_property_readonly("channels", [](const Image& i) { return i.record().bytesPerPixel; },
-                             "Samples a pixel (bytesPerPixel).")
+                             "int: Samples a pixel.")
       .def_property_readonly("stride", [](const Image& i) { return i.record().stride; },
-                             "Bytes from one row to the next.")
+                             "int: Bytes from one row to the next.")
       .def_property_readonly("borrowed", [](const Image& i) { return i.borrowed(); },
-                             "True when the pixels are a numpy array's memory.")
+                             "bool: The pixels are a numpy array's memory.")
       .def_property_readonly(
           "aux", [](const Image& i) {
             const VXImage& r = i.record();
             return py::make_tuple(r.aux1, r.aux2, r.aux3);
           },
-          "aux1, aux2, aux3: the scan grid (positions a row, rows) after a region scan, the "
-          "decoder's output size and rows after a JPEG read.")
+          "tuple[int, int, int]: aux1, aux2, aux3: the scan grid (positions a row, rows) after "
+          "a region scan, the decoder's output size and rows after a JPEG read.")
+      .def(py::pickle(
+          // A pickled Image owns a copy of the pixels, whatever the original
+          // borrowed: pictures go to other processes (Dask's workers) whole.
+          [](py::object self) {
+            const VXImage& r = self.cast<Image&>().record();
+            return py::make_tuple(pixelView(self).attr("copy")(), r.aux1, r.aux2, r.aux3);
+          },
+          [](const py::tuple& state) {
+            if (state.size() != 4) throw py::value_error("not the state of a pickled Image");
+            auto image = imageFromArray(state[0], true);
+            VXImage& r = image->record();
+            r.aux1 = state[1].cast<uint16_t>();
+            r.aux2 = state[2].cast<uint16_t>();
+            r.aux3 = state[3].cast<uint16_t>();
+            return image;
+          }))
       .def(
           "grey_subsample",
-          [](Image& image, py::handle region) {
-            const VXRegion r = regionFrom(region);
+          [](Image& image, const RegionArgument& region) {
+            const VXRegion r = regionFrom(region.object);
             return featureVector(image, [&](uint16_t* v) { VX_GreySubsample(&image.record(), &r, v); });
           },
           py::arg("region"),
-          "The region's feature vector (256 uint16): the truncated mean of the first sample "
-          "of each block, rows of blocks from the top; 0 after the last block.")
+          "The region's grey feature vector.\n\n"
+          "Each component is the truncated mean of the first sample over one block, rows of "
+          "blocks from the top; 0 after the last block.\n\n"
+          "Parameters\n----------\nregion : Region\n    Or any six integers (left, top, width, "
+          "height, block_width, block_height).\n\n"
+          "Returns\n-------\nnumpy.ndarray\n    256 uint16 components.")
       .def(
           "colour_subsample",
-          [](Image& image, py::handle region) {
-            const VXRegion r = regionFrom(region);
+          [](Image& image, const RegionArgument& region) {
+            const VXRegion r = regionFrom(region.object);
             return featureVector(image, [&](uint16_t* v) { VX_ColorSubsample(&image.record(), &r, v); });
           },
-          py::arg("region"), "As grey_subsample, once per sample: all blocks of sample 0, then 1, ...")
+          py::arg("region"),
+          "The region's feature vector, sample by sample.\n\n"
+          "As :meth:`grey_subsample`, once per sample: all blocks of sample 0 (blue), then 1, "
+          "then 2.\n\n"
+          "Parameters\n----------\nregion : Region\n\n"
+          "Returns\n-------\nnumpy.ndarray\n    256 uint16 components.")
       .def(
           "turned_subsample",
-          [](Image& image, py::handle region, long long angle) {
-            const VXRegion r = regionFrom(region);
+          [](Image& image, const RegionArgument& region, long long angle) {
+            const VXRegion r = regionFrom(region.object);
             const uint16_t a = word(angle, "angle");
             return featureVector(image,
                                  [&](uint16_t* v) { VX_RotatedSubsample(&image.record(), &r, a, v); });
           },
           py::arg("region"), py::arg("angle"),
-          "Blocks on a grid turned `angle` whole degrees (0 to 65535) clockwise about the "
-          "region's centre, so that the heading points to the top of the vector; positions "
-          "outside repeat the border.");
+          "The feature vector of blocks on a turned grid.\n\n"
+          "The grid is turned `angle` degrees clockwise about the region's centre, so that the "
+          "heading points to the top of the vector; positions outside the picture repeat its "
+          "border.\n\n"
+          "Parameters\n----------\nregion : Region\n    left and top may be negative.\n"
+          "angle : int\n    Whole degrees, 0 to 65535.\n\n"
+          "Returns\n-------\nnumpy.ndarray\n    256 uint16 components.");
 
   m.def(
       "fit_blocks",
@@ -231,9 +301,11 @@ void defineImages(py::module_& m) {
         return py::make_tuple(w, h, bw, bh);
       },
       py::arg("width"), py::arg("height"), py::arg("colour") = false,
-      "The smallest square block for which a region fits the vector (85 blocks in colour, "
-      "else 256): returns (width, height, block_width, block_height), the region cut down to "
-      "whole blocks.");
+      "The smallest square block for which a region fits the vector.\n\n"
+      "Parameters\n----------\nwidth, height : int\n    The region's size.\n"
+      "colour : bool\n    Three samples a pixel: 85 blocks fit, else 256.\n\n"
+      "Returns\n-------\ntuple of int\n    (width, height, block_width, block_height): the "
+      "region cut down to whole blocks, and the block.");
 }
 
 }  // namespace oculon::python

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "arrays.h"
 #include "batch_settings.h"
 #include "bindings.h"
@@ -20,12 +21,6 @@ namespace py = pybind11;
 namespace oculon::python {
 
 namespace {
-
-// The grid of the last scan, positions a row and rows, for the maps' sizes.
-struct ScanGrid {
-  uint16_t columns = 0, rows = 0;
-};
-ScanGrid lastGrid;  // guarded by the engine lock
 
 struct RegionScan {
   int result;
@@ -57,7 +52,7 @@ Image& scannable(Image& image) {
   return image;
 }
 
-uint16_t learnRegion(Image& image, py::handle regionGiven, py::handle stepGiven, py::handle areaGiven,
+uint16_t learnRegion(Engine& engine, Image& image, py::handle regionGiven, py::handle stepGiven, py::handle areaGiven,
                      const BatchSettings& given) {
   VXRegion region = regionFrom(regionGiven);
   VXImage& record = scannable(image).record();
@@ -65,13 +60,13 @@ uint16_t learnRegion(Image& image, py::handle regionGiven, py::handle stepGiven,
   const auto [sx, sy] = stepFrom(stepGiven);
   LearnSettings settings = given.settings;
   py::gil_scoped_release released;
-  std::lock_guard<std::mutex> lock(engineMutex());
+  EngineHeld held(engine);
   const uint16_t committed = VX_LearnRegion(&record, &region, x0, y0, w, h, sx, sy, &settings.norm);
-  lastGrid = {record.aux1, record.aux2};
+  engine.lastGrid = {record.aux1, record.aux2};
   return committed;
 }
 
-RegionScan recogniseRegion(Image& image, py::handle regionGiven, py::handle stepGiven,
+RegionScan recogniseRegion(Engine& engine, Image& image, py::handle regionGiven, py::handle stepGiven,
                            py::handle areaGiven, int matches) {
   if (matches < 1 || matches > 5)
     throw py::value_error("matches must be 1 to 5, not " + std::to_string(matches));
@@ -85,9 +80,9 @@ RegionScan recogniseRegion(Image& image, py::handle regionGiven, py::handle step
     py::gil_scoped_release released;
     uint8_t summary[RECO_SUMMARY_BYTES] = {};
     summary[RECO_SUMMARY_MATCHES] = static_cast<uint8_t>(matches);
-    std::lock_guard<std::mutex> lock(engineMutex());
+    EngineHeld held(engine);
     result = VX_RecoRegion(&record, &region, x0, y0, w, h, sx, sy, summary);
-    lastGrid = {record.aux1, record.aux2};
+    engine.lastGrid = {record.aux1, record.aux2};
     std::memcpy(counters.data(), summary + RECO_SUMMARY_COUNTERS, 256 * sizeof(int32_t));
   }
   return RegionScan{result, record.aux1, record.aux2, arrayOwning(std::move(counters), {256})};
@@ -96,11 +91,11 @@ RegionScan recogniseRegion(Image& image, py::handle regionGiven, py::handle step
 // A new map image of the given size, or of the last scan's grid times
 // `scale`; then `build` fills it.
 template <typename Build>
-std::unique_ptr<Image> buildMap(py::handle width, py::handle height, int xScale, int yScale, Build build) {
+std::unique_ptr<Image> buildMap(Engine& engine, py::handle width, py::handle height, int xScale, int yScale, Build build) {
   ScanGrid grid;
   {
-    EngineCall call;
-    grid = lastGrid;
+    EngineCall call(engine);
+    grid = engine.lastGrid;
   }
   auto map = std::make_unique<Image>();
   VXImage& r = map->record();
@@ -112,7 +107,7 @@ std::unique_ptr<Image> buildMap(py::handle width, py::handle height, int xScale,
   r.width = static_cast<uint16_t>(w);
   r.height = static_cast<uint16_t>(h);
   py::gil_scoped_release released;
-  std::lock_guard<std::mutex> lock(engineMutex());
+  EngineHeld held(engine);
   build(r);
   return map;
 }
@@ -153,72 +148,120 @@ VXRegion regionFrom(py::handle region) {
 }
 
 void defineRegions(py::module_& m, EngineClass& engine) {
-  py::class_<RegionScan>(m, "RegionScan", "What a region scan's recognition found.")
+  py::class_<RegionScan>(m, "RegionScan",
+                         "What a region scan's recognition found.\n\n"
+                         "Attributes\n----------\n"
+                         "result : int\n    The category (0 to 255) that was the best match at "
+                         "most positions; 0 when positions without a match were the most.\n"
+                         "columns : int\n    Positions a row.\n"
+                         "rows : int\n    Rows of positions.\n"
+                         "counters : numpy.ndarray\n    (256,) best matches counted per category.")
       .def_readonly("result", &RegionScan::result,
-                    "The category (0 to 255) that was the best match at most positions; 0 when "
-                    "positions without a match were the most.")
-      .def_readonly("columns", &RegionScan::columns, "Positions a row.")
-      .def_readonly("rows", &RegionScan::rows, "Rows of positions.")
-      .def_readonly("counters", &RegionScan::counters, "(256,) best matches counted per category.");
+                    "int: The category that was the best match at most positions.")
+      .def_readonly("columns", &RegionScan::columns, "int: Positions a row.")
+      .def_readonly("rows", &RegionScan::rows, "int: Rows of positions.")
+      .def_readonly("counters", &RegionScan::counters,
+                    "numpy.ndarray: (256,) best matches counted per category.")
+      .def("__repr__",
+           [](const RegionScan& s) {
+             return "<RegionScan: " + std::to_string(s.columns) + " x " + std::to_string(s.rows) +
+                    " positions, result " + std::to_string(s.result) + ">";
+           })
+      .def(py::pickle(
+          [](const RegionScan& s) { return py::make_tuple(s.result, s.columns, s.rows, s.counters); },
+          [](const py::tuple& t) {
+            if (t.size() != 4) throw py::value_error("not the state of a pickled RegionScan");
+            return RegionScan{t[0].cast<int>(), t[1].cast<int>(), t[2].cast<int>(),
+                              t[3].cast<py::array_t<int32_t>>()};
+          }));
 
   engine
       .def(
           "learn_region",
-          [](Engine&, Image& image, py::handle region, py::handle step, py::handle area,
-             py::handle strategy, const std::string& norm, long long minField, long long maxField,
-             long long a, long long b) {
-            return learnRegion(image, region, step, area,
-                               batchSettings(strategy, norm, minField, maxField, a, b));
+          [](Engine& self, Image& image, const RegionArgument& region, const StepArgument& step,
+             const AreaArgument& area, const StrategyArgument& strategy, const std::string& norm,
+             long long minField, long long maxField, long long a, long long b) {
+            return learnRegion(self, image, region.object, step.object, area.object,
+                               batchSettings(strategy.object, norm, minField, maxField, a, b));
           },
           py::arg("image"), py::arg("region"), py::arg("step"), py::arg("area") = py::none(),
           py::kw_only(), py::arg("strategy") = "supervised", py::arg("norm") = "l1",
           py::arg("min_field") = 0, py::arg("max_field") = 0, py::arg("a") = 0, py::arg("b") = 0,
-          "Slides the region over the area (x0, y0, width, height; the whole image when None) "
-          "in steps (x, y), then teaches every position's grey feature vector as learn_vectors "
-          "does (the supervised strategy needs a fixed category `a`).  Returns the committed count.")
+          "Slides a region over an area of the image and teaches every position.\n\n"
+          "Each position's grey feature vector is taught as :meth:`learn_vectors` teaches it; "
+          "the supervised strategy needs a fixed category `a`.\n\n"
+          "Parameters\n----------\n"
+          "image : Image\n"
+          "region : Region\n    Its size and blocks; its left and top are not used.\n"
+          "step : tuple of int\n    (x_step, y_step), each at least 1.\n"
+          "area : tuple of int, optional\n    (x0, y0, width, height); the whole image when "
+          "None.\n"
+          "strategy, norm, min_field, max_field, a, b\n    As for :meth:`learn_vectors`.\n\n"
+          "Returns\n-------\nint\n    The committed count afterwards.")
       .def(
           "recognise_region",
-          [](Engine&, Image& image, py::handle region, py::handle step, py::handle area, int matches) {
-            return recogniseRegion(image, region, step, area, matches);
+          [](Engine& self, Image& image, const RegionArgument& region, const StepArgument& step,
+             const AreaArgument& area, int matches) {
+            return recogniseRegion(self, image, region.object, step.object, area.object, matches);
           },
           py::arg("image"), py::arg("region"), py::arg("step"), py::arg("area") = py::none(),
           py::arg("matches") = 5,
-          "Slides the region over the area in steps and recognises every position.  Returns a "
-          "RegionScan; result_map() and code_map() then draw the scan.")
+          "Slides a region over an area of the image and recognises every position.\n\n"
+          ":meth:`result_map` and :meth:`code_map` then draw the scan.\n\n"
+          "Parameters\n----------\n"
+          "image : Image\n"
+          "region : Region\n    Its size and blocks.\n"
+          "step : tuple of int\n    (x_step, y_step), each at least 1.\n"
+          "area : tuple of int, optional\n    (x0, y0, width, height); the whole image when "
+          "None.\n"
+          "matches : int\n    Best matches kept for each position, 1 to 5.\n\n"
+          "Returns\n-------\nRegionScan")
       .def(
           "result_map",
-          [](Engine&, const std::string& kind, py::handle width, py::handle height, long long scale) {
+          [](Engine& self, const std::string& kind, const OptionalSizeArgument& width,
+             const OptionalSizeArgument& height, long long scale) {
             const uint16_t type = mapType(kind);
             const uint16_t s = word(scale, "scale");
-            return buildMap(width, height, 1, 1, [&](VXImage& r) {
+            return buildMap(self, width.object, height.object, 1, 1, [&](VXImage& r) {
               r.aux1 = s;
               VX_BuildTransform(type, &r);
             });
           },
           py::arg("kind"), py::arg("width") = py::none(), py::arg("height") = py::none(),
           py::arg("scale") = 0,
-          "A grey map of the last scan, one pixel a position (default size: the scan's grid): "
-          "kind \"status\" (0, 1, 2), \"distance\" (scaled by `scale`, 255 at or beyond it and "
-          "without a match; without a scale d/16 up to 255, d/64 + 16 above), \"category\" or "
-          "\"identifier\" (low 8 bits; 0 without a match).")
+          "A grey map of the last scan, one pixel a position.\n\n"
+          "Parameters\n----------\n"
+          "kind : {\"status\", \"distance\", \"category\", \"identifier\"}\n    \"status\": 0, 1 "
+          "or 2.  \"distance\": scaled by `scale`, 255 at or beyond it and without a match; "
+          "without a scale d/16 up to 255, d/64 + 16 above.  \"category\", \"identifier\": the "
+          "low 8 bits, 0 without a match.\n"
+          "width, height : int, optional\n    The map's size; the scan's grid when None.\n"
+          "scale : int\n    The distance that maps to 255.\n\n"
+          "Returns\n-------\nImage")
       .def(
           "code_map",
-          [](Engine&, long long blockWidth, long long blockHeight, py::handle width, py::handle height) {
+          [](Engine& self, long long blockWidth, long long blockHeight, const OptionalSizeArgument& width,
+             const OptionalSizeArgument& height) {
             const uint16_t bw = word(blockWidth, "block_width"), bh = word(blockHeight, "block_height");
             if (bw == 0 || bh == 0) throw py::value_error("blocks must be at least 1 x 1");
-            return buildMap(width, height, bw, bh,
+            return buildMap(self, width.object, height.object, bw, bh,
                             [&](VXImage& r) { VX_BuildCodeTransform(&r, bw, bh); });
           },
           py::arg("block_width"), py::arg("block_height"), py::arg("width") = py::none(),
           py::arg("height") = py::none(),
-          "Paints, block by block, the components of the neuron that best matched each position "
-          "of the last scan (default size: the grid times the block).")
+          "Paints the prototype that best matched each position of the last scan.\n\n"
+          "Block by block, the components of the best-matching neuron.\n\n"
+          "Parameters\n----------\n"
+          "block_width, block_height : int\n    The block painted for one component.\n"
+          "width, height : int, optional\n    The map's size; the scan's grid times the block "
+          "when None.\n\n"
+          "Returns\n-------\nImage")
       .def(
           "release_scan",
-          [](Engine&) {
-            EngineCall call;
+          [](Engine& self) {
+            EngineCall call(self);
             VX_Close();
-            lastGrid = {};
+            self.lastGrid = {};
           },
           "Frees the last scan's buffer.");
 }

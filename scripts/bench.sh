@@ -115,6 +115,90 @@ awk -F, -v pairs="$pairs" '
     }
   }' "$results"
 
+# Real stores, chains of chips, engines and lower bounds, with the library
+# before this one (its last commit, built once into build-bench/baseline)
+# as the peer: the same program runs with either library, and the rounds
+# alternate so that both see the same drift of this machine's speed.
+baseline_rev=$(git -C "$root" rev-parse -q --verify 'v1.0.0^{commit}' || echo 9ef17e1)
+baseline="$build/baseline"
+if [[ ! -f "$baseline/lib/liboculon.so.1" ]]; then
+  rm -rf "$baseline" && mkdir -p "$baseline/src"
+  git -C "$root" archive "$baseline_rev" | tar -x -C "$baseline/src"
+  cmake -S "$baseline/src" -B "$baseline" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOCULON_TESTS=OFF \
+    -DOCULON_BENCH=OFF -DOCULON_APP=OFF -DOCULON_PYTHON=OFF >/dev/null
+  cmake --build "$baseline" --target oculon >/dev/null
+fi
+cmake --build "$build" --target pruning_bench | grep -E "error|FAILED" >&2 || true
+stores=$(mktemp)
+trap 'rm -f "$results" "$pairs" "$stores"' EXIT
+compare='^BM_(RecoVector/2048|RecoVectorNearestNeighbour|RecoVectorMaxNorm|RegisterBroadcast|RecoVectors10000/1|RecoRegion800x600/1|FashionOneChip|RoadScanOfItsRegionStore)'
+for round in 1 2 3; do
+  "$build/bin/oculon_bench" --benchmark_filter="$compare" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | grep '_median' | sed 's/^/now,/' >>"$stores"
+  LD_LIBRARY_PATH="$baseline/lib" "$build/bin/oculon_bench" --benchmark_filter="$compare" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | grep '_median' | sed 's/^/before,/' >>"$stores"
+done
+"$build/bin/pruning_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null | grep '_median' | sed 's/^/stores,/' >>"$stores"
+OMP_NUM_THREADS=1 "$build/bin/peer_bench" --benchmark_filter='^BM_FaissFashion' --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | grep '_median' | sed 's/^/peer,/' >>"$stores"
+
+awk -F, '
+  function ns(t, unit) { return unit == "us" ? t * 1e3 : unit == "ms" ? t * 1e6 : unit == "s" ? t * 1e9 : t }
+  function show(v) { return v == "" ? "-" : v >= 1e6 ? sprintf("%.2f ms", v / 1e6) : v >= 1e3 ? sprintf("%.2f us", v / 1e3) : sprintf("%.0f ns", v) }
+  function share(v) { return v == "" ? "" : sprintf("%.1f %%", 100 * v) }
+  {
+    name = $2; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time/, "", name)
+    v = ns($4, $6)
+    if ($1 == "now" || $1 == "before") { sum[$1, name] += v; n[$1, name]++; next }
+    t[name] = v
+    # The label says "compared SHARE of N neurons".
+    if ($9 ~ /compared/) { label = $9; gsub(/"/, "", label); split(label, word, " "); compared[name] = word[2] }
+  }
+  function at(side, name) { return n[side, name] ? sum[side, name] / n[side, name] : "" }
+  function versus(label, name, target,   b, a, r) {
+    b = at("before", name); a = at("now", name)
+    r = (a != "" && b != "") ? b / a : ""
+    printf "%-46s %11s %11s %8s  %s\n", label, show(b), show(a), r == "" ? "-" : sprintf("%.2f x", r),
+           r == "" ? "not measured" : target == "" ? "" : (r >= target ? "met" : "MISSED") " (target " target " x)"
+  }
+  function pair(label, pruned, plain, target,   a, b, r) {
+    a = t[pruned]; b = t[plain]; r = (a != "" && b != "") ? a / b : ""
+    printf "%-46s %11s %11s %8s  %s\n", label, show(a), show(b), r == "" ? "-" : sprintf("%.2f", r),
+           r == "" ? "not measured" : (r <= target ? "met" : "MISSED") sprintf(" (target %.2f)", target)
+  }
+  END {
+    printf "\n%-46s %11s %11s %8s\n", "same program, library before and now", "before", "now", "speed-up"
+    versus("NX_RecoVector, random store, sum norm", "BM_RecoVector/2048", 0.95)
+    versus("NX_RecoVector, random store, nearest neighbour", "BM_RecoVectorNearestNeighbour", 0.95)
+    versus("NX_RecoVector, random store, largest difference", "BM_RecoVectorMaxNorm", 0.95)
+    versus("256 register writes, random store", "BM_RegisterBroadcast", 0.95)
+    versus("NX_RecoVectors 10000, random store, 1 thread", "BM_RecoVectors10000/1", 0.95)
+    versus("VX_RecoRegion 800 x 600, random store", "BM_RecoRegion800x600/1", 0.95)
+    versus("NX_RecoVector, Fashion-MNIST 2048, nearest", "BM_FashionOneChip/rbf:0", "")
+    versus("NX_RecoVector, Fashion-MNIST chip, radial basis", "BM_FashionOneChip/rbf:1", "")
+    versus("road scan against its region store, 1 thread", "BM_RoadScanOfItsRegionStore", 3)
+
+    printf "\n%-46s %11s %11s %8s\n", "with bounds against without, same run", "bounds", "plain", "ratio"
+    pair("Fashion-MNIST, one chip, nearest neighbour", "BM_FashionOneChip/rbf:0/plain:0", "BM_FashionOneChip/rbf:0/plain:1", 1 / 3)
+    pair("Fashion-MNIST, one chip, radial basis", "BM_FashionOneChip/rbf:1/plain:0", "BM_FashionOneChip/rbf:1/plain:1", 1 / 3)
+    pair("Fashion-MNIST, 30 chips, nearest neighbour", "BM_FashionCascade30/rbf:0/plain:0", "BM_FashionCascade30/rbf:0/plain:1", 1)
+    pair("Fashion-MNIST, 30 chips, radial basis", "BM_FashionCascade30/rbf:1/plain:0", "BM_FashionCascade30/rbf:1/plain:1", 1)
+    pair("road scan against its region store", "BM_DemoRoadScan/plain:0", "BM_DemoRoadScan/plain:1", 1)
+    c = t["BM_FashionCascade30/rbf:0/plain:0"]; f = t["BM_FaissFashion/60000"]
+    printf "%-46s %11s %11s %8s  %s\n", "30 chips, NX_RecoVector median", show(c), "", "", c == "" ? "not measured" : (c <= 250e3 ? "met" : "MISSED") " (target 250 us)"
+    if (c != "" && f != "")
+      printf "%-46s %11s %11s %8s  %s\n", "FAISS IndexFlat L1, 60000 views, 1 thread", show(f), "", sprintf("%.0f x", f / c), (f / c >= 50 ? "met" : "MISSED") " (target 50 x)"
+    printf "\n%-46s %11s\n", "share of neurons compared in full", "share"
+    split("BM_FashionOneChip/rbf:0/plain:0 BM_FashionOneChip/rbf:1/plain:0 BM_FashionCascade30/rbf:0/plain:0 BM_FashionCascade30/rbf:1/plain:0 BM_FashionCascade30Batch/rbf:0/plain:0 BM_DemoRoadScan/plain:0", shared, " ")
+    for (i = 1; i <= 6; ++i) if (shared[i] in compared) printf "%-46s %11s\n", shared[i], share(compared[shared[i]])
+    b1 = t["BM_FashionCascade30Batch/rbf:0/plain:0"]
+    if (b1 != "") printf "%-46s %11s %11s\n", "30 chips, NX_RecoVectors 10000, per vector", show(b1 / 10000), "(single: " show(c) ")"
+    one = t["BM_BatchesOnOneThread"]; two = t["BM_BatchesOnTwoThreadsTwoEngines"]
+    if (one != "" && two != "")
+      printf "%-46s %11s %11s %8s  %s\n", "two engines on two threads against one thread", show(two), show(one), sprintf("%.2f x", one / two), (one / two >= 1.8 ? "met" : "MISSED") " (target 1.8 x)"
+  }' "$stores"
+
 # Calls from Python against the same C calls, measured moments apart.
 echo
 PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/python_bench.py" "$build/bin/oculon_bench"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a number of seconds:
 #   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER OPTIONS...]
-#   (TARGET: knowledge_file, bmp_file, jpeg_file, knowledge_check,
+#   (TARGET: knowledge_file, bmp_file, jpeg_file, knowledge_check, jpeg_end,
 #    operation_sequence, ...: the names in fuzz/CMakeLists.txt)
 # New inputs go to build-fuzz/corpus/TARGET; the committed seeds in
 # fuzz/corpus/TARGET are read too.
@@ -24,7 +24,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 # The application's own readers need the application's core.
 app=OFF
-[[ "$target" == knowledge_check ]] && app=ON
+[[ "$target" == jpeg_end ]] && app=ON
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOCULON_FUZZ=ON -DOCULON_TESTS=OFF -DOCULON_BENCH=OFF -DOCULON_APP=$app
 cmake --build "$build" --target "${target}_fuzz"

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/demo_circuit.h"
+#include "app/road_shapes.h"
 #include "app/headless_view.h"
 #include "app/scripted_drive.h"
 #include "app/trainer.h"

@@ -29,6 +29,10 @@ with open("/proc/self/maps") as maps:
 if len(libraries) != 1 or not next(iter(libraries)).startswith(prefix + os.sep):
     fail("the extension loaded %s, not the library under %s" % (sorted(libraries), prefix))
 
+for typed in ("py.typed", "_oculon.pyi"):
+    if not os.path.isfile(os.path.join(python_dir, "oculon", typed)):
+        fail("the package was installed without %s" % typed)
+
 oculon.engine.init()
 oculon.engine.learn(np.full(256, 40, np.uint16), 7)
 if oculon.engine.recognise(np.full(256, 41, np.uint16)) != 7:

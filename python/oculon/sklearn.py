@@ -1,65 +1,228 @@
 """RBFNetworkClassifier: the Oculon network as a scikit-learn classifier.
 
-The network is one per process, so an estimator keeps its own neurons (the
-``components_``, ``categories_``, ``fields_`` and ``contexts_`` arrays) and
-loads them into ``oculon.engine`` each time it predicts: any number of
-fitted estimators answer correctly side by side.  Fitting and predicting
-take the engine over (it is reset), so whatever the caller had taught it
-directly is gone afterwards.
+An estimator owns its engines: ``fit`` learns in an engine of its own
+(``oculon.Engine``) with as many chips as the training views need, and
+``predict`` recognises in it without loading anything.  ``oculon.engine``,
+the process engine, is never touched, so any number of fitted estimators
+answer side by side with whatever the caller keeps there.
+
+An estimator pickles its neurons (the ``components_``, ``categories_``,
+``fields_`` and ``contexts_`` arrays), not its engines: an unpickled copy,
+in this process or another (a Dask worker), makes an engine from them at
+its first ``predict``.
 """
 
+import contextlib
+import numbers
+import os
 import threading
+import warnings
+from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple
 
 import numpy as np
-from sklearn.base import BaseEstimator, ClassifierMixin
-from sklearn.utils.multiclass import check_classification_targets
-from sklearn.utils.validation import check_is_fitted
+import numpy.typing as npt
+from sklearn.base import BaseEstimator, ClassifierMixin  # type: ignore[import]
+from sklearn.exceptions import ConvergenceWarning  # type: ignore[import]
+from sklearn.utils.multiclass import check_classification_targets  # type: ignore[import]
+from sklearn.utils.validation import check_is_fitted  # type: ignore[import]
 
 from . import _oculon
 
-_engine = _oculon.engine
-# Loading an estimator's neurons and recognising with them is one step for
-# every other thread of the process.
-_turn = threading.Lock()
-# NX_RecoVectors takes at most 65535 vectors a call.
+__all__ = ["RBFNetworkClassifier"]
+
+# NX_RecoVectors and NX_LearnVectors take at most 65535 vectors a call.
 _BATCH = 65535
 _MAX_CATEGORY = 0x7FFF
 
 
-class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):
-    """A network of up to 2048 radial-basis-function neurons of 256
-    components.
+def _chips_for(neurons: int) -> int:
+    """The fewest chips that hold `neurons` neurons (at least one)."""
+    return max(1, -(-neurons // _oculon.NEURONS))
+
+
+class _Engines:
+    """Engines holding one fitted network, each lent to one predicting
+    thread at a time.
+
+    A thread that finds every engine lent makes another from the network,
+    up to one per processor (at least two); past that it waits for one to
+    come back, without the interpreter lock.  So predictions from several
+    threads run at the same time, each in an engine of its own, and no
+    more engines are made than the processors can use.
+    """
+
+    def __init__(self, make: Callable[[], _oculon.Engine], first: Optional[_oculon.Engine]) -> None:
+        self._make = make
+        self._free: List[_oculon.Engine] = [first] if first is not None else []
+        self._made = len(self._free)
+        self._most = max(2, os.cpu_count() or 1)
+        self._returned = threading.Condition()
+
+    @contextlib.contextmanager
+    def lend(self) -> Iterator[_oculon.Engine]:
+        with self._returned:
+            while not self._free and self._made >= self._most:
+                self._returned.wait()
+            engine = self._free.pop() if self._free else None
+            if engine is None:
+                self._made += 1
+        if engine is None:
+            try:
+                engine = self._make()
+            except BaseException:
+                with self._returned:
+                    self._made -= 1
+                    self._returned.notify()
+                raise
+        try:
+            yield engine
+        finally:
+            with self._returned:
+                self._free.append(engine)
+                self._returned.notify()
+
+
+def _maker(components: npt.NDArray[np.uint16], categories: npt.NDArray[np.uint16],
+           fields: npt.NDArray[np.uint16], contexts: npt.NDArray[np.uint16],
+           chips: int) -> Callable[[], _oculon.Engine]:
+    """A function that makes an engine holding these neurons.  It keeps the
+    arrays, not the estimator, so that the estimator and its engines are
+    freed as soon as the estimator is."""
+    def make() -> _oculon.Engine:
+        engine = _oculon.Engine(chips=chips)
+        engine.import_neurons(components, categories, fields, contexts)
+        return engine
+    return make
+
+
+def _with_passes(learnt: _oculon.Learning, passes: int) -> _oculon.Learning:
+    """`learnt` with its passes replaced by `passes` (those of every engine
+    the learning went through)."""
+    return _oculon._learning_from_state((
+        learnt.committed, learnt.next_category, learnt.scores, learnt.capacity, learnt.degenerate,
+        passes, learnt.unknown, learnt.wrong, learnt.conflicting_views, learnt.conflicting_rows))
+
+
+class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc]
+    """A network of radial-basis-function neurons of 256 components, 2048
+    a chip on a chain of up to 31 chips, as a scikit-learn classifier.
+
+    Each neuron holds a prototype view, a class and an influence field: in
+    radial-basis mode a neuron answers a view that lies within its field of
+    its prototype (Manhattan distance under ``norm="l1"``).
 
     Parameters
     ----------
-    strategy : "supervised" or "store"
-        "supervised" teaches the training vectors in passes until one
-        commits no neuron (influence fields shrink where categories meet);
-        "store" writes every training vector as a neuron (at most 2048),
-        which in nearest-neighbour mode is the 1-nearest-neighbour rule.
-    max_field, min_field : int, 1 to 65535
-        Influence-field limits: a new neuron's field is the distance to its
-        nearest neighbour, bounded by them ("store" gives every neuron
-        max_field).
-    norm : "l1" or "max"
+    strategy : {"supervised", "store"}
+        "supervised" teaches the training views in passes until one commits
+        no neuron: a view that no neuron of its class holds becomes a new
+        neuron, and fields shrink where classes meet.  It starts on one
+        chip; when the network fills while training views are still
+        unknown, learning goes on in a longer chain (the neurons moved
+        over), up to `max_chips`.  "store" writes every training view as a
+        neuron, on as many chips as they need (2048 views a chip), which in
+        nearest-neighbour mode is the 1-nearest-neighbour rule.
+    max_field : int, 1 to 65535
+        The largest influence field of a new neuron: its field is the
+        distance to the nearest neuron of another class, at most this
+        ("store" gives every neuron this field).  See the notes on choosing
+        it.
+    min_field : int, 1 to 65535
+        The smallest field: a neuron whose field would shrink below it is
+        cut to it and marked degenerate.
+    norm : {"l1", "max"}
         Sum of absolute differences, or the largest difference.
-    scale : "minmax" or "none"
+    scale : {"minmax", "none"}
         "minmax" maps each feature's training range to 0..255; "none" takes
         non-negative integer features up to 65535 as they are.
-    mode : "nearest" or "rbf"
+    mode : {"nearest", "rbf"}
         "nearest": the nearest neuron's class always answers.  "rbf": only
         neurons whose field holds the view answer, and a view that none
-        holds is ``unknown_label``.
-    unknown_label : object
-        The answer of "rbf" mode for views no neuron knows (required there).
+        holds is `unknown_label`.
+    unknown_label : int or str, optional
+        The answer of "rbf" mode for views no neuron knows (required there):
+        an integer when the classes are numbers, a string when they are
+        strings, and never one of the classes.  ``predict`` then returns an
+        array of one dtype, the result type of the classes and
+        `unknown_label` (``-1`` with integer classes keeps an integer array).
+    max_chips : int, 1 to 31
+        The longest chain the network may take (2048 neurons a chip, about
+        3 MB of memory a chip and engine): "store" refuses more training
+        views than it holds, "supervised" stops growing there.
 
+    Attributes
+    ----------
+    classes_ : numpy.ndarray
+        The class labels; category i + 1 of the network is class i.
+    components_, categories_, fields_, contexts_ : numpy.ndarray
+        The neurons: (n, 256) prototypes and (n,) category words (bit 15
+        marks a degenerate neuron), influence fields and contexts.
+    chips_ : int
+        The chips of the fitted network: the fewest that hold its neurons.
+    learning_ : oculon.Learning or None
+        What "supervised" learning left (None for "store"): passes (over
+        every chain it went through), committed neurons against the
+        capacity of the chain it learnt in, degenerate neurons, the training
+        views still unknown or wrong in radial-basis mode, and identical
+        views taught with different categories.
+
+    Warns
+    -----
+    sklearn.exceptions.ConvergenceWarning
+        From ``fit`` with "supervised", naming the counts, when the network
+        is full at `max_chips` chips (or a longer chain stopped helping), or
+        training views are still unknown or wrong afterwards.
+
+    Notes
+    -----
     At most 256 features (they become the components, zeros after the
-    last), 32767 classes and, for "supervised", 65535 training views (one
-    batch of the network).
+    last), 32767 classes, for "store" 2048 training views a chip (63488 on
+    31 chips) and for "supervised" 65535 training views (one batch of the
+    network).
+
+    **Engines and threads.**  ``fit`` leaves the estimator with the engine
+    it made; ``predict`` lends it to the calling thread for the call.  A
+    thread that finds it lent makes another engine from the neurons (up to
+    one per processor, at least two; further threads wait for one), so
+    predictions from several threads run at the same time, each with the
+    interpreter lock released while the network recognises.
+
+    **Choosing max_field.**  A new neuron's field is the distance to the
+    nearest neuron of another class, at most `max_field`, so `max_field`
+    matters against the distances between classes: the median distance
+    from a training view to the nearest training view of another class is
+    2146 on scikit-learn's digits and 128 on iris (after the default
+    minmax scaling; the largest possible distance is 255 times the number
+    of features).  Well below it, every field is capped: the network keeps
+    nearly every training view as a neuron, "nearest" becomes the
+    1-nearest-neighbour rule and "rbf" leaves the views between prototypes
+    unknown.  Of its order or above, fields reach the other classes: few
+    neurons cover every view, "rbf" recognises nearly all of them and
+    "nearest" answers from fewer prototypes.  So for "nearest" take a
+    `max_field` well below the class distances (if the neurons fit the
+    network), for "rbf" one of their order or above.  Measured with
+    ``bench/max_field_table.py`` (``train_test_split(test_size=0.25,
+    random_state=0, stratify=y)``, strategy "supervised"; accuracy on the
+    test views, unknown views counting as errors)::
+
+        max_field    digits  nearest     rbf     iris  nearest     rbf
+                    neurons                   neurons
+               50      1347    0.982   0.000       52    0.947   0.763
+              200      1347    0.982   0.000       18    0.895   0.921
+              500      1344    0.982   0.007       16    0.868   0.947
+             1000      1156    0.982   0.209       16    0.868   0.947
+             1500       557    0.982   0.711       16    0.868   0.947
+             2000       260    0.949   0.871       16    0.868   0.947
+             3000       191    0.931   0.896       16    0.868   0.947
+            16384       193    0.933   0.896       16    0.868   0.947
+
+    The default, 16384, is the network's reset value.  ``GridSearchCV``
+    over a few values of `max_field` finds the best for other data.
     """
 
-    def __init__(self, strategy="supervised", max_field=0x4000, min_field=2, norm="l1",
-                 scale="minmax", mode="nearest", unknown_label=None):
+    def __init__(self, strategy: str = "supervised", max_field: int = 0x4000, min_field: int = 2,
+                 norm: str = "l1", scale: str = "minmax", mode: str = "nearest",
+                 unknown_label: Any = None, max_chips: int = 31) -> None:
         self.strategy = strategy
         self.max_field = max_field
         self.min_field = min_field
@@ -67,94 +230,229 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):
         self.scale = scale
         self.mode = mode
         self.unknown_label = unknown_label
+        self.max_chips = max_chips
 
-    def _check_parameters(self):
+    def _check_parameters(self) -> None:
         choices = {"strategy": ("supervised", "store"), "norm": ("l1", "max"),
                    "scale": ("minmax", "none"), "mode": ("nearest", "rbf")}
         for name, allowed in choices.items():
             if getattr(self, name) not in allowed:
                 raise ValueError("%s must be one of %s, not %r"
                                  % (name, ", ".join(map(repr, allowed)), getattr(self, name)))
-        for name in ("max_field", "min_field"):
+        for name, most in (("max_field", 0xFFFF), ("min_field", 0xFFFF),
+                           ("max_chips", _oculon.MAX_CHIPS)):
             value = getattr(self, name)
-            if not isinstance(value, (int, np.integer)) or not 1 <= value <= 0xFFFF:
-                raise ValueError("%s must be an integer from 1 to 65535, not %r" % (name, value))
+            if (isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer))
+                    or not 1 <= value <= most):
+                raise ValueError("%s must be an integer from 1 to %d, not %r" % (name, most, value))
         if self.mode == "rbf" and self.unknown_label is None:
-            raise ValueError('mode="rbf" needs unknown_label, the answer for views no neuron knows')
+            raise ValueError('mode="rbf" needs unknown_label, the answer for views no neuron '
+                             'knows: an integer that is not a class, such as -1, for classes '
+                             'that are numbers; a string such as "unknown" for classes that '
+                             'are strings')
 
-    def _components(self, X):
+    def _prediction_dtype(self) -> np.dtype[Any]:
+        """The dtype of "rbf" predictions: the result type of the classes
+        and unknown_label, which must be of the classes' kind and not one
+        of them (scikit-learn's metrics refuse a mix of kinds)."""
+        label, classes = self.unknown_label, self.classes_
+        textual = classes.dtype.kind in "US" or (
+            classes.dtype.kind == "O" and all(isinstance(c, (str, bytes)) for c in classes))
+        if textual:
+            kind = bytes if classes.dtype.kind == "S" or (
+                classes.dtype.kind == "O" and isinstance(classes[0], bytes)) else str
+            if not isinstance(label, kind):
+                raise ValueError("the classes are %s, so unknown_label must be a %s that is not "
+                                 "a class, such as %r; not %r"
+                                 % ("strings" if kind is str else "bytes",
+                                    "string" if kind is str else "bytes object",
+                                    "unknown" if kind is str else b"unknown", label))
+        elif (isinstance(label, (bool, np.bool_)) or not isinstance(label, numbers.Real)
+              or not np.isfinite(float(label)) or float(label) != int(float(label))):
+            raise ValueError("the classes are numbers, so unknown_label must be an integer that "
+                             "is not a class, such as -1; not %r" % (label,))
+        if any(c == label for c in classes):
+            raise ValueError("unknown_label %r is one of the classes; pass a value that no class "
+                             "has, such as %r" % (label, "unknown" if textual else -1))
+        if classes.dtype.kind == "O":
+            return np.dtype(object)
+        # A string would be read as the name of a dtype.
+        return np.result_type(classes, np.array(label) if textual else label)
+
+    def _components(self, X: npt.NDArray[np.float64]) -> npt.NDArray[np.uint16]:
         """The features as network components (uint16, one row a view)."""
         if self.scale == "minmax":
-            scaled = (X - self.data_min_) / self.data_range_ * 255.0
+            scaled: npt.NDArray[np.float64] = (X - self.data_min_) / self.data_range_ * 255.0
             return np.clip(np.rint(scaled), 0, 255).astype(np.uint16)
         if not (np.all(X >= 0) and np.all(X <= 0xFFFF) and np.all(X == np.floor(X))):
             raise ValueError('scale="none" needs integer features from 0 to 65535')
         return X.astype(np.uint16)
 
-    def fit(self, X, y):
-        """Learns the training views (n_samples, n_features <= 256) and
-        their labels."""
+    def fit(self, X: npt.ArrayLike, y: npt.ArrayLike) -> "RBFNetworkClassifier":
+        """Learns the training views and their labels.
+
+        Parameters
+        ----------
+        X : array_like of shape (n_samples, n_features)
+            At most 256 features.
+        y : array_like of shape (n_samples,)
+            The labels, at most 32767 classes.
+
+        Returns
+        -------
+        RBFNetworkClassifier
+            The estimator, fitted.
+
+        Raises
+        ------
+        ValueError
+            Parameters, features or labels the network cannot take, among
+            them an `unknown_label` of another kind than the classes or one
+            of them.
+        """
         self._check_parameters()
-        X, y = self._validate_data(X, y, dtype=np.float64)
+        views: npt.NDArray[np.float64]
+        views, y = self._validate_data(X, y, dtype=np.float64)
         check_classification_targets(y)
-        if X.shape[1] > _oculon.COMPONENTS:
-            raise ValueError("the network takes at most 256 features, not %d" % X.shape[1])
-        self.classes_, labels = np.unique(y, return_inverse=True)
-        if len(self.classes_) > _MAX_CATEGORY:
+        if views.shape[1] > _oculon.COMPONENTS:
+            raise ValueError("the network takes at most 256 features, not %d" % views.shape[1])
+        classes, labels = np.unique(y, return_inverse=True)
+        if len(classes) > _MAX_CATEGORY:
             raise ValueError("the network tells at most 32767 classes apart, not %d"
-                             % len(self.classes_))
-        if self.strategy == "store" and X.shape[0] > _oculon.NEURONS:
-            raise ValueError('strategy="store" keeps at most 2048 training views, not %d'
-                             % X.shape[0])
+                             % len(classes))
+        self.classes_ = classes
+        if self.mode == "rbf":
+            self._prediction_dtype()
+        count = views.shape[0]
+        most = self.max_chips * _oculon.NEURONS
+        if self.strategy == "store" and count > most:
+            raise ValueError('strategy="store" keeps at most %d training views with max_chips=%d '
+                             '(one a neuron, 2048 a chip, 31 chips at most), not %d'
+                             % (most, self.max_chips, count))
+        if self.strategy == "supervised" and count > _BATCH:
+            raise ValueError('strategy="supervised" teaches at most 65535 training views (one '
+                             'batch of the network), not %d' % count)
         if self.scale == "minmax":
-            self.data_min_ = X.min(axis=0)
-            span = X.max(axis=0) - self.data_min_
+            self.data_min_ = views.min(axis=0)
+            span = views.max(axis=0) - self.data_min_
             self.data_range_ = np.where(span > 0, span, 1.0)
-        components = self._components(X)
+        components = self._components(views)
         categories = (labels + 1).astype(np.uint16)
         self.context_ = 1 | (_oculon.CONTEXT_MAX_NORM if self.norm == "max" else 0)
 
         if self.strategy == "store":
-            count = len(categories)
             self.components_ = components
             self.categories_ = categories
             self.fields_ = np.full(count, self.max_field, np.uint16)
             self.contexts_ = np.full(count, self.context_, np.uint16)
+            self.chips_ = _chips_for(count)
+            self.learning_: Optional[_oculon.Learning] = None
+            make = self._engine_maker()
+            self._engines = _Engines(make, make())
             return self
 
-        with _turn:
-            _engine.init()
-            _engine.learn_vectors(components, categories, strategy="supervised", norm=self.norm,
-                                  min_field=self.min_field, max_field=self.max_field)
-            neurons = _engine.export_neurons()
+        engine, learnt, why_full = self._learn(components, categories)
+        neurons = engine.export_neurons()
         self.components_ = neurons.components
         self.categories_ = neurons.categories
         self.fields_ = neurons.fields
         self.contexts_ = neurons.contexts
+        self.chips_ = _chips_for(len(neurons))
+        self.learning_ = learnt
+        # The network moves to the fewest chips that hold it.
+        make = self._engine_maker()
+        self._engines = _Engines(make, engine if engine.chips == self.chips_ else make())
+        unknown, wrong = learnt.unknown, learnt.wrong
+        if learnt.full or (unknown is not None and len(unknown)) or (wrong is not None and len(wrong)):
+            warnings.warn("the network did not learn every training view: %s%s"
+                          % (learnt, "; " + why_full if learnt.full else ""),
+                          ConvergenceWarning, stacklevel=2)
         return self
 
-    def predict(self, X):
-        """The class of each view: its nearest neuron's ("nearest"), or in
-        "rbf" mode that of the nearest neuron whose field holds it, else
-        unknown_label."""
+    def _learn(self, components: npt.NDArray[np.uint16],
+               categories: npt.NDArray[np.uint16]) -> Tuple[_oculon.Engine, _oculon.Learning, str]:
+        """Supervised learning from one chip up: while the network fills
+        and leaves training views unknown, the neurons move to a longer
+        chain (long enough for the neurons and those views, at least twice
+        as long) and the learning goes on there.  It stops at max_chips, or
+        when a longer chain left at least as many views unknown as the one
+        before (views that keep displacing each other fill any chain).
+        Returns the engine, what the learning left (with the passes of
+        every chain), and why the chain stopped growing if it is full."""
+        engine = _oculon.Engine(chips=1)
+        passes = 0
+        unknown_before: Optional[int] = None
+        while True:
+            learnt = engine.learn_vectors(components, categories, strategy="supervised",
+                                          norm=self.norm, min_field=self.min_field,
+                                          max_field=self.max_field)
+            passes += learnt.passes or 0
+            unknown = len(learnt.unknown) if learnt.unknown is not None else 0
+            if not learnt.full:
+                why = ""
+            elif engine.chips >= self.max_chips:
+                why = "it is full at max_chips=%d chips" % self.max_chips
+            elif unknown == 0:
+                why = "no training view is left unknown, so a longer chain would not help"
+            elif unknown_before is not None and unknown >= unknown_before:
+                why = ("a chain of %d chips left %d training views unknown, no fewer than the "
+                       "shorter one" % (engine.chips, unknown))
+            else:
+                unknown_before = unknown
+                chips = min(self.max_chips,
+                            max(2 * engine.chips, _chips_for(learnt.committed + unknown)))
+                longer = _oculon.Engine(chips=chips)
+                longer.import_neurons(engine.export_neurons())
+                engine = longer
+                continue
+            return engine, _with_passes(learnt, passes), why
+
+    def _engine_maker(self) -> Callable[[], _oculon.Engine]:
+        return _maker(self.components_, self.categories_, self.fields_, self.contexts_, self.chips_)
+
+    def __getstate__(self) -> Dict[str, Any]:
+        # The neurons, not the engines: an unpickled copy makes its own.
+        state: Dict[str, Any] = dict(super().__getstate__())
+        state.pop("_engines", None)
+        return state
+
+    def __setstate__(self, state: Dict[str, Any]) -> None:
+        super().__setstate__(state)
+        if hasattr(self, "components_"):
+            if not hasattr(self, "chips_"):  # pickled before estimators had chains of chips
+                self.chips_ = _chips_for(len(self.categories_))
+            self._engines = _Engines(self._engine_maker(), None)
+
+    def predict(self, X: npt.ArrayLike) -> npt.NDArray[Any]:
+        """The class of each view.
+
+        Parameters
+        ----------
+        X : array_like of shape (n_samples, n_features)
+
+        Returns
+        -------
+        numpy.ndarray of shape (n_samples,)
+            "nearest": the class of the nearest neuron.  "rbf": the class of
+            the nearest neuron whose field holds the view, else
+            `unknown_label`; one dtype, the result type of the classes and
+            `unknown_label`.
+        """
         check_is_fitted(self)
-        X = self._validate_data(X, dtype=np.float64, reset=False)
-        components = self._components(X)
+        views: npt.NDArray[np.float64] = self._validate_data(X, dtype=np.float64, reset=False)
+        components = self._components(views)
         words = np.empty(len(components), np.uint16)
-        with _turn:
-            _engine.init()
-            _engine.import_neurons(self.components_, self.categories_, self.fields_,
-                                   self.contexts_)
-            _engine.context = self.context_
-            _engine.nearest_neighbour = self.mode == "nearest"
+        with self._engines.lend() as engine:
+            engine.context = self.context_
+            engine.nearest_neighbour = self.mode == "nearest"
             for start in range(0, len(components), _BATCH):
-                found = _engine.recognise_vectors(components[start:start + _BATCH], matches=1)
+                found = engine.recognise_vectors(components[start:start + _BATCH], matches=1)
                 words[start:start + _BATCH] = found.categories[:, 0]
         known = words != _oculon.NONE
         # Degenerate neurons carry bit 15 over their category.
         indices = (words & _MAX_CATEGORY).astype(np.intp) - 1
-        predicted = self.classes_.take(np.where(known, indices, 0))
-        if not known.all():
-            predicted = predicted.astype(object)
+        predicted: npt.NDArray[Any] = self.classes_.take(np.where(known, indices, 0))
+        if self.mode == "rbf":
+            predicted = predicted.astype(self._prediction_dtype())
             predicted[~known] = self.unknown_label
         return predicted

@@ -121,3 +121,97 @@ def test_learning_sets_the_limits_and_the_norm(engine):
                          min_field=7, max_field=99)
     assert (engine.min_field, engine.max_field, engine.norm) == (7, 99, "max")
     assert engine.export_neurons().fields[0] == 99
+
+
+def library():
+    """The shared library the extension uses, called directly: its own passes
+    are the oracle of the binding's pass-by-pass learning."""
+    import ctypes
+    import os
+    for line in open("/proc/self/maps"):
+        if "liboculon.so" in line:
+            path = line.split()[-1]
+            break
+    lib = ctypes.CDLL(os.path.realpath(path))
+    lib.NX_LearnVectors.argtypes = [ctypes.c_void_p, ctypes.c_uint16, ctypes.c_void_p]
+    lib.NX_LearnVectors.restype = ctypes.c_uint16
+    return lib
+
+
+def test_learning_pass_by_pass_ends_where_the_librarys_own_passes_end(engine, rng):
+    centres = rng.integers(0, 256, (6, 32))
+    views = (np.repeat(centres, 40, axis=0) + rng.integers(0, 60, (240, 32))).astype(np.uint16)
+    categories = (np.arange(240) % 3 + 1).astype(np.uint16)  # classes that overlap
+    views[200:204] = views[0:4]  # and views taught with two categories
+    learnt = engine.learn_vectors(views, categories, max_field=3000)
+    ours = engine.export_neurons()
+    assert learnt.passes >= 3 and learnt.degenerate > 0
+
+    engine.init()
+    records = np.zeros((240, 284), np.uint16)
+    records[:, :32] = views
+    records[:, 257] = categories
+    settings = np.array([0, 0, 3000, 0, 0, 0], np.uint16)
+    committed = library().NX_LearnVectors(records.ctypes.data, 240, settings.ctypes.data)
+    theirs = engine.export_neurons()
+    assert committed == learnt.committed == len(ours)
+    for name in ("components", "categories", "fields", "contexts"):
+        assert np.array_equal(getattr(ours, name), getattr(theirs, name)), name
+    assert learnt.degenerate == np.count_nonzero(theirs.categories & oculon.CATEGORY_DEGENERATE)
+
+
+@pytest.mark.parametrize("b, passes", [(0, 2), (1, 1)])
+def test_passes_are_counted_to_the_one_that_commits_nothing(engine, b, passes):
+    views = np.zeros((2, 256), np.uint16)
+    views[1] = 200
+    learnt = engine.learn_vectors(views, np.array([3, 4]), b=b)
+    assert (learnt.passes, learnt.committed, learnt.capacity, learnt.full) == (passes, 2, 2048, False)
+    assert (list(learnt.unknown), list(learnt.wrong), learnt.degenerate) == ([], [], 0)
+
+
+# A full network said "2048 neurons" and nothing of the views it could not hold.
+def test_views_a_full_network_cannot_hold_are_unknown(engine, rng):
+    engine.import_neurons(rng.integers(0, 100, (2048, 256), dtype=np.uint16),
+                          np.ones(2048, np.uint16), np.full(2048, 2, np.uint16))
+    views = np.full((3, 256), 250, np.uint16)
+    views[:, 0] = (0, 100, 200)
+    learnt = engine.learn_vectors(views, np.array([5, 5, 6]))
+    assert learnt.full and learnt.committed == 2048
+    assert list(learnt.unknown) == [0, 1, 2] and list(learnt.wrong) == []
+    assert "2048 of 2048 neurons (full)" in str(learnt) and "3 unknown" in str(learnt)
+
+
+# The same views taught with two categories gave many passes and degenerate
+# neurons without a word.
+@pytest.mark.parametrize("rows, categories, views, involved, wrong", [
+    ([0, 0], [1, 2], 1, 2, 1),
+    ([0, 0, 0, 1], [1, 1, 2, 1], 1, 3, 1),
+    ([0, 1, 0, 1, 2], [1, 2, 3, 4, 5], 2, 4, 2),
+    ([0, 0, 1], [1, 1, 2], 0, 0, 0),
+])
+def test_identical_views_taught_with_different_categories_are_counted(engine, rows, categories,
+                                                                      views, involved, wrong):
+    distinct = np.array([[10] * 8, [90] * 8, [200] * 8], np.uint16)
+    learnt = engine.learn_vectors(distinct[rows], np.array(categories))
+    assert (learnt.conflicting_views, learnt.conflicting_rows) == (views, involved)
+    assert len(learnt.wrong) == wrong and len(learnt.unknown) == 0
+    assert "taught with different categories" in str(learnt)
+
+
+def test_one_view_taught_with_two_categories_fills_the_network_with_degenerate_neurons(engine):
+    views = np.zeros((2, 256), np.uint16)
+    learnt = engine.learn_vectors(views, np.array([1, 2]))
+    # Each pass commits the view again beside its degenerate neuron of the
+    # other category, until the network is full.
+    categories = engine.export_neurons().categories
+    assert (learnt.committed, learnt.full, learnt.passes) == (2048, True, 1025)
+    assert learnt.degenerate == 2048 == np.count_nonzero(categories & oculon.CATEGORY_DEGENERATE)
+    assert str(learnt) == ("1025 passes, 2048 of 2048 neurons (full), 2048 degenerate, 0 unknown, "
+                           "1 wrong, 1 view (2 rows) taught with different categories")
+
+
+def test_other_strategies_report_no_training_check(engine):
+    views = np.repeat(np.array([[0], [100], [200]], np.uint16), 256, axis=1)
+    learnt = engine.learn_vectors(views, strategy="auto_category")
+    assert (learnt.passes, learnt.unknown, learnt.wrong, learnt.conflicting_views) == (None,) * 4
+    assert str(learnt) == "3 of 2048 neurons, 0 degenerate"

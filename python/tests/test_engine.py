@@ -8,11 +8,10 @@ def l1(a, b):
     return int(np.abs(a.astype(np.int64) - b.astype(np.int64)).sum())
 
 
-def test_there_is_one_engine_and_no_way_to_make_another():
-    with pytest.raises(TypeError):
-        type(oculon.engine)()
+def test_the_process_engine_is_one_object_of_one_chip():
     assert oculon.engine is oculon.engine
-    assert "one per process" in type(oculon.engine).__doc__
+    assert (oculon.engine.chips, oculon.engine.capacity) == (1, 2048)
+    assert "process engine" in repr(oculon.engine)
 
 
 def test_recognise_answers_the_nearest_category_with_its_distance(engine, rng):
@@ -147,3 +146,125 @@ def test_a_full_store_goes_out_and_back(engine, rng):
     neurons = engine.export_neurons()
     assert np.array_equal(neurons.components, components)
     assert np.array_equal(neurons.categories, categories)
+
+
+REGION_REGISTERS = (oculon.REG_ROI_LEFT, oculon.REG_ROI_TOP, oculon.REG_ROI_WIDTH,
+                    oculon.REG_ROI_HEIGHT, oculon.REG_BLOCK_WIDTH, oculon.REG_BLOCK_HEIGHT)
+KEPT_REGISTERS = (oculon.REG_MIN_INFLUENCE_FIELD, oculon.REG_MAX_INFLUENCE_FIELD,
+                  oculon.REG_GLOBAL_CONTEXT, oculon.REG_STATUS, oculon.REG_AUX_STATUS) + REGION_REGISTERS
+PROJECT_BYTES = 5152  # the project record before its four register words
+
+
+def state(engine, folder):
+    """Everything a caller can see of the network: the registers that
+    neither forgetting nor loading should touch, the neurons, and the
+    project record (as a save writes it)."""
+    registers = [engine.read(r) for r in KEPT_REGISTERS]
+    neurons = engine.export_neurons()
+    status = engine.read(oculon.REG_STATUS)
+    engine.save(folder / "state.brn")
+    engine.write(oculon.REG_STATUS, status)  # a save leaves status 0
+    project = (folder / "state.brn").read_bytes()[:PROJECT_BYTES]
+    return registers, [getattr(neurons, n).tolist() for n in ("components", "categories", "fields",
+                                                                 "contexts")], project
+
+
+@pytest.fixture
+def settled(engine, rng, tmp_path):
+    """A network of three neurons, settings away from their reset values and a
+    project record with a name (taken from a knowledge file)."""
+    for category in (1, 2, 3):
+        engine.learn(rng.integers(0, 256, 256, dtype=np.uint16), category)
+    engine.save(tmp_path / "named.brn")
+    named = bytearray((tmp_path / "named.brn").read_bytes())
+    named[:20] = b"Roads of the valley "
+    (tmp_path / "named.brn").write_bytes(named)
+    engine.load(tmp_path / "named.brn")
+    engine.min_field, engine.max_field, engine.context = 9, 3000, 2
+    engine.nearest_neighbour = True
+    for register, value in zip(REGION_REGISTERS, (7, 8, 90, 60, 3, 4)):
+        engine.write(register, value)
+    engine.write(oculon.REG_AUX_STATUS, 0x0100)
+    return engine
+
+
+def knowledge_bytes(folder, engine):
+    engine.save(folder / "good.brn")
+    return bytearray((folder / "good.brn").read_bytes())
+
+
+def with_stray_byte(data):
+    data[-1] = 1  # after the end of the network
+    return data
+
+
+def with_wrong_number(data):
+    data[5174 + 516] = 9  # neuron 0's identifier word reads 9
+    return data
+
+
+# engine.load raised FileError only after NX_LoadBRN had forgotten the network.
+@pytest.mark.parametrize("make, words", [
+    (lambda data: b"", "is not a knowledge file: it is empty"),
+    (lambda data: bytes(100), "is not a knowledge file: it is 100 bytes long"),
+    (lambda data: bytes(data) + b"\0", "is not a knowledge file"),
+    (lambda data: b"category,c0,c1\n1,2,3\n", "is not a knowledge file"),
+    (with_stray_byte, "lies after the end of the network but is not empty"),
+    (with_wrong_number, "record 0 does not read as a neuron"),
+    (None, "it is a folder"),
+])
+def test_a_refused_knowledge_file_changes_nothing(settled, tmp_path, make, words):
+    engine = settled
+    path = tmp_path / "refused.brn"
+    if make is None:
+        path.mkdir()
+    else:
+        path.write_bytes(make(knowledge_bytes(tmp_path, engine)))
+    before = state(engine, tmp_path)
+    with pytest.raises(oculon.FileError) as raised:
+        engine.load(path)
+    assert words in str(raised.value) and "refused.brn" in str(raised.value)
+    assert state(engine, tmp_path) == before
+
+
+def test_a_knowledge_file_that_passes_the_check_loads(settled, tmp_path):
+    engine = settled
+    engine.save(tmp_path / "whole.brn")
+    engine.init()
+    assert engine.load(tmp_path / "whole.brn") == 3
+    assert engine.committed == 3
+
+
+@pytest.mark.parametrize("count", [0, 1, 512, 2048])
+def test_import_and_export_keep_the_registers_region_and_project_record(settled, tmp_path, rng,
+                                                                        count):
+    engine = settled
+    registers, _, project = state(engine, tmp_path)
+    components = rng.integers(0, 256, (count, 256), dtype=np.uint16)
+    categories = rng.integers(1, 0x10000, count, dtype=np.uint16)  # bit 15 kept as given
+    fields = rng.integers(2, 0x4000, count, dtype=np.uint16)
+    contexts = rng.integers(0, 128, count, dtype=np.uint16)
+    assert engine.import_neurons(components, categories, fields, contexts) == count
+    assert engine.committed == count
+    after_registers, neurons, after_project = state(engine, tmp_path)
+    assert after_registers == registers and after_project == project
+    assert neurons == [components.tolist(), categories.tolist(), fields.tolist(), contexts.tolist()]
+
+
+# import_neurons and export_neurons went through a temporary knowledge file.
+def test_store_transfers_write_no_file():
+    program = """
+import resource, signal
+import numpy as np
+import oculon
+signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))  # any byte written to a file fails
+oculon.engine.init()
+rows = np.random.default_rng(2).integers(0, 256, (2048, 256), dtype=np.uint16)
+oculon.engine.import_neurons(rows, np.arange(1, 2049, dtype=np.uint16))
+assert np.array_equal(oculon.engine.export_neurons().components, rows)
+"""
+    import subprocess
+    import sys
+    run = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr

@@ -157,3 +157,12 @@ def test_a_turn_is_whole_degrees_as_the_library_takes_them():
     image = oculon.Image(np.zeros((60, 60), np.uint8))
     with pytest.raises(ValueError, match="angle"):
         image.turned_subsample(oculon.Region(6, 6, 48, 48, 3, 3), -30)
+
+
+# Numpy gives an unpickled array a dtype object of its own, and the
+# identity check of the dtype refused it: "pixels must have dtype uint8, not
+# uint8".
+def test_an_array_that_came_through_pickle_is_taken(rng):
+    import pickle
+    pixels = pickle.loads(pickle.dumps(rng.integers(0, 256, (8, 6), dtype=np.uint8)))
+    assert np.array_equal(oculon.Image(pixels).pixels, pixels)

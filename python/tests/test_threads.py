@@ -1,6 +1,9 @@
-"""Long calls let other Python threads run, and calls from several threads
-are taken one at a time."""
+"""Long calls let other Python threads run; calls on one engine from
+several threads are taken one at a time, calls on two engines at the same
+time."""
 
+import errno
+import os
 import sys
 import threading
 import time
@@ -72,7 +75,12 @@ def long_calls(tmp_path, picture):
         "read_bmp": lambda: oculon.Image.read_bmp(tmp_path / "p.bmp"),
         "write_jpeg": lambda: picture.write_jpeg(tmp_path / "p.jpg"),
         "read_jpeg": lambda: oculon.Image.read_jpeg(tmp_path / "p.jpg"),
+        "recognise on a chain of chips": lambda: CHAIN.recognise(views[0]),
+        "learn on a chain of chips": lambda: CHAIN.learn(views[1], 2),
     }
+
+
+CHAIN = oculon.Engine(chips=2)
 
 
 def test_long_calls_release_the_interpreter_lock(engine, tmp_path, picture):
@@ -109,3 +117,81 @@ def test_calls_from_many_threads_are_taken_one_at_a_time(engine):
     for t in threads:
         t.join()
     assert failures == []
+
+
+class BlockedInLoad:
+    """A thread inside `engine.load` of a named pipe: it holds the engine
+    (with the interpreter lock given up) until the pipe is closed."""
+
+    def __init__(self, engine, folder):
+        self.pipe = folder / "slow.brn"
+        os.mkfifo(self.pipe)
+        self.failure = None
+        self.thread = threading.Thread(target=self._load, args=(engine,))
+        self.thread.start()
+        # Opening the writing end succeeds once the loader has the pipe open
+        # for reading; it then waits for bytes that never come.
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                self.writer = os.open(self.pipe, os.O_WRONLY | os.O_NONBLOCK)
+                break
+            except OSError as error:
+                if error.errno != errno.ENXIO or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.001)
+
+    def _load(self, engine):
+        try:
+            engine.load(self.pipe)
+        except oculon.FileError as error:
+            self.failure = str(error)
+
+    def release(self):
+        os.close(self.writer)
+        self.thread.join()
+
+
+def finished_within(call, seconds):
+    """Runs `call` on a thread; its result, or "waiting" if it has not
+    returned after `seconds`."""
+    result = {}
+    thread = threading.Thread(target=lambda: result.setdefault("value", call()), daemon=True)
+    thread.start()
+    thread.join(seconds)
+    return result.get("value", "waiting"), thread
+
+
+def test_an_engine_in_use_keeps_no_other_engine_waiting(tmp_path, rng):
+    busy, free = oculon.Engine(), oculon.Engine(chips=2)
+    free.import_neurons(rng.integers(0, 256, (3000, 256), dtype=np.uint16),
+                        np.arange(1, 3001, dtype=np.uint16))
+    views = rng.integers(0, 256, (100, 256), dtype=np.uint16)
+    oculon.engine.init()
+    blocked = BlockedInLoad(busy, tmp_path)
+    try:
+        # With one lock for every engine these would wait until the release.
+        calls = {
+            "recognise_vectors": lambda: len(free.recognise_vectors(views).status),
+            "committed": lambda: free.committed,
+            "process engine": lambda: oculon.engine.init(),
+            "new engine": lambda: oculon.Engine(chips=3).capacity,
+        }
+        results = {name: finished_within(call, 60)[0] for name, call in calls.items()}
+    finally:
+        blocked.release()
+    assert results == {"recognise_vectors": 100, "committed": 3000, "process engine": 2048,
+                       "new engine": 6144}
+    assert "is not a knowledge file" in blocked.failure
+
+
+def test_one_engine_from_two_threads_waits_for_the_call_in_progress(tmp_path):
+    engine = oculon.Engine()
+    blocked = BlockedInLoad(engine, tmp_path)
+    try:
+        value, waiting = finished_within(lambda: engine.committed, 0.5)
+        assert value == "waiting"
+    finally:
+        blocked.release()
+    waiting.join()
+    assert not waiting.is_alive()

@@ -1,6 +1,7 @@
 // oculon classify FILE.brn DATA.csv [--nearest]: each row's category,
 // distance and state, and with labelled rows how well the network does.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -87,6 +88,28 @@ class Scores {
   std::set<uint16_t> columns_;
 };
 
+// Components past a row's end count as 0.  Rows that all end before the
+// last component some neuron holds a value in (13-component rows against
+// neurons of 64) were made for another network: every distance would take
+// the neurons' remaining components whole, and no row would be recognised
+// for what it is.  Rows meant to end in zeros can say so.
+void refuseShortRows(const ClassifyOptions& o, const Knowledge& k, const std::vector<DataRow>& rows) {
+  size_t used = 0;  // components up to the last that some neuron holds a value in
+  for (const NeuronRecord& n : k.neurons)
+    for (size_t c = OCULON_COMPONENTS; c > used; --c)
+      if (n.components[c - 1] != 0) {
+        used = c;
+        break;
+      }
+  uint16_t widest = 0;
+  for (const DataRow& r : rows) widest = std::max(widest, r.width);
+  if (widest < used)
+    throw BadInput::in(o.data, "the rows hold at most " + std::to_string(widest) + " components, but the neurons of " +
+                                   o.knowledge + " hold values up to component " + std::to_string(used) +
+                                   " (c" + std::to_string(used - 1) +
+                                   "); rows for this network give all of them (write 0 for a component that is 0)");
+}
+
 }  // namespace
 
 void addClassifyCommand(CLI::App& app) {
@@ -96,14 +119,18 @@ void addClassifyCommand(CLI::App& app) {
       "Recognise rows of data (a category or an empty first cell, then up to 256 components; "
       "missing components are 0) with a knowledge file: for each row its category, distance and "
       "state (known, uncertain, unknown); with labelled rows also the accuracy, the unknown and "
-      "uncertain shares and a confusion matrix.");
+      "uncertain shares and a confusion matrix.  Rows that all end before the last component the "
+      "neurons hold a value in are refused: they were made for another network.");
   cmd->add_option("FILE", o->knowledge, "Knowledge file (.brn)")->required();
   cmd->add_option("DATA", o->data, "CSV file of rows")->required();
   cmd->add_flag("--nearest", o->nearest,
                 "Nearest-neighbour mode: every neuron in context answers, so no row is unknown");
   cmd->callback([o] {
-    loadKnowledge(o->knowledge);
+    const LoadedKnowledge loaded = loadKnowledge(o->knowledge);
+    const Knowledge& k = loaded.knowledge;
     const std::vector<DataRow> rows = readDataFile(o->data);
+    if (rows.empty()) throw BadInput::in(o->data, "no rows of data");
+    refuseShortRows(*o, k, rows);
     std::string out = "row,label,category,distance,state\n";
     Scores scores;
     {

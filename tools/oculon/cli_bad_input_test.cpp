@@ -1,6 +1,8 @@
 // Refused input: one line on standard error naming the file, the row and the
 // column; exit status 2; nothing written.  And outputs that cannot be
 // written: status 1, the old file kept.
+#include <unistd.h>
+
 #include <map>
 
 #include "tools/oculon/cli_test_support.h"
@@ -34,7 +36,8 @@ const BadInputCase kCases[] = {
     {"ShortKnowledgeFile",
      {"export", "{dir}/short.brn", "-o", "{dir}/out.csv"},
      {{"short.brn", "0123456789"}},
-     "{dir}/short.brn is not a knowledge file of 2048 neurons: 10 bytes, not 1070134"},
+     "{dir}/short.brn is not a knowledge file: it is 10 bytes long, a knowledge file 1070134 (5174 + 1064960 a "
+     "chip, up to 31 chips)"},
     {"MissingData", {"learn", "{dir}/none.csv", "-o", "{dir}/out.brn"}, {}, "cannot open {dir}/none.csv: No such file or directory"},
     {"NonNumberComponent",
      {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
@@ -85,10 +88,39 @@ const BadInputCase kCases[] = {
      {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
      {{"n.csv", "1,1,5\n"}},
      "{dir}/n.csv:1:4: a neuron row holds category, context, field, degenerate (0 or 1), then its components"},
-    {"ImportMoreThan2048Neurons",
+    {"ImportMoreNeuronsThan31ChipsHold",
      {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
-     {{"n.csv", neurons(2049)}},
-     "{dir}/n.csv:2049:1: more than 2048 neurons"},
+     {{"n.csv", neurons(63489)}},
+     "{dir}/n.csv:63489:1: more than 63488 neurons, the most that 31 chips hold"},
+    {"ImportMoreNeuronsThanTheChipsRowHolds",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#chips,1\n" + neurons(2049)}},
+     "{dir}/n.csv:2050:1: more neurons than the 2048 of 1 chip (the #chips row)"},
+    {"ImportChipsRowAfterMoreNeurons",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", neurons(2048) + "#free-neuron,0,1,0,0\n#chips,1\n"}},
+     "{dir}/n.csv:2050:2: 1 chip holds 2048 neuron records, fewer than the 2049 before this row"},
+    {"ImportFreeNeuronAfterTheChipsRowIsFull",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#chips,1\n" + neurons(2048) + "#free-neuron,0,1,0,0\n"}},
+     "{dir}/n.csv:2050:1: 2048 neurons fill 1 chip (the #chips row) and leave no free neuron"},
+    {"ImportChipsRowBeyond31",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#chips,32\n1,1,5,0,1\n"}},
+     "{dir}/n.csv:1:2: \"32\" is outside 1 to 31"},
+    {"ImportSecondChipsRow",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "#chips,2\n#chips,2\n"}},
+     "{dir}/n.csv:2:1: a second #chips row"},
+    {"ImportMoreNeuronsThanTheChipsOptionHolds",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn", "--chips", "1"},
+     {{"n.csv", "#chips,2\n" + neurons(2049)}},
+     "{dir}/n.csv: holds 2049 neurons, more than the 2048 of --chips 1"},
+    {"ImportNoRoomForTheFreeNeuronInTheChipsOption",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn", "--chips", "1"},
+     {{"n.csv", neurons(2048) + "#free-neuron,0,1,0,0\n"}},
+     "{dir}/n.csv: its 2048 neurons fill --chips 1 and leave no room for the #free-neuron row (leave that row "
+     "out, or take a chip more)"},
     {"ImportUnknownRow",
      {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
      {{"n.csv", "#projekt,Roads\n"}},
@@ -122,6 +154,65 @@ const BadInputCase kCases[] = {
      {"scan", kKnowledge, "{dir}/p.jpg", "-o", "{dir}/map.bmp"},
      {{"p.jpg", "\xff\xd8\xff\xc0\x00\x02"}},
      "{dir}/p.jpg: Bogus marker length"},
+    // Exited 0 with an empty table.
+    {"ClassifyEmptyFile", {"classify", kKnowledge, "{dir}/d.csv"}, {{"d.csv", ""}}, "{dir}/d.csv: no rows of data"},
+    {"ClassifyColumnNamesOnly",
+     {"classify", kKnowledge, "{dir}/d.csv"},
+     {{"d.csv", "category,c0\n"}},
+     "{dir}/d.csv: no rows of data"},
+    // Wrote an empty knowledge file.
+    {"ImportEmptyFile",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", ""}},
+     "{dir}/n.csv: no neuron rows and no # rows of an exported network: nothing to import"},
+    {"ImportColumnNamesOnly",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "# nothing yet\ncategory,context,field,degenerate,c0\n"}},
+     "{dir}/n.csv: no neuron rows and no # rows of an exported network: nothing to import"},
+    // Took row 2 as a neuron of context 5 and field 0.
+    {"ImportRowsOfData",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "category,c0,c1,c2\n1,5,0,1\n"}},
+     "{dir}/n.csv:1:2: the columns are those of rows of data (a category, then components), not of neurons as "
+     "oculon export writes them (category, context, field, degenerate, components); oculon learn teaches a "
+     "network from rows of data"},
+    {"LearnExportedNeurons",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "# Oculon knowledge\n#project,P\ncategory,context,field,degenerate,c0\n1,1,5,0,1\n"}},
+     "{dir}/d.csv:3:2: the columns are those of neurons as oculon export writes them (category, context, field, "
+     "degenerate, components), not rows of data; oculon import makes a knowledge file of them"},
+    {"Utf16Text",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", std::string("\xff\xfe" "1\0,\0" "2\0", 8)}},
+     "{dir}/d.csv: UTF-16 or UTF-32 text; save it as UTF-8 (or plain ASCII) CSV"},
+    // A control character reached the terminal as it was.
+    {"ControlCharacterInACell",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", std::string("1,\x1b[2J7\n")}},
+     "{dir}/d.csv:1:2: \"\\x1b[2J7\" is not a whole number"},
+    // -o naming a folder exited 1 after the work was done.
+    {"LearnOutputIsAFolder",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/"},
+     {{"d.csv", "1,2\n"}},
+     "{dir}/ is a folder; -o names the file to write"},
+    {"ImportOutputIsAFolder",
+     {"import", "{dir}/n.csv", "-o", "{dir}/"},
+     {{"n.csv", "1,1,5,0,1\n"}},
+     "{dir}/ is a folder; -o names the file to write"},
+    {"ExportOutputIsAFolder", {"export", kKnowledge, "-o", "{dir}/"}, {}, "{dir}/ is a folder; -o names the file to write"},
+    {"ScanOutputIsAFolder",
+     {"scan", kKnowledge, "{dir}/p.bmp", "-o", "{dir}/"},
+     {{"p.bmp", "BM"}},
+     "{dir}/ is a folder; -o names the file to write"},
+    // learn aborted on an uncaught exception of the stream.
+    {"LearnDataIsAFolder", {"learn", "{dir}/", "-o", "{dir}/out.brn"}, {}, "cannot read {dir}/: it is a folder"},
+    {"ClassifyDataIsAFolder", {"classify", kKnowledge, "{dir}/"}, {}, "cannot read {dir}/: it is a folder"},
+    {"ImportCsvIsAFolder", {"import", "{dir}/", "-o", "{dir}/out.brn"}, {}, "cannot read {dir}/: it is a folder"},
+    {"ScanPictureIsAFolder",
+     {"scan", kKnowledge, "{dir}/", "-o", "{dir}/map.bmp"},
+     {},
+     "cannot read {dir}/: it is a folder"},
+    {"InfoKnowledgeIsAFolder", {"info", "{dir}/"}, {}, "cannot read {dir}/: it is a folder"},
 };
 
 void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
@@ -182,6 +273,86 @@ TEST_F(ToolFailureTest, UsageErrorsExitWithStatusTwo) {
   EXPECT_EQ(runTool({"learn", "d.csv", "-o", "x.brn", "--target", "3"}).status, 2);
   EXPECT_EQ(runTool({"learn", "d.csv", "-o", "x.brn", "--strategy", "knn-score", "--norm", "largest"}).status, 2);
   EXPECT_EQ(runTool({"scan", "k.brn", "p.bmp", "-o", "m.bmp", "--region", "16by16"}).status, 2);
+}
+
+// CLI11's own two lines ("... / Run with --help for more information.")
+// became one line with the tool's prefix.
+TEST_F(ToolFailureTest, UsageErrorsAreOneLineWithThePrefix) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;  // empty: any one line
+  } cases[] = {
+      {{}, "oculon: a subcommand is required (oculon --help shows the options)"},
+      {{"frobnicate"}, "oculon: frobnicate is no command; the commands are info, export, import, learn, classify, scan"},
+      {{"info"}, "oculon: FILE is required (oculon info --help shows the options)"},
+      {{"info", "a.brn", "b.brn"}, ""},
+      {{"learn", "d.csv"}, "oculon: --output is required (oculon learn --help shows the options)"},
+      {{"learn", "d.csv", "-o", "x.brn", "--strategy", "guess"}, ""},
+      {{"learn", "d.csv", "-o", "x.brn", "--target", "3"}, ""},
+      {{"learn", "d.csv", "-o", "x.brn", "--k", "0"}, ""},
+      {{"learn", "d.csv", "-o", "x.brn", "--chips", "32"}, ""},
+      {{"import", "n.csv", "-o", "x.brn", "--chips", "0"}, ""},
+      {{"classify", "k.brn", "d.csv", "--nearest=maybe"}, ""},
+      {{"scan", "k.brn", "p.bmp", "-o", "m.bmp", "--region", "16by16"}, ""},
+      {{"--progress", "sometimes", "info", "k.brn"}, ""},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = runTool(c.args);
+    std::string shown;
+    for (const std::string& a : c.args) shown += " " + a;
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    ASSERT_EQ(lines(run.err).size(), 1u) << shown << "\n" << run.err;
+    EXPECT_EQ(run.err.rfind("oculon: ", 0), 0u) << run.err;
+    if (!c.line.empty()) {
+      EXPECT_EQ(run.err, c.line + "\n");
+    }
+  }
+}
+
+// A file of the knowledge layout's length that NX_LoadBRN takes as it is,
+// but that is no file the library writes: bytes after the first free
+// record.  Each command loaded it and went on.
+TEST_F(ToolFailureTest, EveryCommandRefusesAFileTheKnowledgeCheckRefuses) {
+  const std::string file = folder.file("net.brn"), data = folder.file("d.csv"),
+                    picture = folder.file("p.bmp");
+  saveNetwork(file, {neuron(1, {1}, 100)});
+  std::vector<uint8_t> bytes = readBytes(file);
+  bytes[bytes.size() - 1] = 0x55;
+  writeBytes(file, bytes);
+  writeText(data, "1,1\n");
+  writeBytes(picture, readBytes(file));  // any file: the knowledge file is refused first
+  ASSERT_LT(NX_CheckBRN(file.c_str(), nullptr), 0);
+  const std::string reason = NX_LastFileError();
+  ASSERT_NE(reason.find("is not a knowledge file"), std::string::npos) << reason;
+
+  const std::vector<std::string> before = folder.names();
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"info", file},
+                                             {"info", "--json", file},
+                                             {"export", file},
+                                             {"export", file, "-o", folder.file("out.csv")},
+                                             {"classify", file, data},
+                                             {"scan", file, picture, "-o", folder.file("map.bmp")}}) {
+    const ToolRun run = runTool(args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(run.err, "oculon: " + reason + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(folder.names().size(), before.size());
+}
+
+// The length of a network of 32 chips, more than the 16-bit neuron numbers
+// reach: refused with the library's reason, before anything is loaded.
+TEST_F(ToolFailureTest, AFileOfMoreThan31ChipsIsRefused) {
+  const std::string file = folder.file("huge.brn");
+  writeText(file, "");
+  ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(knowledgeFileBytes(32))), 0);  // sparse: no disk used
+  const ToolRun run = runTool({"info", file});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "oculon: " + file + " holds a network of 32 chips (65536 neurons); this engine has 31 chips "
+                     "(63488 neurons)\n");
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(ToolFailureTest, EveryCommandHasHelp) {

@@ -31,6 +31,31 @@ TEST_F(ClassifyCommandTest, EachRowGetsCategoryDistanceAndState) {
             "3,,,,unknown\n");
 }
 
+// A file of two chips was refused.  Neuron 1's twin now lies in the second
+// chip, past 2047 neurons far from every row: both still fire for the row
+// at 0, and it alone for the row at 12.
+TEST_F(ClassifyCommandTest, AFileOfTwoChipsAnswersWithTheNeuronsOfBoth) {
+  {
+    ChainOfChips chain(2);
+    NX_Init();
+    NX_InitProject();
+    NeuronRecord a = neuron(1, {}, 1000), far = neuron(3, {60000}, 2), b = neuron(2, {}, 5000);
+    for (auto& c : b.components) c = 10;
+    NX_WriteNeuron(0, words(a));
+    for (uint16_t i = 1; i < OCULON_NEURONS; ++i) NX_WriteNeuron(i, words(far));
+    NX_WriteNeuron(OCULON_NEURONS, words(b));
+    ASSERT_EQ(NX_SaveBRN(file.c_str()), OCULON_NEURONS + 1);
+  }
+  writeText(data, filledRow(0, 0) + filledRow(0, 12) + filledRow(0, 50));
+  const ToolRun run = runTool({"classify", file, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "row,label,category,distance,state\n"
+            "1,,1,0,uncertain\n"
+            "2,,2,512,known\n"
+            "3,,,,unknown\n");
+}
+
 TEST_F(ClassifyCommandTest, NearestModeAnswersRowsNoFieldCovers) {
   writeText(data, filledRow(0, 50));
   const ToolRun run = runTool({"classify", file, data, "--nearest"});
@@ -52,6 +77,50 @@ TEST_F(ClassifyCommandTest, LabelledRowsGiveAccuracySharesAndConfusion) {
             "   label       1       2 unknown\n"
             "       1       1       0       1\n"
             "       2       1       1       0\n");
+}
+
+// Gave 0 % with no hint: the components past a row's end count as 0, and
+// neurons of 64 components are far from any 13-component row.
+TEST(ClassifyRowWidthTest, RowsShorterThanTheNeuronsAreRefusedWithAHint) {
+  ScratchFolder folder;
+  const std::string file = folder.file("wide.brn"), data = folder.file("short.csv");
+  NeuronRecord wide = neuron(1, {}, 5000), narrow = neuron(2, {}, 5000);
+  for (int c = 0; c < 64; ++c) wide.components[c] = 7;
+  for (int c = 0; c < 13; ++c) narrow.components[c] = 7;
+  saveNetwork(file, {wide, narrow});
+  std::string rows;
+  for (int i = 0; i < 3; ++i) rows += filledRow(1, 7, 13);
+  writeText(data, rows);
+  ToolRun run = runTool({"classify", file, data});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "oculon: " + data + ": the rows hold at most 13 components, but the neurons of " + file +
+                         " hold values up to component 64 (c63); rows for this network give all of them (write 0 "
+                         "for a component that is 0)\n");
+
+  // One row of all 64 is enough: the others end in zeros on purpose.
+  writeText(data, rows + filledRow(1, 7, 64));
+  run = runTool({"classify", file, data});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Rows as wide as the components the neurons use.
+  saveNetwork(file, {narrow});
+  writeText(data, rows);
+  run = runTool({"classify", file, data});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).at(1), "1,1,2,0,known");
+}
+
+// Spreadsheet programs start UTF-8 CSV with a byte-order mark, which was
+// reported as an invisible character before the first number.
+TEST_F(ClassifyCommandTest, AByteOrderMarkBeforeTheFirstRowIsSkipped) {
+  writeText(data, "\xEF\xBB\xBF" + filledRow(2, 12));
+  ToolRun run = runTool({"classify", file, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).at(1), "1,2,2,512,known");
+  writeText(data, "\xEF\xBB\xBF" "category,c0\n" + filledRow(2, 12));
+  run = runTool({"classify", file, data});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).at(1), "2,2,2,512,known");
 }
 
 // A bar on standard error, and standard output exactly as without one.

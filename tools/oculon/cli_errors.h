@@ -1,5 +1,7 @@
-// The two ways a command of the oculon tool fails: input it refuses (exit
-// status 2, nothing written) and output it cannot write (exit status 1).
+// The ways a command of the oculon tool fails: input it refuses (exit
+// status 2, nothing written), output it cannot write or a network it has no
+// memory for (exit status 1), and learning that fell short under --strict
+// (exit status 3).
 #pragma once
 
 #include <cstddef>
@@ -26,6 +28,20 @@ class BadInput : public std::runtime_error {
 class CannotWrite : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The memory for a network of several chips could not be had.
+class NoMemory : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// `oculon learn --strict` made a network that is full or does not answer
+// every training row as taught.  The knowledge file is written and the
+// warning shown by then; only the exit status is left to give.
+class FellShort : public std::runtime_error {
+ public:
+  FellShort() : std::runtime_error("learning fell short") {}
 };
 
 }  // namespace oculon::cli

@@ -82,5 +82,33 @@ TEST_F(InfoCommandTest, EmptyNetworkHasNoFields) {
   EXPECT_NE(runTool({"info", file}).out.find("influence fields: none\n"), std::string::npos);
 }
 
+// A file of more than one chip was refused; info names the chips of every
+// file, and counts the neurons on both sides of a join.
+TEST_F(InfoCommandTest, ChipsAndTheirRoomAreShown) {
+  for (const uint16_t chips : {1, 3}) {
+    const size_t neurons = chips == 1 ? 2 : 2 * OCULON_NEURONS + 1;
+    {
+      ChainOfChips chain(chips);
+      NX_Init();
+      NX_InitProject();
+      for (size_t i = 0; i < neurons; ++i) {
+        NeuronRecord n = neuron(static_cast<uint16_t>(i < 2 * OCULON_NEURONS ? 1 : 2), {static_cast<uint16_t>(i)}, 5);
+        NX_WriteNeuron(static_cast<uint16_t>(i), words(n));
+      }
+      ASSERT_EQ(NX_SaveBRN(file.c_str()), neurons);
+    }
+    ToolRun run = runTool({"info", "--json", file});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json j = json::parse(run.out);
+    EXPECT_EQ(j["chips"], chips);
+    EXPECT_EQ(j["capacity"], chips * OCULON_NEURONS);
+    EXPECT_EQ(j["neurons"], neurons);
+    EXPECT_EQ(j["categories"].back()["neurons"], chips == 1 ? 2 : 1);
+    run = runTool({"info", file});
+    EXPECT_EQ(lines(run.out).at(0),
+              "chips: " + std::to_string(chips) + " (room for " + std::to_string(chips * OCULON_NEURONS) + " neurons)");
+  }
+}
+
 }  // namespace
 }  // namespace oculon::cli::testing

@@ -8,8 +8,10 @@ void putLe(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A top-down 8-bit BMP without colour table, rows padded to 4 bytes.
-std::vector<uint8_t> greyBmp(int width, int height, const std::function<uint8_t(int, int)>& pixel) {
+// A top-down 8-bit BMP without colour table, rows padded to 4 bytes; with
+// `bottomUp` the usual kind instead: positive height, bottom row first.
+std::vector<uint8_t> greyBmp(int width, int height, const std::function<uint8_t(int, int)>& pixel,
+                             bool bottomUp = false) {
   const int stride = (width + 3) / 4 * 4;
   std::vector<uint8_t> b(54 + stride * height, 0);
   b[0] = 'B';
@@ -17,12 +19,12 @@ std::vector<uint8_t> greyBmp(int width, int height, const std::function<uint8_t(
   putLe(b, 10, 54, 4);
   putLe(b, 14, 40, 4);
   putLe(b, 18, width, 4);
-  putLe(b, 22, static_cast<uint32_t>(-height), 4);
+  putLe(b, 22, static_cast<uint32_t>(bottomUp ? height : -height), 4);
   putLe(b, 26, 1, 2);
   putLe(b, 28, 8, 2);
   putLe(b, 34, stride * height, 4);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) b[54 + y * stride + x] = pixel(x, y);
+    for (int x = 0; x < width; ++x) b[54 + (bottomUp ? height - 1 - y : y) * stride + x] = pixel(x, y);
   return b;
 }
 
@@ -99,6 +101,46 @@ TEST_F(ScanCommandTest, JpegPicturesAreScannedToo) {
   VXToJPEGFile(&image, jpeg.c_str(), 100);
   VX_ReleaseImage(&image);
   expectHalvesMapped(runTool({"scan", file, jpeg, "-o", map}));
+}
+
+// The library takes a BMP's rows in the order the file stores them, which
+// stored files rely on; only the header said so.  A picture black above and
+// white below, stored bottom row first, is scanned as white above: the map
+// comes out upside down, as the help says.
+TEST_F(ScanCommandTest, ABottomUpBmpIsScannedUpsideDownAsTheHelpSays) {
+  const std::string help = runTool({"scan", "--help"}).out;
+  EXPECT_NE(help.find("bottom-up BMP"), std::string::npos) << help;
+  EXPECT_NE(help.find("upside down"), std::string::npos) << help;
+
+  writeBytes(picture, greyBmp(16, 64, [](int, int y) { return y < 32 ? 0 : 255; }, true));
+  const ToolRun run = runTool({"scan", file, picture, "--step", "8", "-o", map});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Map m = readMap(map);
+  ASSERT_EQ(m.width, 1);
+  ASSERT_EQ(m.height, 7);
+  EXPECT_EQ(m.pixels, (std::vector<uint8_t>{2, 2, 2, 0, 1, 1, 1}));
+}
+
+// A file of two chips was refused ("holds a network of 2 chips").  The white
+// neuron now lies in the second chip, past 2046 grey ones that fire for no
+// position.
+TEST_F(ScanCommandTest, AFileOfTwoChipsIsScannedWithTheNeuronsOfBoth) {
+  {
+    ChainOfChips chain(2);
+    NX_Init();
+    NX_InitProject();
+    NeuronRecord grey = neuron(3, {128, 128, 128, 128}, 10), black = neuron(1, {0, 0, 0, 0}, 10),
+                 white = neuron(2, {255, 255, 255, 255}, 10);
+    for (uint16_t i = 0; i < OCULON_NEURONS - 1; ++i) NX_WriteNeuron(i, words(grey));
+    NX_WriteNeuron(OCULON_NEURONS - 1, words(black));
+    NX_WriteNeuron(OCULON_NEURONS, words(white));
+    NX_Write(REG_ROI_WIDTH, 16);
+    NX_Write(REG_ROI_HEIGHT, 16);
+    NX_Write(REG_BLOCK_WIDTH, 8);
+    NX_Write(REG_BLOCK_HEIGHT, 8);
+    ASSERT_EQ(NX_SaveBRN(file.c_str()), OCULON_NEURONS + 1);
+  }
+  expectHalvesMapped(runTool({"scan", file, picture, "-o", map}));
 }
 
 }  // namespace

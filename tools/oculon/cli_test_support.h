@@ -92,6 +92,28 @@ inline NeuronRecord neuron(uint16_t category, std::initializer_list<uint16_t> co
 
 inline uint16_t* words(NeuronRecord& r) { return reinterpret_cast<uint16_t*>(&r); }
 
+// An engine of `chips` chips, current on this thread while it lives; the
+// engine that was current before comes back afterwards.
+class ChainOfChips {
+ public:
+  explicit ChainOfChips(uint16_t chips) : engine_(NX_CreateEngine(chips)), previous_(NX_SelectEngine(engine_)) {}
+  ~ChainOfChips() {
+    NX_SelectEngine(previous_);
+    NX_DestroyEngine(engine_);
+  }
+  ChainOfChips(const ChainOfChips&) = delete;
+  ChainOfChips& operator=(const ChainOfChips&) = delete;
+
+ private:
+  OculonEngine* engine_;
+  OculonEngine* previous_;
+};
+
+// The length of a knowledge file of `chips` chips.
+inline size_t knowledgeFileBytes(size_t chips) {
+  return sizeof(ProjectRecord) + sizeof(KnowledgeHeader) + chips * OCULON_NEURONS * sizeof(NeuronRecord);
+}
+
 // A fresh engine holding `neurons`, saved to `path` with a new project.
 inline void saveNetwork(const std::string& path, std::vector<NeuronRecord> neurons) {
   NX_Init();

@@ -86,6 +86,47 @@ const Network kNetworks[] = {
        }
        ASSERT_EQ(NX_SaveBRN(path.c_str()), OCULON_NEURONS);
      }},
+    // Neurons on both sides of the join between two chips, lessons, a last
+    // vector left in the free neuron, and registers off their reset values.
+    {"TwoChips",
+     [](const std::string& path) {
+       ChainOfChips chain(2);
+       NX_Init();
+       NX_InitProject();
+       for (uint16_t i = 0; i < OCULON_NEURONS + 1; ++i) {
+         NeuronRecord n = neuron(static_cast<uint16_t>(1 + i % 7), {i, static_cast<uint16_t>(i * 3)}, 1);
+         NX_WriteNeuron(i, words(n));
+       }
+       teach(9, 60000);
+       std::vector<uint16_t> last(OCULON_COMPONENTS, 11);
+       NX_RecoVector(last.data(), OCULON_COMPONENTS);
+       NX_Write(REG_GLOBAL_CONTEXT, 1 | CONTEXT_MAX_NORM);
+       NX_Write(REG_AUX_STATUS, 0x4321);
+       ASSERT_EQ(NX_SaveBRN(path.c_str()), OCULON_NEURONS + 2);
+     }},
+    // No free neuron after 4096.
+    {"TwoChipsFull",
+     [](const std::string& path) {
+       ChainOfChips chain(2);
+       NX_Init();
+       NX_InitProject();
+       for (uint16_t i = 0; i < 2 * OCULON_NEURONS; ++i) {
+         NeuronRecord n = neuron(static_cast<uint16_t>(1 + i % 300), {i}, i);
+         NX_WriteNeuron(i, words(n));
+       }
+       ASSERT_EQ(NX_SaveBRN(path.c_str()), 2 * OCULON_NEURONS);
+     }},
+    // Neurons that one chip would hold: only the text says that there were
+    // three.
+    {"ThreeChipsOfFewNeurons",
+     [](const std::string& path) {
+       ChainOfChips chain(3);
+       NX_Init();
+       NX_InitProject();
+       teach(4, 20);
+       teach(5, 90);
+       ASSERT_EQ(NX_SaveBRN(path.c_str()), 2);
+     }},
 };
 
 void PrintTo(const Network& n, std::ostream* out) { *out << n.name; }
@@ -121,6 +162,58 @@ class TransferTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
 };
+
+// Neuron rows of category 1 to 3 whose first component is their number.
+std::string neuronRows(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += row({1 + i % 3, 1, 5, 0, i});
+  return out;
+}
+
+struct ImportChipsCase {
+  const char* name;
+  std::string csv;
+  std::vector<std::string> options;
+  uint16_t chips;
+  size_t neurons;
+};
+
+const ImportChipsCase kImportChipsCases[] = {
+    {"FewestThatHoldTheNeurons", neuronRows(OCULON_NEURONS + 1), {}, 2, OCULON_NEURONS + 1},
+    {"AFullChipInOne", neuronRows(OCULON_NEURONS), {}, 1, OCULON_NEURONS},
+    // The free neuron's record is part of the file too.
+    {"TheFreeNeuronNeedsItsRecord", neuronRows(OCULON_NEURONS) + "#free-neuron,0,1,5,7\n", {}, 2, OCULON_NEURONS},
+    {"TheChipsRow", "#chips,3\n" + neuronRows(1), {}, 3, 1},
+    {"TheChipsOption", neuronRows(1), {"--chips", "3"}, 3, 1},
+    {"TheOptionOverTheRow", "#chips,2\n" + neuronRows(5), {"--chips", "1"}, 1, 5},
+};
+
+void PrintTo(const ImportChipsCase& c, std::ostream* out) { *out << c.name; }
+
+class ImportChipsTest : public ::testing::TestWithParam<ImportChipsCase> {
+ protected:
+  ScratchFolder folder;
+};
+
+TEST_P(ImportChipsTest, TheNetworkGetsTheChipsAskedForOrTheFewestThatHoldIt) {
+  const ImportChipsCase& c = GetParam();
+  const std::string csv = folder.file("n.csv"), file = folder.file("n.brn");
+  writeText(csv, c.csv);
+  std::vector<std::string> args = {"import", csv, "-o", file};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const ToolRun run = runTool(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(readBytes(file).size(), knowledgeFileBytes(c.chips));
+  ChainOfChips chain(c.chips);
+  NX_Init();
+  ASSERT_EQ(NX_LoadBRN(file.c_str()), c.neurons);
+  const auto last = static_cast<uint16_t>(c.neurons - 1);
+  EXPECT_EQ(readNeuron(last).components[0], last);
+  EXPECT_EQ(readNeuron(last).category, 1 + last % 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportChipsTest, ::testing::ValuesIn(kImportChipsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransferTest, ExportedRowsHoldWhatTheLibraryReadsFromTheFile) {
   const std::string file = folder.file("net.brn");

@@ -1,19 +1,82 @@
 #include "tools/oculon/csv_text.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 namespace oculon::cli {
 
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool startsWith(const std::string& text, std::string_view start) {
+  return text.size() >= start.size() && std::string_view(text).substr(0, start.size()) == start;
+}
+
+// A cell as a message shows it: at most 40 characters, control characters
+// (a stray NUL, an escape) as \xNN so that the line stays one readable line.
+std::string shownCell(std::string_view cell) {
+  std::string out(1, '"');
+  for (const char ch : cell.substr(0, 40)) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += ch;
+    }
+  }
+  return out + (cell.size() > 40 ? "...\"" : "\"");
+}
+
+}  // namespace
+
+std::string_view trimmed(std::string_view cell) {
+  const size_t first = cell.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
+}
+
+bool cellNames(std::string_view cell, std::string_view name) {
+  cell = trimmed(cell);
+  if (cell.size() != name.size()) return false;
+  for (size_t i = 0; i < cell.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(cell[i])) != name[i]) return false;
+  return true;
+}
+
 CsvText CsvText::load(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw BadInput("cannot read " + path + ": it is a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BadInput("cannot open " + path + ": " + std::strerror(errno));
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // The stream reports some read errors by throwing, whatever its mask.
+    throw BadInput("cannot read " + path + ": " + std::strerror(errno));
+  }
   if (in.bad()) throw BadInput("cannot read " + path + ": " + std::strerror(errno));
   return CsvText(path, std::move(text));
+}
+
+CsvText::CsvText(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {
+  if (startsWith(text_, kUtf8Mark)) {
+    position_ = kUtf8Mark.size();
+  } else if (startsWith(text_, "\xFF\xFE") || startsWith(text_, "\xFE\xFF") ||
+             startsWith(text_, std::string_view("\0\0\xFE\xFF", 4))) {
+    throw BadInput::in(name_, "UTF-16 or UTF-32 text; save it as UTF-8 (or plain ASCII) CSV");
+  }
 }
 
 bool CsvText::next(CsvRow& row) {
@@ -38,16 +101,13 @@ bool CsvText::next(CsvRow& row) {
 }
 
 long CsvText::number(const CsvRow& row, size_t column, long min, long max) const {
-  std::string_view cell = row.cells.at(column - 1);
-  const size_t first = cell.find_first_not_of(" \t");
-  if (first == std::string_view::npos) throw fault(row, column, "empty cell, a whole number expected");
-  cell = cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
+  const std::string_view cell = trimmed(row.cells.at(column - 1));
+  if (cell.empty()) throw fault(row, column, "empty cell, a whole number expected");
   std::string_view digits = cell;
   if (digits.size() > 1 && digits[0] == '+' && digits[1] != '-') digits.remove_prefix(1);
   long long value = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  std::string shown(1, '"');
-  shown.append(cell.substr(0, 40)).append(cell.size() > 40 ? "...\"" : "\"");
+  const std::string shown = shownCell(cell);
   if (digits.empty() || end != digits.data() + digits.size() ||
       (error != std::errc() && error != std::errc::result_out_of_range))
     throw fault(row, column, shown + " is not a whole number");

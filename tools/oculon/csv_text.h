@@ -20,11 +20,21 @@ struct CsvRow {
   bool isDirective() const { return !cells.empty() && !cells[0].empty() && cells[0][0] == '#'; }
 };
 
+// The cell without the spaces and tabs around it.
+std::string_view trimmed(std::string_view cell);
+
+// Whether the trimmed cell is `name` (lower case), in any case: column
+// names as people write them.
+bool cellNames(std::string_view cell, std::string_view name);
+
 class CsvText {
  public:
-  // Reads the whole file; BadInput naming it when it cannot be read.
+  // Reads the whole file; BadInput naming it when it cannot be read or is
+  // a folder.
   static CsvText load(const std::string& path);
-  CsvText(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {}
+  // A UTF-8 byte-order mark at the start, which spreadsheet programs write,
+  // is skipped; text that starts with a UTF-16 or UTF-32 one is refused.
+  CsvText(std::string name, std::string text);
 
   const std::string& name() const { return name_; }
   size_t size() const { return text_.size(); }
@@ -36,7 +46,8 @@ class CsvText {
   bool next(CsvRow& row);
 
   // Cell `column` (from 1) of `row` as a whole number from min to max;
-  // spaces around it are allowed.  BadInput otherwise.
+  // spaces around it are allowed.  BadInput otherwise, showing the cell
+  // with its control characters as \xNN.
   long number(const CsvRow& row, size_t column, long min, long max) const;
   BadInput fault(const CsvRow& row, size_t column, const std::string& what) const {
     return BadInput::at(name_, row.number, column, what);

@@ -1,6 +1,5 @@
 #include "tools/oculon/data_rows.h"
 
-#include <cctype>
 #include <string>
 
 #include "tools/oculon/progress.h"
@@ -9,14 +8,14 @@ namespace oculon::cli {
 
 namespace {
 
-bool namesColumns(const CsvRow& row) {
-  std::string_view first = row.cells[0];
-  const size_t start = first.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return false;
-  first = first.substr(start, first.find_last_not_of(" \t") - start + 1);
-  std::string lower(first);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "category";
+// Neurons as export writes them, read as data, would turn context and field
+// into components 0 and 1.
+void refuseNeuronColumns(const CsvText& text, const CsvRow& row) {
+  if (row.cells.size() > 1 && cellNames(row.cells[1], "context"))
+    throw text.fault(row, 2,
+                     "the columns are those of neurons as oculon export writes them (category, context, "
+                     "field, degenerate, components), not rows of data; oculon import makes a knowledge "
+                     "file of them");
 }
 
 bool isBlank(std::string_view cell) { return cell.find_first_not_of(" \t") == std::string_view::npos; }
@@ -30,8 +29,9 @@ std::vector<DataRow> readDataRows(CsvText& text, Progress* progress) {
   while (text.next(row)) {
     if (progress != nullptr) progress->set(text.position());
     if (row.isDirective()) continue;
-    if (first && namesColumns(row)) {
+    if (first && cellNames(row.cells[0], "category")) {
       first = false;
+      refuseNeuronColumns(text, row);
       continue;
     }
     first = false;
@@ -43,6 +43,7 @@ std::vector<DataRow> readDataRows(CsvText& text, Progress* progress) {
     if (components > OCULON_COMPONENTS)
       throw text.fault(row, OCULON_COMPONENTS + 2,
                        "more than 256 components (" + std::to_string(components) + ")");
+    r.width = static_cast<uint16_t>(components);
     for (size_t c = 0; c < components; ++c)
       r.components[c] = static_cast<uint16_t>(text.number(row, c + 2, 0, 65535));
     rows.push_back(r);

@@ -69,7 +69,9 @@ std::string categoryName(const ProjectRecord& p, uint16_t category) {
 
 std::string asText(const Knowledge& k, const Facts& f) {
   const ProjectRecord& p = *k.project;
-  std::string out = "neurons: " + std::to_string(f.neurons) + " (" + std::to_string(f.degenerate) +
+  std::string out = "chips: " + std::to_string(k.chips) + " (room for " + std::to_string(k.chips * OCULON_NEURONS) +
+                    " neurons)\n";
+  out += "neurons: " + std::to_string(f.neurons) + " (" + std::to_string(f.degenerate) +
                     " degenerate)\n";
   out += "categories: " + std::to_string(f.categories.size()) + "\n";
   for (const auto& [category, tally] : f.categories) {
@@ -108,6 +110,8 @@ std::string asJson(const std::string& file, const Knowledge& k, const Facts& f) 
   const ProjectRecord& p = *k.project;
   ordered_json j;
   j["file"] = file;
+  j["chips"] = k.chips;
+  j["capacity"] = k.chips * OCULON_NEURONS;
   j["neurons"] = f.neurons;
   j["degenerate"] = f.degenerate;
   ordered_json categories = ordered_json::array();
@@ -147,13 +151,14 @@ void addInfoCommand(CLI::App& app) {
   auto o = std::make_shared<InfoOptions>();
   CLI::App* cmd = app.add_subcommand(
       "info",
-      "Show what a knowledge file holds: its neurons, categories and how many neurons each holds, "
-      "influence fields (smallest, median, largest), degenerate neurons, contexts, norm, and the "
+      "Show what a knowledge file holds: the chips of its network, its neurons, categories and how "
+      "many neurons each holds, influence fields (smallest, median, largest), degenerate neurons, contexts, norm, and the "
       "project record's texts.");
   cmd->add_option("FILE", o->file, "Knowledge file (.brn)")->required();
   cmd->add_flag("--json", o->json, "Print the same as JSON");
   cmd->callback([o] {
-    const Knowledge k = loadKnowledge(o->file);
+    const LoadedKnowledge loaded = loadKnowledge(o->file);
+    const Knowledge& k = loaded.knowledge;
     const Facts f = gather(k);
     writeText("-", o->json ? asJson(o->file, k, f) : asText(k, f));
   });

@@ -58,23 +58,37 @@ class Reader {
         if (!key.empty()) directive(row, key);
         continue;
       }
-      if (!columnsNamed && k_.neurons.empty() && startsWithCategoryName(row)) {
+      if (!columnsNamed && k_.neurons.empty() && cellNames(row.cells[0], "category")) {
         columnsNamed = true;
+        refuseDataColumns(row);
         continue;
       }
       neuron(row);
     }
+    // An empty network still comes with the rows export writes around it.
+    if (k_.neurons.empty() && !k_.project && !k_.projectRegisters && !k_.header && !k_.freeNeuron)
+      throw BadInput::in(text_.name(), "no neuron rows and no # rows of an exported network: nothing to import");
     return k_;
   }
 
  private:
-  static bool startsWithCategoryName(const CsvRow& row) {
-    return row.cells[0] == "category" || row.cells[0] == "Category";
+  // Rows of data (a category, then components) read as neurons would turn
+  // components 0 and 1 into context and field.
+  void refuseDataColumns(const CsvRow& row) {
+    if (row.cells.size() < 2 || !cellNames(row.cells[1], "context"))
+      throw text_.fault(row, 2,
+                        "the columns are those of rows of data (a category, then components), not of "
+                        "neurons as oculon export writes them (category, context, field, degenerate, "
+                        "components); oculon learn teaches a network from rows of data");
   }
 
   void neuron(const CsvRow& row) {
     if (k_.freeNeuron) throw text_.fault(row, 1, "a neuron after the #free-neuron row");
-    if (k_.neurons.size() == OCULON_NEURONS) throw text_.fault(row, 1, "more than 2048 neurons");
+    if (k_.neurons.size() == capacity())
+      throw text_.fault(row, 1, k_.chips != 0 ? "more neurons than the " + std::to_string(capacity()) + " of " +
+                                                    chipsText(k_.chips) + " (the #chips row)"
+                                              : "more than " + std::to_string(capacity()) +
+                                                    " neurons, the most that " + chipsText(kMostChips) + " hold");
     if (row.cells.size() < kNeuronCells + 1)
       throw text_.fault(row, row.cells.size() + 1,
                         "a neuron row holds category, context, field, degenerate (0 or 1), "
@@ -103,8 +117,21 @@ class Reader {
       n.components[c] = static_cast<uint16_t>(text_.number(row, first + c, 0, 65535));
   }
 
+  // The neuron records the store holds: those of the #chips row's chips, or
+  // of the longest chain.
+  size_t capacity() const { return static_cast<size_t>(k_.chips != 0 ? k_.chips : kMostChips) * OCULON_NEURONS; }
+
   void directive(const CsvRow& row, std::string_view key) {
-    if (key == "project") {
+    if (key == "chips") {
+      if (k_.chips != 0) throw text_.fault(row, 1, "a second #chips row");
+      cells(row, 2, 2);
+      const auto chips = static_cast<uint16_t>(text_.number(row, 2, 1, kMostChips));
+      if (k_.records() > static_cast<size_t>(chips) * OCULON_NEURONS)
+        throw text_.fault(row, 2, chipsText(chips) + (chips == 1 ? " holds " : " hold ") + std::to_string(chips * OCULON_NEURONS) +
+                                      " neuron records, fewer than the " + std::to_string(k_.records()) +
+                                      " before this row");
+      k_.chips = chips;
+    } else if (key == "project") {
       once(row, seenProject_);
       cells(row, 2, 2);
       k_.project = ProjectRecord{};
@@ -144,8 +171,9 @@ class Reader {
     } else if (key == "free-neuron") {
       bool seen = k_.freeNeuron.has_value();
       once(row, seen);
-      if (k_.neurons.size() == OCULON_NEURONS)
-        throw text_.fault(row, 1, "2048 neurons leave no free neuron");
+      if (k_.neurons.size() == capacity())
+        throw text_.fault(row, 1, std::to_string(capacity()) + " neurons fill " + chipsText(capacity() / OCULON_NEURONS) +
+                                      (k_.chips != 0 ? " (the #chips row)" : "") + " and leave no free neuron");
       if (row.cells.size() < 5)
         throw text_.fault(row, row.cells.size() + 1,
                           "#free-neuron holds identifier, context, field, then the components");
@@ -220,6 +248,9 @@ std::string nameText(const char (&field)[20]) {
 std::string knowledgeToCsv(const Knowledge& k) {
   std::string out =
       "# Oculon knowledge: one row per neuron; the rows starting with # hold the rest of the file\n";
+  // One chip goes without saying: it is what a text without the row gets
+  // whenever the network fits one.
+  if (k.chips > 1) out += "#chips," + std::to_string(k.chips) + "\n";
   if (k.project) {
     const ProjectRecord& p = *k.project;
     out += "#project," + escapeName(nameText(p.projectName)) + "\n";
@@ -231,7 +262,7 @@ std::string knowledgeToCsv(const Knowledge& k) {
     for (uint8_t b : p.reserved) reserved = reserved || b != 0;
     if (reserved) {
       out += "#project-reserved";
-      for (uint8_t b : p.reserved) out += "," + std::to_string(b);
+      for (uint8_t b : p.reserved) out.append(",").append(std::to_string(b));
       out += "\n";
     }
   }

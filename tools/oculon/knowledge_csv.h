@@ -2,6 +2,7 @@
 // degenerate flag, components), and rows starting with '#' for the rest of
 // what a knowledge file holds, so that a file comes back byte for byte:
 //
+//   #chips,K                              the chips of the store, when more than 1
 //   #project,NAME                         the project name
 //   #category-name,N,NAME                 every category name that is not blank
 //   #project-registers,MIN,MAX,CONTEXT,STATUS
@@ -26,8 +27,12 @@ namespace oculon::cli {
 std::string knowledgeToCsv(const Knowledge& k);
 
 // BadInput, naming the row and column, for anything a knowledge file cannot
-// hold.  A text with a #project row starts from blank names; one without
-// starts from the library's new project.
+// hold (more neurons than the #chips row's chips hold, or than 31 chips
+// without one), for columns named as rows of data name them (a category,
+// then components) and for a text that holds nothing an exported file
+// holds.
+// A text with a #project row starts from blank names; one without starts
+// from the library's new project.
 Knowledge knowledgeFromCsv(CsvText& text);
 
 }  // namespace oculon::cli

@@ -1,13 +1,17 @@
 // oculon learn DATA.csv -o FILE.brn: batch learning from rows of data.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "tools/oculon/chip_engine.h"
 #include "tools/oculon/commands.h"
 #include "tools/oculon/data_rows.h"
 #include "tools/oculon/knowledge_io.h"
+#include "tools/oculon/learn_report.h"
 #include "tools/oculon/output_files.h"
 #include "tools/oculon/progress.h"
 
@@ -27,6 +31,8 @@ struct LearnOptions {
   int target = 0;
   int k = 1;
   int passes = 0;  // 0: until a pass commits nothing
+  int chips = 0;   // 0: chosen from the rows, and grown by supervised learning
+  bool strict = false;
 };
 
 const std::map<std::string, uint16_t> kStrategies = {{"supervised", STRATEGY_SUPERVISED},
@@ -48,22 +54,36 @@ void fill(VectorRecord& record, const DataRow& row, uint16_t teach) {
 uint16_t* words(VectorRecord* records) { return reinterpret_cast<uint16_t*>(records); }
 uint16_t* words(LearnSettings& settings) { return reinterpret_cast<uint16_t*>(&settings); }
 
+// The chips learning starts with: those asked for; for rows stored one a
+// neuron the fewest that hold them; else one, which supervised learning
+// grows.
+uint16_t startingChips(const LearnOptions& o, size_t rows) {
+  if (o.chips != 0) return static_cast<uint16_t>(o.chips);
+  if (o.strategy == "knn-score") return static_cast<uint16_t>(std::min<size_t>(chipsToHold(rows), kMostChips));
+  return 1;
+}
+
 class Learner {
  public:
-  Learner(const LearnOptions& o, const std::vector<DataRow>& rows) : o_(o), rows_(rows) {
+  // Teaches the network of `engine`, which supervised learning replaces by
+  // a longer chain when `mayGrow` and the network fills.
+  Learner(const LearnOptions& o, const std::vector<DataRow>& rows, ChipEngine& engine, bool mayGrow)
+      : o_(o), rows_(rows), engine_(engine), mayGrow_(mayGrow) {
     settings_.norm = o.norm == "largest" ? 1 : 0;
     settings_.minField = static_cast<uint16_t>(o.minField);
     settings_.maxField = static_cast<uint16_t>(o.maxField);
     settings_.strategy = kStrategies.at(o.strategy);
   }
 
+  // What the strategy has to say before the report: the next category, or
+  // the scores.
   std::string run() {
     switch (settings_.strategy) {
-      case STRATEGY_SUPERVISED: return supervised();
+      case STRATEGY_SUPERVISED: supervised(); return "";
       case STRATEGY_AUTO_CATEGORY:
         settings_.parameterA = static_cast<uint16_t>(o_.firstCategory);
         learnAll();
-        return "next category " + std::to_string(settings_.parameterA) + "\n";
+        return "next category: " + std::to_string(settings_.parameterA) + "\n";
       case STRATEGY_CATEGORY_TARGET:
         settings_.parameterA = static_cast<uint16_t>(o_.firstCategory);
         settings_.parameterB = static_cast<uint16_t>(o_.target);
@@ -78,33 +98,73 @@ class Learner {
         std::string scores = "row,score\n";
         for (size_t i = 0; i < rows_.size(); ++i)
           scores += std::to_string(rows_[i].row) + "," + std::to_string(records[i].left) + "\n";
-        return scores;
+        return scores + "\n";
       }
     }
   }
+
+  // Passes made by supervised(); the library makes its own for the other
+  // strategies and does not tell how many.
+  std::optional<size_t> passes() const { return passes_; }
+  // Whether the chain stopped growing as the network filled in a pass that
+  // committed only degenerate neurons.
+  bool growthStopped() const { return growthStopped_; }
 
  private:
   // Passes in chunks: each chunk is one pass of NX_LearnVectors over its
   // rows (parameter B = 1), so the chunks of a pass make one pass over all
   // rows, and passes repeat until one commits nothing.
-  std::string supervised() {
+  void supervised() {
     settings_.parameterA = static_cast<uint16_t>(o_.category);
     settings_.parameterB = 1;
     std::vector<VectorRecord> records(std::min(kChunk, rows_.size()));
     int passes = 0;
     for (;;) {
-      const uint16_t before = NX_Read(REG_COMMITTED);
+      passStart_ = NX_Read(REG_COMMITTED);
       Progress bar("learning, pass " + std::to_string(passes + 1), rows_.size());
-      for (size_t first = 0; first < rows_.size(); first += kChunk) {
-        const size_t count = std::min(kChunk, rows_.size() - first);
+      for (size_t first = 0; first < rows_.size();) {
+        const size_t count = lessonsWithRoom(std::min(kChunk, rows_.size() - first));
         for (size_t i = 0; i < count; ++i) fill(records[i], rows_[first + i], rows_[first + i].category);
         NX_LearnVectors(words(records.data()), static_cast<uint16_t>(count), words(settings_));
-        bar.set(first + count);
+        first += count;
+        bar.set(first);
+        growIfFull();
       }
       ++passes;
-      if (NX_Read(REG_COMMITTED) == before || passes == o_.passes) break;
+      if (NX_Read(REG_COMMITTED) == passStart_ || passes == o_.passes) break;
     }
-    return std::to_string(passes) + (passes == 1 ? " pass\n" : " passes\n");
+    passes_ = static_cast<size_t>(passes);
+  }
+
+  bool growing() const { return mayGrow_ && !growthStopped_ && engine_.chips() < kMostChips; }
+
+  // The rows to teach in one call.  Each lesson commits at most one neuron,
+  // so while the chain may grow a call teaches no more rows than there are
+  // free neurons: no lesson meets a full network, and a chain grown as it
+  // fills learns just as one of its final length from the start.
+  size_t lessonsWithRoom(size_t lessons) const {
+    if (!growing()) return lessons;
+    return std::min<size_t>(lessons, engine_.capacity() - NX_Read(REG_COMMITTED));
+  }
+
+  void growIfFull() {
+    if (!growing() || NX_Read(REG_COMMITTED) < engine_.capacity()) return;
+    // Views taught with different categories, identical or nearer than the
+    // minimum field, make every pass commit degenerate neurons, and passes
+    // never end while they can: a longer chain would only fill with more
+    // of them, pass after pass.
+    growthStopped_ = !committedUsefulNeuronsThisPass();
+    if (!growthStopped_) engine_ = moveNetwork(static_cast<uint16_t>(engine_.chips() + 1));
+  }
+
+  // Whether a neuron this pass committed is not degenerate, newest first.
+  bool committedUsefulNeuronsThisPass() const {
+    NeuronRecord n{};
+    for (uint16_t i = NX_Read(REG_COMMITTED); i > passStart_; --i) {
+      NX_ReadNeuron(static_cast<uint16_t>(i - 1), reinterpret_cast<uint16_t*>(&n));
+      if ((n.category & CATEGORY_DEGENERATE) == 0) return true;
+    }
+    return false;
   }
 
   std::vector<VectorRecord> learnAll() {
@@ -117,8 +177,45 @@ class Learner {
 
   const LearnOptions& o_;
   const std::vector<DataRow>& rows_;
+  ChipEngine& engine_;
+  const bool mayGrow_;
   LearnSettings settings_{};
+  std::optional<size_t> passes_;
+  uint16_t passStart_ = 0;  // committed count when the pass began
+  bool growthStopped_ = false;
 };
+
+// The network just made, measured against the rows it was taught.  Rows
+// stored one a neuron (knn-score) are only counted against the capacity:
+// their neurons have fields of 0 and are not meant to recognise.
+LearnReport examine(const LearnOptions& o, const std::vector<DataRow>& rows, const Learner& learner,
+                    const ChipEngine& engine, uint16_t startingChips) {
+  LearnReport r;
+  r.rows = rows.size();
+  r.passes = learner.passes();
+  r.chips = engine.chips();
+  if (engine.chips() > startingChips) r.grownFrom = startingChips;
+  r.growthStopped = learner.growthStopped();
+  r.neurons = NX_Read(REG_COMMITTED);
+  const size_t capacity = engine.capacity();
+  r.capacity = capacity;
+  r.degenerate = countDegenerate();
+  if (o.strategy == "knn-score") {
+    r.notStored = rows.size() > capacity ? rows.size() - capacity : 0;
+    return r;
+  }
+  // Only supervised learning teaches categories that the answers can be
+  // held against.
+  const bool taught = o.strategy == "supervised";
+  const auto fixed = static_cast<uint16_t>(o.category);
+  const Answers a = answerAgain(rows, fixed, taught);
+  r.unknown = a.unknown;
+  if (taught) {
+    r.wrong = a.wrong;
+    r.conflicts = findConflicts(rows, fixed);
+  }
+  return r;
+}
 
 // Options that belong to other strategies are refused rather than ignored.
 void checkOptions(const CLI::App& cmd, const LearnOptions& o) {
@@ -185,16 +282,41 @@ void addLearnCommand(CLI::App& app) {
   cmd->add_option("--target", o->target, "category-target: the number of categories to aim at")
       ->check(CLI::Range(1, 65535));
   cmd->add_option("--k", o->k, "knn-score: nearest neurons averaged")->check(CLI::Range(1, 2048))->capture_default_str();
+  cmd->add_option("--chips", o->chips,
+                  "Chips in the chain, 1 to 31, of 2048 neurons each (the file takes 5174 + 1064960 bytes a "
+                  "chip).  Without it knn-score takes the fewest that hold the rows, auto-category and "
+                  "category-target one, and supervised starts with one and adds a chip whenever the "
+                  "network fills, up to 31 (not for passes that commit only degenerate neurons); with it "
+                  "the chain never grows")
+      ->check(CLI::Range(1, static_cast<int>(kMostChips)));
+  cmd->add_flag("--strict", o->strict,
+                "Exit with status 3 when the network is full or does not answer every training row as "
+                "taught (the knowledge file is still written)");
+  cmd->footer(
+      "After learning, every row is recognised again in radial-basis mode and the summary gives the "
+      "passes, the chips (and whether the chain grew), the neurons (of the capacity, 2048 a chip) "
+      "and the degenerate ones, the rows still unknown (no "
+      "neuron fires) or wrong (the best match has another category), and identical rows taught with "
+      "different categories.  A full network, or rows unknown or wrong, add one warning line on "
+      "standard error.");
   cmd->callback([cmd, o] {
     checkOptions(*cmd, *o);
+    refuseFolder(o->output);
     const std::vector<DataRow> rows = readDataFile(o->data);
     checkRows(*o, rows);
+    const uint16_t chips = startingChips(*o, rows.size());
+    ChipEngine engine(chips);
     NX_Init();
     NX_InitProject();
-    const std::string report = Learner(*o, rows).run();
+    Learner learner(*o, rows, engine, o->chips == 0 && o->strategy == "supervised");
+    const std::string said = learner.run();
     saveKnowledge(o->output);
-    writeText("-", report + std::to_string(rows.size()) + " rows, " + std::to_string(NX_Read(REG_COMMITTED)) +
-                       " neurons\n");
+    const LearnReport report = examine(*o, rows, learner, engine, chips);
+    writeText("-", said + report.summary());
+    const std::string warning = report.warning();
+    if (warning.empty()) return;
+    std::fprintf(stderr, "oculon: warning: %s\n", warning.c_str());
+    if (o->strict) throw FellShort();
   });
 }
 

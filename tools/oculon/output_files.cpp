@@ -41,6 +41,12 @@ void replaceWith(const std::string& path, const std::function<bool(const std::st
 
 }  // namespace
 
+void refuseFolder(const std::string& path) {
+  struct stat info;
+  if (path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw BadInput(path + " is a folder; -o names the file to write");
+}
+
 void writeText(const std::string& path, const std::string& text) {
   if (path == "-") {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)

@@ -8,6 +8,10 @@
 
 namespace oculon::cli {
 
+// BadInput when FILE names a folder: checked before a command does its
+// work, so that a mistaken -o is refused as input is, and nothing written.
+void refuseFolder(const std::string& path);
+
 // Writes `text` to FILE, or to standard output when FILE is "-".
 // CannotWrite when that fails.
 void writeText(const std::string& path, const std::string& text);

@@ -2,6 +2,7 @@
 // picture and its category map.
 #include <CLI/CLI.hpp>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,9 @@ class QuietStandardError {
 class Picture {
  public:
   explicit Picture(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      throw BadInput("cannot read " + path + ": it is a folder");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw BadInput("cannot open " + path + ": " + std::strerror(errno));
     unsigned char magic[2] = {};
@@ -120,7 +124,10 @@ void addScanCommand(CLI::App& app) {
       "Slide a region over a BMP or JPEG picture, recognise the grey feature vector (block means "
       "of the first sample, blue in colour pictures) at every position where the region fits, and "
       "write the category map: one 8-bit pixel per position, the low 8 bits of its category, 0 "
-      "where nothing was recognised.");
+      "where nothing was recognised.  BMP rows are taken in the order the file stores them: a "
+      "bottom-up BMP (positive height, the kind most programs write) is scanned upside down, so its "
+      "map is upside down too and position rows count from the picture's bottom; top-down BMP files "
+      "(as oculon writes its maps) and JPEG pictures are read top row first.");
   cmd->add_option("FILE", o->knowledge, "Knowledge file (.brn)")->required();
   cmd->add_option("PICTURE", o->picture, "BMP or JPEG picture")->required();
   cmd->add_option("-o,--output", o->output, "Category map to write (.bmp)")->required();
@@ -129,7 +136,8 @@ void addScanCommand(CLI::App& app) {
   cmd->add_option("--step", o->step, "Step between positions in pixels (default: the block width)")
       ->check(CLI::Range(1, 65535));
   cmd->callback([o] {
-    loadKnowledge(o->knowledge);
+    refuseFolder(o->output);
+    const LoadedKnowledge loaded = loadKnowledge(o->knowledge);
     Picture picture(o->picture);
     VXImage& image = picture.image();
     const Size region = o->region.empty() ? Size{NX_Read(REG_ROI_WIDTH), NX_Read(REG_ROI_HEIGHT)} : parseSize(o->region);
