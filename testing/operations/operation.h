@@ -51,10 +51,15 @@ struct ScanRecipe {
 
 // How a knowledge file given to NX_LoadBRN is made: the bytes of the last
 // save of the run (or `synthetic` when there was none), cut or zero-padded
-// to `length`, then with single bytes replaced.
+// to `length`, then with single bytes replaced.  With `chainRecords` set,
+// `synthetic` holds only the project record and the header, and that many
+// neuron records made from `chainSeed` follow it (chain_file.h): files of
+// thousands of neurons, made when the file is written.
 struct KnowledgeFileRecipe {
   bool fromLastSave = false;
   std::vector<uint8_t> synthetic;
+  uint32_t chainRecords = 0;
+  uint16_t chainSeed = 0;
   uint32_t length = 0;
   std::vector<std::pair<uint32_t, uint8_t>> mutations;
 };

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+#include "chain_file.h"
+#include "patterns.h"
 #include "reference/record_layout.h"
 
 namespace oculon::differential {
@@ -43,23 +45,6 @@ class ByteSource {
   size_t position_ = 0;
 };
 
-// Expands two input bytes into many values.
-class Scrambler {
- public:
-  explicit Scrambler(uint16_t seed) : state_(0x9E3779B9u ^ (uint32_t{seed} * 0x85EBCA6Bu)) {
-    if (state_ == 0) state_ = 1;
-  }
-  uint32_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_;
-  }
-
- private:
-  uint32_t state_;
-};
-
 std::string format(const char* pattern, unsigned a, unsigned b = 0, unsigned c = 0, unsigned d = 0) {
   char text[160];
   std::snprintf(text, sizeof text, pattern, a, b, c, d);
@@ -79,19 +64,6 @@ uint16_t component(ByteSource& in, bool narrow) {
   const uint8_t b = in.byte();
   if (b < 224 || narrow) return b;
   return in.pick(kWideComponents);
-}
-
-uint16_t prototype(unsigned p, unsigned k) {
-  switch (p) {
-    case 0:
-      return 0;
-    case 1:
-      return static_cast<uint16_t>(k);
-    case 2:
-      return static_cast<uint16_t>(255 - k);
-    default:
-      return static_cast<uint16_t>((k * 73 + 11) & 0xFF);
-  }
 }
 
 std::vector<uint16_t> decodeVector(ByteSource& in, bool narrow = false) {
@@ -138,11 +110,16 @@ std::vector<uint16_t> decodeVector(ByteSource& in, bool narrow = false) {
   return v;
 }
 
-uint16_t neuronIndex(ByteSource& in) {
+// Mostly the first few neurons; else the ends of the first chip and of
+// the chain, on both sides, and far beyond.
+uint16_t neuronIndex(ByteSource& in, uint16_t chips) {
   const uint8_t b = in.byte();
   if (b < 150) return static_cast<uint16_t>(b % 6);
-  if (b < 220) return static_cast<uint16_t>(b % 40);
-  const uint16_t far[] = {2046, 2047, 2047, 2048, 2048, 2049, 3000, 0x8000, 0xFFFF};
+  if (b < 210) return static_cast<uint16_t>(b % 40);
+  const auto end = static_cast<uint16_t>(2048 * chips);
+  const uint16_t far[] = {2046, 2047, 2047, 2048, 2048, 2049, static_cast<uint16_t>(end - 2),
+                          static_cast<uint16_t>(end - 1), static_cast<uint16_t>(end - 1), end, end,
+                          static_cast<uint16_t>(end + 1), 3000, 0x8000, 0xFFFF};
   return in.pick(far);
 }
 
@@ -192,7 +169,7 @@ Operation decodeWrite(ByteSource& in) {
   return op;
 }
 
-Operation decodeRead(ByteSource& in) {
+Operation decodeRead(ByteSource& in, uint16_t chips) {
   const uint16_t registers[] = {4, 4, 4, 4, 4, 3, 3, 10, 10, 1, 1, 1, 0, 5, 2, 15, 29, 30, 13};
   Operation op;
   op.kind = Kind::Read;
@@ -205,7 +182,9 @@ Operation decodeRead(ByteSource& in) {
   } else if (b < 248) {
     op.repeat = 255 + b % 3;
   } else {
-    const uint32_t long_runs[] = {2048, 2049, 2049, 2100};
+    // Up to the end of the first chip and of the chain, and past them.
+    const uint32_t end = 2048u * chips;
+    const uint32_t long_runs[] = {2048, 2049, 2049, 2100, end, end + 1};
     op.repeat = in.pick(long_runs);
   }
   return op;
@@ -254,7 +233,24 @@ Operation decodeWriteProject(ByteSource& in) {
   return op;
 }
 
-Operation decodeLoad(ByteSource& in) {
+// The project record and the header of a file.
+std::vector<uint8_t> decodeKnowledgeHead(ByteSource& in, std::string& origin) {
+  std::vector<uint8_t> bytes = decodeProjectRecord(in, origin);
+  bytes.resize(layout::kNeuronRecordsOffset, 0);
+  for (size_t w = 0; w < layout::kKnowledgeHeaderWords; ++w)
+    putWord(bytes, layout::kKnowledgeHeaderOffset + 2 * w, in.word());
+  return bytes;
+}
+
+// Lengths longer than the engine takes: one byte, one record, one chip.
+uint32_t longerThanTheEngine(ByteSource& in, uint16_t chips) {
+  const auto longest = static_cast<uint32_t>(layout::knowledgeFileBytes(2048u * chips));
+  const uint32_t extra[] = {1, 2, static_cast<uint32_t>(layout::kNeuronRecordBytes),
+                            static_cast<uint32_t>(2048 * layout::kNeuronRecordBytes)};
+  return longest + in.pick(extra);
+}
+
+Operation decodeLoad(ByteSource& in, uint16_t chips) {
   Operation op;
   op.kind = Kind::Load;
   KnowledgeFileRecipe& file = op.file;
@@ -263,10 +259,7 @@ Operation decodeLoad(ByteSource& in) {
   // A short file of its own: project record, header, a few neuron records
   // and, usually, a free record after them.
   std::string projectOrigin;
-  std::vector<uint8_t> bytes = decodeProjectRecord(in, projectOrigin);
-  bytes.resize(layout::kNeuronRecordsOffset, 0);
-  for (size_t w = 0; w < layout::kKnowledgeHeaderWords; ++w)
-    putWord(bytes, layout::kKnowledgeHeaderOffset + 2 * w, in.word());
+  std::vector<uint8_t> bytes = decodeKnowledgeHead(in, projectOrigin);
   const unsigned neurons = in.below(6);
   for (unsigned i = 0; i <= neurons; ++i) {
     std::vector<uint16_t> record = decodeNeuronRecord(in);
@@ -279,8 +272,12 @@ Operation decodeLoad(ByteSource& in) {
   op.origin = format("a file of %u records (", neurons + 1) + projectOrigin + ")";
 
   const uint8_t b = in.byte();
-  if (b < 50) {
-    file.length = layout::kKnowledgeFileBytes;
+  if (b < 40) {
+    file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(2048u * chips));
+  } else if (b < 50) {
+    file.length = layout::kKnowledgeFileBytes;  // of one chip
+  } else if (b < 58) {
+    file.length = longerThanTheEngine(in, chips);
   } else if (b < 150) {
     file.length = static_cast<uint32_t>(bytes.size());
   } else if (b < 170) {
@@ -305,6 +302,60 @@ Operation decodeLoad(ByteSource& in) {
         static_cast<uint32_t>(recordBase + 2 * layout::kNeuronFieldWord + in.below(2)),
         static_cast<uint32_t>(recordBase + in.below(layout::kNeuronRecordBytes)),
         in.below(file.length + 1),
+    };
+    file.mutations.emplace_back(in.pick(offsets), in.byte());
+  }
+  return op;
+}
+
+// A file of thousands of neurons: up to and across the first join, up to
+// the end of the chain, one past it; its length that of its records, of the
+// chain, of one chip, or longer than the engine takes.
+Operation decodeChainLoad(ByteSource& in, uint16_t chips) {
+  Operation op;
+  op.kind = Kind::Load;
+  KnowledgeFileRecipe& file = op.file;
+  file.fromLastSave = in.below(8) == 0;
+  std::string projectOrigin;
+  file.synthetic = decodeKnowledgeHead(in, projectOrigin);
+  const uint32_t end = 2048u * chips;
+  // Counts past the end of this chain are taken as one past it.
+  const uint32_t counts[] = {2046, 2047, 2048, 2049, 2050, end - 1, end, end, end + 1, 4095, 4096, 4097};
+  file.chainRecords = std::min(in.pick(counts), end + 1);
+  file.chainSeed = in.word();
+  switch (in.below(8)) {
+    case 0:
+    case 1:
+    case 2:
+      file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(file.chainRecords));
+      break;
+    case 3:
+    case 4:
+      file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(end));
+      break;
+    case 5:
+      file.length = layout::kKnowledgeFileBytes;  // of one chip
+      break;
+    case 6:
+      file.length = longerThanTheEngine(in, chips);
+      break;
+    default:  // part of the record after the last
+      file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(file.chainRecords) +
+                                          in.below(layout::kNeuronRecordBytes));
+      break;
+  }
+  op.origin = describeChainRecords(file.chainRecords, file.chainSeed) + ", " + projectOrigin;
+
+  // Changes where the chain's joins are.
+  const unsigned mutations = in.below(3);
+  for (unsigned m = 0; m < mutations; ++m) {
+    const uint32_t records[] = {2047, 2048, file.chainRecords - 1, file.chainRecords};
+    const size_t recordBase = layout::knowledgeFileBytes(in.pick(records));
+    const uint32_t offsets[] = {
+        static_cast<uint32_t>(recordBase + 2 * layout::kNeuronCategoryWord + in.below(2)),
+        static_cast<uint32_t>(recordBase + 2 * layout::kNeuronContextWord + in.below(2)),
+        static_cast<uint32_t>(recordBase + 2 * layout::kNeuronFieldWord + in.below(2)),
+        static_cast<uint32_t>(recordBase + 2 * layout::kNeuronFirstComponentWord + in.below(512)),
     };
     file.mutations.emplace_back(in.pick(offsets), in.byte());
   }
@@ -561,39 +612,45 @@ Operation decodeScan(ByteSource& in, Kind kind) {
   return op;
 }
 
-Operation decodeOne(ByteSource& in) {
-  struct Choice {
+Operation decodeOne(ByteSource& in, uint16_t chips) {
+  // Chain files are loads of their own kind in the mix.
+  enum class Choice : uint8_t { Operation, ChainLoad };
+  struct Weighted {
     Kind kind;
     unsigned weight;
+    Choice choice = Choice::Operation;
   };
-  // Saving, loading and reading many neurons cost milliseconds: rare.
-  static const Choice kMix[] = {
+  // Saving, loading and reading many neurons cost milliseconds: rare.  A
+  // chain of several chips needs files of thousands of neurons to reach
+  // its joins; a chip has other ways to fill its store.
+  const Weighted mix[] = {
       {Kind::Write, 240},       {Kind::Read, 120},         {Kind::ComponentBurst, 45}, {Kind::RecoVector, 160},
       {Kind::Lesson, 175},      {Kind::Init, 8},           {Kind::ReadNeuron, 45},     {Kind::WriteNeuron, 55},
       {Kind::ReadNeurons, 10},  {Kind::InitProject, 8},    {Kind::ReadProject, 12},    {Kind::WriteProject, 8},
-      {Kind::Save, 1},          {Kind::SaveUncreatable, 2}, {Kind::Load, 3},           {Kind::LoadMissing, 3},
+      {Kind::Save, chips > 1 ? 3u : 1u}, {Kind::SaveUncreatable, 2}, {Kind::Load, 3},  {Kind::LoadMissing, 3},
       {Kind::LearnVectors, 40}, {Kind::RecoVectors, 40},  {Kind::RecoRegion, 12},    {Kind::LearnRegion, 8},
-      {Kind::CloseScan, 2},
+      {Kind::CloseScan, 2},     {Kind::Load, chips > 1 ? 10u : 2u, Choice::ChainLoad},
   };
   unsigned total = 0;
-  for (const Choice& c : kMix) total += c.weight;
+  for (const Weighted& w : mix) total += w.weight;
   unsigned roll = in.word() % total;
-  Kind kind = Kind::Read;
-  for (const Choice& c : kMix) {
-    if (roll < c.weight) {
-      kind = c.kind;
+  Weighted chosen = mix[1];
+  for (const Weighted& w : mix) {
+    if (roll < w.weight) {
+      chosen = w;
       break;
     }
-    roll -= c.weight;
+    roll -= w.weight;
   }
+  if (chosen.choice == Choice::ChainLoad) return decodeChainLoad(in, chips);
 
   Operation op;
-  op.kind = kind;
-  switch (kind) {
+  op.kind = chosen.kind;
+  switch (chosen.kind) {
     case Kind::Write:
       return decodeWrite(in);
     case Kind::Read:
-      return decodeRead(in);
+      return decodeRead(in, chips);
     case Kind::ComponentBurst:
       op.words = decodeVector(in);
       op.count = static_cast<uint16_t>(1 + in.word() % 300);
@@ -609,28 +666,29 @@ Operation decodeOne(ByteSource& in) {
       op.value = in.pick(kCategories);
       return op;
     case Kind::ReadNeuron:
-      op.reg = neuronIndex(in);
+      op.reg = neuronIndex(in, chips);
       return op;
     case Kind::WriteNeuron:
-      op.reg = neuronIndex(in);
+      op.reg = neuronIndex(in, chips);
       op.words = decodeNeuronRecord(in);
       return op;
     case Kind::ReadNeurons: {
       const uint32_t counts[] = {1, 2, 3, 4, 8, 16, 16, 40, 300};
-      op.repeat = in.byte() == 0xFF ? 2048 : in.pick(counts);
+      const uint32_t whole[] = {2048, 2049, 2048u * chips};
+      op.repeat = in.byte() == 0xFF ? in.pick(whole) : in.pick(counts);
       return op;
     }
     case Kind::WriteProject:
       return decodeWriteProject(in);
     case Kind::Load:
-      return decodeLoad(in);
+      return decodeLoad(in, chips);
     case Kind::LearnVectors:
       return decodeLearnVectors(in);
     case Kind::RecoVectors:
       return decodeRecoVectors(in);
     case Kind::RecoRegion:
     case Kind::LearnRegion:
-      return decodeScan(in, kind);
+      return decodeScan(in, chosen.kind);
     default:
       return op;
   }
@@ -638,10 +696,10 @@ Operation decodeOne(ByteSource& in) {
 
 }  // namespace
 
-std::vector<Operation> decodeOperations(const uint8_t* data, size_t size, size_t maxOperations) {
+std::vector<Operation> decodeOperations(const uint8_t* data, size_t size, uint16_t chips, size_t maxOperations) {
   ByteSource in(data, size);
   std::vector<Operation> ops;
-  while (!in.exhausted() && ops.size() < maxOperations) ops.push_back(decodeOne(in));
+  while (!in.exhausted() && ops.size() < maxOperations) ops.push_back(decodeOne(in, chips));
   return ops;
 }
 

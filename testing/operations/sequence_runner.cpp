@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "chain_file.h"
 #include "oculon.h"
 #include "reference/reference_library.h"
 #include "scratch_files.h"
@@ -82,6 +83,13 @@ class Comparison {
     }
   }
 
+  // Something the reference cannot compute, such as a text, checked by
+  // what it must be.
+  void fact(const std::string& what, bool holds, const std::string& expected, const std::string& found) {
+    if (failed() || holds) return;
+    mismatch_ = Mismatch{operation_, what, expected, found};
+  }
+
   void file(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& library) {
     if (failed()) return;
     const size_t common = std::min(reference.size(), library.size());
@@ -103,11 +111,13 @@ class Comparison {
 
 class Run {
  public:
-  // `ref` is put back into its load state: all zero, engine not present.
-  Run(const std::string& scratchFile, std::map<std::string, long>& corners, ReferenceLibrary& ref)
-      : scratchFile_(scratchFile), corners_(corners), ref_(&ref) {
+  // `ref` is put back into its load state, with the engine's chip count:
+  // all zero, engine not present.
+  Run(const std::string& scratchFile, std::map<std::string, long>& corners, ReferenceLibrary& ref,
+      const EngineSetup& engine)
+      : scratchFile_(scratchFile), corners_(corners), ref_(&ref), engine_(engine) {
     std::destroy_at(ref_);
-    std::construct_at(ref_);
+    std::construct_at(ref_, engine.chips);
   }
 
   std::optional<Mismatch> prelude();
@@ -124,12 +134,23 @@ class Run {
   void scanRegion(const Operation& op, Comparison& check);
   void compareScanViews(const Operation& op, Comparison& check);
   void tallyCorners(const Operation& op);
-  void reached(const char* corner) { ++corners_[corner]; }
+  void tallyChainCorners(const Operation& op);
+  void reached(const std::string& corner) { ++corners_[corner]; }
+  // "of 3 chips", for the names of corners.
+  std::string ofChips() const { return "of " + std::to_string(engine_.chips) + " chips"; }
+  int neurons() const { return ref_->chip().neuronCount(); }
 
   const std::string& scratchFile_;
   std::map<std::string, long>& corners_;
   ReferenceLibrary* ref_;
+  EngineSetup engine_;
   std::vector<uint8_t> lastSaved_;
+  // What the last load did, for the corners.
+  size_t lastLoadLength_ = 0;
+  uint16_t lastLoaded_ = 0;
+  bool lastLoadRefused_ = false;
+  uint16_t committedBefore_ = 0;
+  bool presentBefore_ = false;
   // The library's scan buffer as the scan rules make it: the records of the
   // last scan, recognised or taught by the reference, and its grid.
   std::vector<uint16_t> scanRecords_;
@@ -138,6 +159,16 @@ class Run {
 
 std::optional<Mismatch> Run::prelude() {
   Comparison check(Mismatch::kPrelude);
+  check.value("NX_EngineChips", engine_.chips, ::NX_EngineChips());
+  if (engine_.fromLoadState) {
+    // Nothing to pin: a made engine starts as the reference does.
+    std::vector<uint8_t> r(layout::kProjectRecordBytes, 0xAA), l(layout::kProjectRecordBytes, 0x55);
+    ref_->NX_ReadProject(r.data());
+    ::NX_ReadProject(l.data());
+    check.values("project byte", r, l);
+    sweep(check);
+    return check.take();
+  }
   check.value("NX_Init", ref_->NX_Init(), ::NX_Init());
   check.value("NX_Write(28, 0)", static_cast<uint32_t>(ref_->NX_Write(28, 0)), static_cast<uint32_t>(::NX_Write(28, 0)));
   check.value("NX_Write(31, 0)", static_cast<uint32_t>(ref_->NX_Write(31, 0)), static_cast<uint32_t>(::NX_Write(31, 0)));
@@ -155,6 +186,8 @@ std::optional<Mismatch> Run::prelude() {
 
 std::optional<Mismatch> Run::step(const Operation& op, size_t index) {
   Comparison check(index);
+  committedBefore_ = ref_->chip().read(REG_COMMITTED);
+  presentBefore_ = ref_->chip().present();
   execute(op, check);
   sweep(check);
   if (!check.failed()) tallyCorners(op);
@@ -266,6 +299,8 @@ void Run::execute(const Operation& op, Comparison& check) {
     case Kind::SaveUncreatable: {
       const std::string path = scratchFile_ + ".missing-folder/knowledge.brn";
       check.value("result", 0, ::NX_SaveBRN(path.c_str()));
+      const char* reason = ::NX_LastFileError();
+      check.fact("NX_LastFileError", *reason != '\0', "the reason", "an empty text");
       return;
     }
 
@@ -276,6 +311,8 @@ void Run::execute(const Operation& op, Comparison& check) {
     case Kind::LoadMissing: {
       const std::string path = scratchFile_ + ".missing";
       check.value("result", 0, ::NX_LoadBRN(path.c_str()));
+      const char* reason = ::NX_LastFileError();
+      check.fact("NX_LastFileError", *reason != '\0', "the reason", "an empty text");
       return;
     }
 
@@ -316,10 +353,9 @@ bool Run::servedInBlocks(const Operation& op) {
   ReferenceChip& chip = ref_->chip();
   const uint16_t committed = chip.read(REG_COMMITTED);
   if (op.count < 3 || committed == 0 || chip.saveRestoreMode() || chip.componentIndex() != 0) return false;
-  for (int n = 0; n < 2048; ++n)
-    if (n != committed)
-      for (uint16_t c : chip.neuron(n).components)
-        if (c > 255) return false;
+  for (int k = 0; k < reference::kComponentCount; ++k)
+    for (int n = 0; n < chip.neuronCount(); ++n)
+      if (n != committed && chip.component(n, k) > 255) return false;
   return true;
 }
 
@@ -520,13 +556,28 @@ void Run::compareScanViews(const Operation& op, Comparison& check) {
 
 void Run::load(const Operation& op, Comparison& check) {
   const KnowledgeFileRecipe& recipe = op.file;
-  std::vector<uint8_t> bytes = recipe.fromLastSave && !lastSaved_.empty() ? lastSaved_ : recipe.synthetic;
+  std::vector<uint8_t> bytes;
+  if (recipe.fromLastSave && !lastSaved_.empty())
+    bytes = lastSaved_;
+  else if (recipe.chainRecords > 0)
+    bytes = chainKnowledgeFile(recipe.synthetic, recipe.chainRecords, recipe.chainSeed);
+  else
+    bytes = recipe.synthetic;
   bytes.resize(recipe.length, 0);
   for (const auto& [offset, value] : recipe.mutations)
     if (offset < bytes.size()) bytes[offset] = value;
   testing::writeBytes(scratchFile_, bytes);
 
-  check.value("result", ref_->NX_LoadBRN(bytes), ::NX_LoadBRN(scratchFile_.c_str()));
+  lastLoadLength_ = bytes.size();
+  lastLoadRefused_ = bytes.size() > ref_->longestKnowledgeFile();
+  lastLoaded_ = ref_->NX_LoadBRN(bytes);
+  check.value("result", lastLoaded_, ::NX_LoadBRN(scratchFile_.c_str()));
+  if (lastLoadRefused_) {
+    // Refused with a reason.
+    const char* reason = ::NX_LastFileError();
+    check.fact("NX_LastFileError after a file longer than the engine takes", *reason != '\0', "the reason",
+               "an empty text");
+  }
 
   // What a region register receives from a header word cut in half is left
   // open: take the library's value on both sides.
@@ -538,25 +589,40 @@ void Run::load(const Operation& op, Comparison& check) {
 }
 
 std::optional<Mismatch> Run::closingCheck(size_t index) {
-  // Neuron contents are not among the registers: read the committed ones,
-  // the first free one and the last of the store.
+  // Neuron contents are not among the registers: read the first committed
+  // ones, every 97th, those around the first free one, those on both sides
+  // of each join of the chain, and the last of the store and one past it.
   Comparison check(index);
-  const uint16_t committed = ref_->NX_Read(REG_COMMITTED);
-  const uint16_t last = std::min<uint16_t>(static_cast<uint16_t>(committed + 1), 48);
-  for (uint16_t n = 0; n <= last && !check.failed(); ++n)
-    readNeuron(n, check, "closing check NX_ReadNeuron(" + std::to_string(n) + ")");
-  readNeuron(2047, check, "closing check NX_ReadNeuron(2047)");
+  const int committed = ref_->NX_Read(REG_COMMITTED);
+  std::vector<int> indexes;
+  for (int n = 0; n <= std::min(committed + 1, 48); ++n) indexes.push_back(n);
+  for (int n = 97; n < committed; n += 97) indexes.push_back(n);
+  for (int n = committed - 1; n <= committed + 1; ++n) indexes.push_back(n);
+  for (int join = 2048; join < neurons(); join += 2048)
+    for (int n = join - 2; n <= join + 1; ++n) indexes.push_back(n);
+  indexes.push_back(neurons() - 1);
+  indexes.push_back(neurons());
+  std::sort(indexes.begin(), indexes.end());
+  indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  for (int n : indexes)
+    if (n >= 0 && !check.failed())
+      readNeuron(static_cast<uint16_t>(n), check, "closing check NX_ReadNeuron(" + std::to_string(n) + ")");
   return check.take();
 }
 
 void Run::tallyCorners(const Operation& op) {
-  ReferenceLibrary& ref = *ref_;
-  const uint16_t status = ref.chip().read(REG_STATUS);
-  const uint16_t context = ref.chip().read(REG_GLOBAL_CONTEXT);
-  if (ref.chip().neuronPointer() == 2048) reached("neuron pointer at 2048");
-  if (ref.chip().read(REG_COMMITTED) == 2048) reached("full store");
-  if (ref.chip().neuron(2047).category != 0 && ref.chip().read(REG_COMMITTED) < 2048)
-    reached("neuron 2047 committed behind a free one");
+  ReferenceChip& chip = ref_->chip();
+  const bool oneChip = engine_.chips == 1;
+  const int end = neurons();
+  const uint16_t status = chip.read(REG_STATUS);
+  const uint16_t context = chip.read(REG_GLOBAL_CONTEXT);
+  const uint16_t committed = chip.read(REG_COMMITTED);
+  if (chip.neuronPointer() == end)
+    reached(oneChip ? "neuron pointer at 2048" : "neuron pointer at the end of a chain " + ofChips());
+  if (committed == end) reached(oneChip ? "full store" : "full chain " + ofChips());
+  if (chip.category(end - 1) != 0 && committed < end)
+    reached(oneChip ? "neuron 2047 committed behind a free one"
+                    : "last neuron of a chain " + ofChips() + " committed behind a free one");
 
   const bool broadcasts = op.kind == Kind::RecoVector || op.kind == Kind::Lesson;
   if (broadcasts && (status & reference::STATUS_SAVE_RESTORE) == 0) {
@@ -573,17 +639,17 @@ void Run::tallyCorners(const Operation& op) {
     if ((op.value & 0x8000) != 0 && op.value != 0xFFFF) reached("category with bit 15 taught");
   }
   for (int n = 0; n < 4; ++n)
-    if (ref.chip().neuron(n).category != 0 && (ref.chip().neuron(n).category & 0x8000) != 0 &&
-        ref.chip().neuron(n).category != 0xFFFF)
+    if (chip.category(n) != 0 && (chip.category(n) & 0x8000) != 0 && chip.category(n) != 0xFFFF)
       reached("degenerate neuron in the store");
   if (op.kind == Kind::ComponentBurst && op.count % 256 != 0) reached("vector stopped part way");
   if (op.kind == Kind::Write && op.reg == REG_FILL_COMPONENT) reached("component fill");
   if (op.kind == Kind::Write && op.reg == REG_COMMITTED) reached("forget");
   if (op.kind == Kind::Init) reached("NX_Init in the middle");
-  if ((op.kind == Kind::ReadNeuron || op.kind == Kind::WriteNeuron) && op.reg >= 2048)
-    reached("neuron index of 2048 or more");
+  if ((op.kind == Kind::ReadNeuron || op.kind == Kind::WriteNeuron) && op.reg >= end)
+    reached(oneChip ? "neuron index of 2048 or more"
+                    : "neuron index at the end of a chain " + ofChips() + " or past it");
   if (op.kind == Kind::LearnVectors)
-    reached(("NX_LearnVectors strategy " + std::to_string(std::min<uint16_t>(op.settings[3], 4))).c_str());
+    reached("NX_LearnVectors strategy " + std::to_string(std::min<uint16_t>(op.settings[3], 4)));
   if (op.kind == Kind::RecoVectors) {
     const uint16_t k = static_cast<uint16_t>(op.bytes[layout::kSummaryMatchesOffset] |
                                              op.bytes[layout::kSummaryMatchesOffset + 1] << 8);
@@ -591,9 +657,10 @@ void Run::tallyCorners(const Operation& op) {
     if (k > 5) reached("NX_RecoVectors with K above 5");
   }
   if (op.kind == Kind::Load) {
-    if (op.file.length < layout::kKnowledgeFileBytes) reached("short knowledge file");
-    if (op.file.length > layout::kKnowledgeHeaderOffset && op.file.length < layout::kNeuronRecordsOffset)
+    if (lastLoadLength_ < ref_->longestKnowledgeFile()) reached("short knowledge file");
+    if (lastLoadLength_ > layout::kKnowledgeHeaderOffset && lastLoadLength_ < layout::kNeuronRecordsOffset)
       reached("knowledge file ending inside the header");
+    if (lastLoadRefused_) reached("knowledge file larger than the engine refused");
   }
   if (op.kind == Kind::Save) reached("knowledge file saved");
   if (op.kind == Kind::RecoRegion || op.kind == Kind::LearnRegion) {
@@ -607,22 +674,118 @@ void Run::tallyCorners(const Operation& op) {
         break;
       }
   }
+  if (!presentBefore_) {
+    if (op.kind == Kind::Write) reached("register write before NX_Init");
+    if (op.kind == Kind::Save) reached("knowledge file saved before NX_Init");
+    if (op.kind == Kind::Load) reached("knowledge file loaded before NX_Init");
+    if (op.kind == Kind::RecoVector || op.kind == Kind::Lesson) reached("vector before NX_Init");
+  }
+  if (!oneChip) tallyChainCorners(op);
 }
 
+// The joins of a chain: where the first chip ends and the second begins,
+// and the chain's last neuron.
+void Run::tallyChainCorners(const Operation& op) {
+  ReferenceChip& chip = ref_->chip();
+  const int end = neurons();
+  const uint16_t status = chip.read(REG_STATUS);
+  const uint16_t committed = chip.read(REG_COMMITTED);
+  const bool normalMode = (status & reference::STATUS_SAVE_RESTORE) == 0;
+  // Every join: the last neuron of one chip and the first of the next.
+  for (int join = 2048; join < end; join += 2048) {
+    const std::string pair = std::to_string(join - 1) + " and " + std::to_string(join);
+    if (committed > join) reached("neuron " + pair + " both committed");
+    if (op.kind == Kind::RecoVector || op.kind == Kind::Lesson)
+      if (normalMode && chip.fired(join - 1) == 1 && chip.fired(join) == 1)
+        reached("neurons " + pair + " firing for one vector");
+  }
+  if (committed == 2048) reached("ready neuron 2048, the first of the second chip");
+  if (chip.category(end - 1) != 0) reached("last neuron of a chain " + ofChips() + " committed");
+  if (chip.neuronPointer() > 2048 && chip.neuronPointer() < end) reached("neuron pointer past the first chip");
+
+  const bool learns = op.kind == Kind::Lesson || (op.kind == Kind::Write && op.reg == REG_CATEGORY) ||
+                      op.kind == Kind::LearnVectors || (op.kind == Kind::RecoVectors && op.learnAfter);
+  if (learns && committedBefore_ <= 2048 && committed > 2048) reached("neuron 2048 committed by learning");
+  if (learns && committedBefore_ < end && committed == end)
+    reached("last neuron of a chain " + ofChips() + " committed by learning");
+
+  const bool broadcasts = op.kind == Kind::RecoVector || op.kind == Kind::Lesson;
+  if (broadcasts && normalMode) {
+    if (chip.fired(end - 1) == 1) reached("last neuron of a chain " + ofChips() + " firing");
+    if (op.kind == Kind::RecoVector && ref_->NX_Read(REG_LAST_DISTANCE) != 0xFFFF && chip.read(REG_NEURON_ID) > 2048)
+      reached("best match past the first chip");
+  }
+  if (op.kind == Kind::WriteNeuron && (op.reg == 2047 || op.reg == 2048))
+    reached("NX_WriteNeuron at neuron 2047 or 2048");
+  if (op.kind == Kind::WriteNeuron && op.reg == end - 1)
+    reached("NX_WriteNeuron at the last neuron of a chain " + ofChips());
+  if (op.kind == Kind::ReadNeuron && op.reg == end - 1)
+    reached("NX_ReadNeuron at the last neuron of a chain " + ofChips());
+  if (op.kind == Kind::Write && op.reg == REG_FILL_COMPONENT) reached("component fill over a chain " + ofChips());
+  if (op.kind == Kind::Write && op.reg == REG_FILL_CATEGORY && op.value != 0)
+    reached("category fill over a chain " + ofChips());
+  if (op.kind == Kind::Load && !lastLoadRefused_ && chip.present()) {
+    if (lastLoadLength_ == layout::kKnowledgeFileBytes && lastLoaded_ > 0)
+      reached("knowledge file of one chip loaded into " + std::to_string(engine_.chips) + " chips");
+    if (lastLoaded_ > 2048) reached("knowledge file with neurons past 2047 loaded");
+    if (lastLoaded_ == end) reached("full chain " + ofChips() + " loaded from a knowledge file");
+  }
+  if (op.kind == Kind::Save && chip.present() && committed > 2048)
+    reached("knowledge file of a chain past its first chip saved");
+  if (committedBefore_ > 2048 && (op.kind == Kind::RecoVectors || op.kind == Kind::RecoRegion))
+    reached("batch recognised on a chain past its first chip");
+  if (committedBefore_ > 2048 && (op.kind == Kind::LearnVectors || op.kind == Kind::LearnRegion))
+    reached("batch taught on a chain past its first chip");
+}
+
+// The engine of a run, current on the calling thread while it lives; the
+// thread's engine before it is put back, and a made engine destroyed.
+class EngineScope {
+ public:
+  explicit EngineScope(const EngineSetup& setup)
+      : engine_(setup.created ? ::NX_CreateEngine(setup.chips) : nullptr),
+        usable_(!setup.created || engine_ != nullptr),
+        previous_(::NX_SelectEngine(engine_)) {}
+  ~EngineScope() {
+    ::NX_SelectEngine(previous_);
+    ::NX_DestroyEngine(engine_);
+  }
+  EngineScope(const EngineScope&) = delete;
+  EngineScope& operator=(const EngineScope&) = delete;
+
+  bool usable() const { return usable_; }
+
+ private:
+  OculonEngine* engine_;
+  bool usable_;
+  OculonEngine* previous_;
+};
+
 }  // namespace
+
+std::string describe(const EngineSetup& engine) {
+  if (!engine.created) return "the process engine";
+  const std::string chips = std::to_string(engine.chips);
+  return "an engine of " + chips + (engine.chips == 1 ? " chip" : " chips") + " from NX_CreateEngine(" + chips + ")" +
+         (engine.fromLoadState ? ", from its load state" : "");
+}
 
 SequenceRunner::SequenceRunner(std::string scratchFile)
     : scratchFile_(std::move(scratchFile)), reference_(std::make_unique<ReferenceLibrary>()) {}
 
 SequenceRunner::~SequenceRunner() = default;
 
-std::string SequenceRunner::preludeText() {
-  return "NX_Init(); NX_Write(28, 0); NX_Write(31, 0); NX_WriteProject(5160 zero bytes); VX_Close(); "
-         "NX_RecoVector([0, 0], 2)";
+std::string SequenceRunner::preludeText(const EngineSetup& engine) {
+  if (engine.fromLoadState) return "NX_EngineChips(); NX_ReadProject()";
+  return "NX_EngineChips(); NX_Init(); NX_Write(28, 0); NX_Write(31, 0); NX_WriteProject(5160 zero bytes); "
+         "VX_Close(); NX_RecoVector([0, 0], 2)";
 }
 
-std::optional<Mismatch> SequenceRunner::run(const std::vector<Operation>& ops) {
-  Run run(scratchFile_, corners_, *reference_);
+std::optional<Mismatch> SequenceRunner::run(const std::vector<Operation>& ops, const EngineSetup& engine) {
+  const EngineScope scope(engine);
+  if (!scope.usable())
+    return Mismatch{Mismatch::kPrelude, "NX_CreateEngine(" + std::to_string(engine.chips) + ")", "an engine", "NULL"};
+  Run run(scratchFile_, corners_, *reference_, engine);
   if (auto mismatch = run.prelude()) return mismatch;
   for (size_t i = 0; i < ops.size(); ++i)
     if (auto mismatch = run.step(ops[i], i)) return mismatch;

@@ -92,7 +92,7 @@ std::vector<Operation> simplerForms(const Operation& op) {
   return forms;
 }
 
-std::vector<Operation> removeOperations(SequenceRunner& runner, std::vector<Operation> ops) {
+std::vector<Operation> removeOperations(SequenceRunner& runner, std::vector<Operation> ops, const EngineSetup& engine) {
   // Remove runs of operations, long runs first, as long as the rest fails.
   size_t chunk = ops.size() / 2;
   while (chunk >= 1) {
@@ -103,7 +103,7 @@ std::vector<Operation> removeOperations(SequenceRunner& runner, std::vector<Oper
       candidate.reserve(ops.size() - (end - start));
       candidate.insert(candidate.end(), ops.begin(), ops.begin() + static_cast<std::ptrdiff_t>(start));
       candidate.insert(candidate.end(), ops.begin() + static_cast<std::ptrdiff_t>(end), ops.end());
-      if (runner.run(candidate)) {
+      if (runner.run(candidate, engine)) {
         ops = std::move(candidate);
         removedAny = true;
       } else {
@@ -117,8 +117,9 @@ std::vector<Operation> removeOperations(SequenceRunner& runner, std::vector<Oper
 
 }  // namespace
 
-std::vector<Operation> shrinkFailingSequence(SequenceRunner& runner, std::vector<Operation> ops) {
-  ops = removeOperations(runner, std::move(ops));
+std::vector<Operation> shrinkFailingSequence(SequenceRunner& runner, std::vector<Operation> ops,
+                                             const EngineSetup& engine) {
+  ops = removeOperations(runner, std::move(ops), engine);
   // Then make each operation as small as it can be, and try removing again.
   bool simplified = true;
   for (int round = 0; simplified && round < 20; ++round) {
@@ -127,21 +128,22 @@ std::vector<Operation> shrinkFailingSequence(SequenceRunner& runner, std::vector
       for (const Operation& form : simplerForms(ops[i])) {
         std::vector<Operation> candidate = ops;
         candidate[i] = form;
-        if (runner.run(candidate)) {
+        if (runner.run(candidate, engine)) {
           ops = std::move(candidate);
           simplified = true;
           break;
         }
       }
     }
-    if (simplified) ops = removeOperations(runner, std::move(ops));
+    if (simplified) ops = removeOperations(runner, std::move(ops), engine);
   }
   return ops;
 }
 
-std::string reportMismatch(const std::vector<Operation>& ops, const Mismatch& mismatch) {
+std::string reportMismatch(const std::vector<Operation>& ops, const Mismatch& mismatch, const EngineSetup& engine) {
   std::ostringstream out;
-  out << "  prelude: " << SequenceRunner::preludeText() << '\n';
+  out << "  on " << describe(engine) << '\n';
+  out << "  prelude: " << SequenceRunner::preludeText(engine) << '\n';
   for (size_t i = 0; i < ops.size(); ++i) out << "  " << i + 1 << ". " << describe(ops[i]) << '\n';
   if (mismatch.operation == Mismatch::kPrelude)
     out << "differs in the prelude";

@@ -66,6 +66,10 @@ inline constexpr size_t kKnowledgeHeaderWords = 7;
 // A knowledge file: project record, header, one record per neuron.
 inline constexpr size_t kKnowledgeHeaderOffset = kProjectRecordBytes;
 inline constexpr size_t kNeuronRecordsOffset = kProjectRecordBytes + kKnowledgeHeaderBytes;
-inline constexpr size_t kKnowledgeFileBytes = kNeuronRecordsOffset + 2048 * kNeuronRecordBytes;
+inline constexpr size_t knowledgeFileBytes(size_t capacity) {
+  return kNeuronRecordsOffset + capacity * kNeuronRecordBytes;
+}
+// That of one chip.
+inline constexpr size_t kKnowledgeFileBytes = knowledgeFileBytes(2048);
 
 }  // namespace oculon::reference::layout

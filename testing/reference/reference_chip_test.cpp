@@ -141,7 +141,7 @@ TEST_F(ReferenceChipTest, EmptyStoreRecognisesNothingThenCommitsWithTheMaximumFi
   EXPECT_EQ(lib.NX_Read(REG_LAST_CATEGORY), 0xFFFF);
 
   lib.NX_Write(REG_CATEGORY, 5);
-  const Neuron& n0 = lib.chip().neuron(0);
+  const Neuron n0 = lib.chip().neuron(0);
   EXPECT_EQ(n0.category, 5);
   EXPECT_EQ(n0.identifier, 1);
   EXPECT_EQ(n0.context, 1);
@@ -252,7 +252,7 @@ TEST_F(ReferenceChipTest, FullStoreNeverCommitsAndStoresComponentsNowhere) {
   const auto v = constantVector(77);
   teach(v, 6);
   EXPECT_EQ(lib.NX_Read(REG_COMMITTED), 2048);
-  for (int n = 0; n < kNeuronCount; ++n) ASSERT_EQ(lib.chip().neuron(n).components[0], 0) << n;
+  for (int n = 0; n < kChipNeurons; ++n) ASSERT_EQ(lib.chip().neuron(n).components[0], 0) << n;
 }
 
 TEST_F(ReferenceChipTest, OneComponentVectorAddsToThePreviousAccumulators) {
@@ -273,7 +273,7 @@ TEST_F(ReferenceChipTest, NewVectorEmptiesTheWholeFiringList) {
   EXPECT_EQ(lib.NX_RecoVector(ones, 2), 9);
   lib.NX_Write(REG_COMPONENT, 1);
   EXPECT_EQ(lib.NX_Read(REG_DISTANCE), 0xFFFF);
-  for (int i = 0; i < kNeuronCount; ++i) ASSERT_EQ(lib.chip().firingEntry(i).distance, 0xFFFF) << i;
+  for (int i = 0; i < kChipNeurons; ++i) ASSERT_EQ(lib.chip().firingEntry(i).distance, 0xFFFF) << i;
   EXPECT_EQ(lib.chip().firingCount(), 2);
 }
 

@@ -40,14 +40,15 @@ int32_t ReferenceLibrary::NX_ReadNeuron(uint16_t index, uint16_t* record) {
   for (uint32_t i = 0; i < index; ++i) chip_.read(REG_CATEGORY);
   readPointerNeuron(record);
   chip_.write(REG_STATUS, s);
-  return 2048;
+  return chip_.neuronCount();
 }
 
 int32_t ReferenceLibrary::NX_WriteNeuron(uint16_t index, const uint16_t* record) {
   // Such a call changes nothing at all.  The register sequence alone would
-  // still leave the pointer at 2048 and the component index at 0, and
-  // before NX_Init its reads of register 4 would take best matches.
-  if (index >= kNeuronCount || !chip_.present()) return 2048;
+  // still leave the pointer at the end of the chain and the component index
+  // at 0, and before NX_Init its reads of register 4 would take best
+  // matches.
+  if (index >= chip_.neuronCount() || !chip_.present()) return chip_.neuronCount();
   const uint16_t s = chip_.read(REG_STATUS);
   chip_.write(REG_STATUS, STATUS_SAVE_RESTORE);
   chip_.write(REG_RESET_POINTER, 0);
@@ -59,7 +60,7 @@ int32_t ReferenceLibrary::NX_WriteNeuron(uint16_t index, const uint16_t* record)
   chip_.write(REG_NEURON_ID, record[layout::kNeuronIdentifierWord]);
   chip_.write(REG_CATEGORY, record[layout::kNeuronCategoryWord]);
   chip_.write(REG_STATUS, s);
-  return 2048;
+  return chip_.neuronCount();
 }
 
 void ReferenceLibrary::setProjectWord(size_t offset, uint16_t value) {

@@ -51,7 +51,13 @@ SavedKnowledge ReferenceLibrary::NX_SaveBRN() {
   return saved;
 }
 
+size_t ReferenceLibrary::longestKnowledgeFile() const {
+  return layout::knowledgeFileBytes(static_cast<size_t>(chip_.neuronCount()));
+}
+
 uint16_t ReferenceLibrary::NX_LoadBRN(std::span<const uint8_t> file) {
+  // A file of a larger network, whether or not NX_Init was called.
+  if (file.size() > longestKnowledgeFile()) return 0;
   const uint16_t capacity = chip_.capacity();
 
   // The project record takes what the file holds of it.

@@ -8,17 +8,19 @@ namespace oculon::reference {
 void ReferenceChip::learn(uint16_t c) {
   // Shrink.  The fired flags come from the last evaluation; the context is
   // not looked at again.
-  for (int n = 0; n < kNeuronCount && neurons_[n].category != 0; ++n) {
-    if (fired_[n] != 1 || neurons_[n].category == c) continue;
+  const int committed = firstFreeNeuron();
+  for (int n = 0; n < committed; ++n) {
+    if (fired_[n] != 1 || categories_[n] == c) continue;
     fired_[n] = 0;
-    neurons_[n].influenceField = accumulators_[n];
+    fields_[n] = accumulators_[n];
     if (accumulators_[n] < minInfluenceField_) {
-      neurons_[n].category |= CATEGORY_DEGENERATE;
-      neurons_[n].influenceField = minInfluenceField_;
+      setCategory(n, categories_[n] | CATEGORY_DEGENERATE);
+      fields_[n] = minInfluenceField_;
     }
   }
 
-  if (c == 0 || neurons_[kNeuronCount - 1].category != 0) return;
+  // The last neuron of the whole chain committed: the store is full.
+  if (c == 0 || categories_[neuronCount_ - 1] != 0) return;
 
   const int firstFree = firstFreeNeuron();
   for (int n = 0; n < firstFree; ++n)
@@ -28,15 +30,15 @@ void ReferenceChip::learn(uint16_t c) {
   for (int n = 0; n < firstFree; ++n)
     if (inContext(n) && accumulators_[n] < m) m = accumulators_[n];
 
-  Neuron& ready = neurons_[firstFree];
-  ready.context = globalContext_;
-  ready.identifier = static_cast<uint16_t>(committedCount() + 1);
+  const int ready = firstFree;
+  contexts_[ready] = globalContext_;
+  identifiers_[ready] = static_cast<uint16_t>(committedCount() + 1);
   if (m < minInfluenceField_) {
-    ready.category = static_cast<uint16_t>(c | CATEGORY_DEGENERATE);
-    ready.influenceField = minInfluenceField_;
+    setCategory(ready, static_cast<uint16_t>(c | CATEGORY_DEGENERATE));
+    fields_[ready] = minInfluenceField_;
   } else {
-    ready.category = c;
-    ready.influenceField = m;
+    setCategory(ready, c);
+    fields_[ready] = m;
   }
 }
 

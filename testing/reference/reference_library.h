@@ -19,8 +19,11 @@ struct SavedKnowledge {
   std::vector<uint8_t> bytes;  // the whole file as NX_SaveBRN writes it
 };
 
+// One engine: a chain of 1 to 31 chips with its project record.
 class ReferenceLibrary {
  public:
+  explicit ReferenceLibrary(uint16_t chips = 1) : chip_(chips) {}
+
   // Single registers and single vectors.
   uint16_t NX_Init();
   uint16_t NX_Read(uint16_t reg);
@@ -42,9 +45,14 @@ class ReferenceLibrary {
 
   // Knowledge files, as if the file could always be created or opened.
   // A file shorter than the full layout replaces what it holds; header
-  // words it does not hold whole leave their region registers alone.
+  // words it does not hold whole leave their region registers alone.  A
+  // file longer than the layout of the engine's neuron count is refused:
+  // 0, and nothing changes.
   SavedKnowledge NX_SaveBRN();
   uint16_t NX_LoadBRN(std::span<const uint8_t> file);
+  // The length of a knowledge file of every neuron of the chain: the
+  // longest file NX_LoadBRN takes.
+  size_t longestKnowledgeFile() const;
 
   ReferenceChip& chip() { return chip_; }
 

@@ -16,11 +16,11 @@ void ReferenceChip::broadcastComponent(uint16_t value) {
   if (componentIndex_ == 0) {
     // A new vector begins: every entry of the list is emptied, the count
     // is left alone.
-    for (int n = 0; n < kNeuronCount; ++n) {
+    for (int n = 0; n < neuronCount_; ++n) {
       fired_[n] = 0;
       accumulators_[n] = 0;
     }
-    for (int i = 0; i < kNeuronCount; ++i) firingList_[i] = FiringEntry{0xFFFF, 0xFFFF, 0xFFFF};
+    for (int i = 0; i < neuronCount_; ++i) firingList_[i] = FiringEntry{0xFFFF, 0xFFFF, 0xFFFF};
   }
   accumulateAndStore(value);
   advanceComponentIndex();
@@ -28,18 +28,30 @@ void ReferenceChip::broadcastComponent(uint16_t value) {
 
 void ReferenceChip::accumulateAndStore(uint16_t value) {
   const bool largestDifference = (globalContext_ & CONTEXT_MAX_NORM) != 0;
-  int n = 0;
-  for (; n < kNeuronCount && neurons_[n].category != 0; ++n) {
-    if (!inContext(n)) continue;
-    const uint16_t d = absoluteDifference(value, neurons_[n].components[componentIndex_]);
-    if (largestDifference) {
-      if (d > accumulators_[n]) accumulators_[n] = d;
-    } else {
-      accumulators_[n] = static_cast<uint16_t>(accumulators_[n] + d);
+  // The pass stops at the first free neuron: the ready neuron, if the store
+  // has one.
+  const int firstFree = firstFreeNeuron();
+  const uint16_t* row = &components_[componentAt(0, componentIndex_)];
+  const uint16_t* contexts = contexts_.data();
+  uint16_t* accumulators = accumulators_.data();
+  const uint16_t globalContext = globalContext_;
+  // Written as selects over local copies rather than branches so that the
+  // compiler can take several neurons at a time; each neuron still gets
+  // exactly its rule.
+  if (largestDifference) {
+    for (int n = 0; n < firstFree; ++n) {
+      const uint16_t d = absoluteDifference(value, row[n]);
+      const bool inContext = globalContext == 0 || contexts[n] == globalContext;
+      accumulators[n] = inContext && d > accumulators[n] ? d : accumulators[n];
+    }
+  } else {
+    for (int n = 0; n < firstFree; ++n) {
+      const uint16_t d = absoluteDifference(value, row[n]);
+      const bool inContext = globalContext == 0 || contexts[n] == globalContext;
+      accumulators[n] = static_cast<uint16_t>(accumulators[n] + (inContext ? d : 0));  // modulo 65536
     }
   }
-  // n is now the first free neuron: the ready neuron, if the store has one.
-  if (n < kNeuronCount) neurons_[n].components[componentIndex_] = value;
+  if (firstFree < neuronCount_) components_[componentAt(firstFree, componentIndex_)] = value;
 }
 
 void ReferenceChip::broadcastLastComponent(uint16_t value) {
@@ -52,21 +64,21 @@ void ReferenceChip::broadcastLastComponent(uint16_t value) {
 
   bool anyFired = false;
   uint16_t firstCategory = 0;
-  for (int n = 0; n < kNeuronCount && neurons_[n].category != 0; ++n) {
+  const int firstFree = firstFreeNeuron();
+  for (int n = 0; n < firstFree; ++n) {
     if (!inContext(n)) continue;
-    if (!(accumulators_[n] < neurons_[n].influenceField || nearestNeighbour)) continue;
+    if (!(accumulators_[n] < fields_[n] || nearestNeighbour)) continue;
     fired_[n] = 1;
     if (!anyFired) {
       anyFired = true;
       status_ |= STATUS_IDENTIFIED;
       auxStatus_ |= STATUS_IDENTIFIED;
-      firstCategory = neurons_[n].category;
-    } else if (neurons_[n].category != firstCategory) {
+      firstCategory = categories_[n];
+    } else if (categories_[n] != firstCategory) {
       status_ = static_cast<uint16_t>((status_ & ~STATUS_IDENTIFIED) | STATUS_UNCERTAIN);
       auxStatus_ = static_cast<uint16_t>((auxStatus_ & ~STATUS_IDENTIFIED) | STATUS_UNCERTAIN);
     }
-    firingList_[firingCount_] =
-        FiringEntry{accumulators_[n], neurons_[n].category, neurons_[n].identifier};
+    firingList_[firingCount_] = FiringEntry{accumulators_[n], categories_[n], identifiers_[n]};
     firingCount_ = static_cast<uint16_t>(firingCount_ + 1);
   }
   componentIndex_ = 0;
@@ -103,6 +115,10 @@ uint16_t ReferenceChip::takeBestMatch() {
 }
 
 uint16_t ReferenceChip::recogniseVector(const uint16_t* values, uint16_t count) {
+  // Before NX_Init the engine is not present: the broadcasts change
+  // nothing, and neither do the read-outs (registers 29 and 30 keep
+  // reading the zero state).
+  if (enginePresent_ != 1) return 0xFFFF;
   const int n = count > 256 ? 256 : count;
   for (int i = 0; i + 1 < n; ++i) write(REG_COMPONENT, values[i]);
   write(REG_LAST_COMPONENT, n <= 1 ? values[0] : values[n - 1]);

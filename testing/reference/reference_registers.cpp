@@ -1,24 +1,56 @@
 // The register table: what every read and write does in normal and in
 // save-and-restore mode, the reset values and the whole-store fills.
+#include <stdexcept>
+
 #include "reference_chip.h"
 
 namespace oculon::reference {
 
+ReferenceChip::ReferenceChip(uint16_t chips)
+    : chips_(chips), neuronCount_(kChipNeurons * int{chips}) {
+  if (chips < 1 || chips > kMostChips) throw std::invalid_argument("a chain holds 1 to 31 chips");
+  const auto n = static_cast<size_t>(neuronCount_);
+  contexts_.assign(n, 0);
+  components_.assign(n * kComponentCount, 0);
+  fields_.assign(n, 0);
+  identifiers_.assign(n, 0);
+  categories_.assign(n, 0);
+  fired_.assign(n, 0);
+  accumulators_.assign(n, 0);
+  firingList_.assign(n, FiringEntry{});
+}
+
+Neuron ReferenceChip::neuron(int n) const {
+  Neuron view;
+  view.context = contexts_[n];
+  for (int k = 0; k < kComponentCount; ++k) view.components[k] = components_[componentAt(n, k)];
+  view.influenceField = fields_[n];
+  view.identifier = identifiers_[n];
+  view.category = categories_[n];
+  return view;
+}
+
 uint16_t ReferenceChip::read(uint16_t reg) {
   const uint16_t value = readRegister(reg);
-  if (neuronPointer_ > kNeuronCount) neuronPointer_ = kNeuronCount;
+  clampNeuronPointer();
   return value;
 }
 
+// Writes answer the neuron count where a single chip answers 2048, also
+// before the engine is present: the count is fixed when the engine is made.
 int32_t ReferenceChip::write(uint16_t reg, uint16_t value) {
   if (enginePresent_ != 1) {
-    if (neuronPointer_ > kNeuronCount) neuronPointer_ = kNeuronCount;
-    return 2048;
+    clampNeuronPointer();
+    return neuronCount_;
   }
   writeRegister(reg, value);
   if (reg == REG_RESET_POINTER) return 0;
-  if (neuronPointer_ > kNeuronCount) neuronPointer_ = kNeuronCount;
-  return 2048;
+  clampNeuronPointer();
+  return neuronCount_;
+}
+
+void ReferenceChip::clampNeuronPointer() {
+  if (neuronPointer_ > neuronCount_) neuronPointer_ = static_cast<uint16_t>(neuronCount_);
 }
 
 void ReferenceChip::enable() { enginePresent_ = 1; }
@@ -27,10 +59,10 @@ uint16_t ReferenceChip::initialise() {
   if (enginePresent_ != 1) return 0;
   reset();
   regionDefaults();
-  return 2048;
+  return static_cast<uint16_t>(neuronCount_);
 }
 
-bool ReferenceChip::pointerNeuronExists() const { return neuronPointer_ < kNeuronCount; }
+bool ReferenceChip::pointerNeuronExists() const { return neuronPointer_ < neuronCount_; }
 
 void ReferenceChip::advanceComponentIndex() {
   componentIndex_ = componentIndex_ == 255 ? 0 : static_cast<uint16_t>(componentIndex_ + 1);
@@ -41,13 +73,13 @@ uint16_t ReferenceChip::readRegister(uint16_t reg) {
   switch (reg) {
     case REG_NEURON_CONTEXT:
       if (!saveRestore) return kNone;
-      return pointerNeuronExists() ? neurons_[neuronPointer_].context : kNone;
+      return pointerNeuronExists() ? contexts_[neuronPointer_] : kNone;
 
     case REG_COMPONENT: {
       if (!saveRestore) return kNone;
       // Past the last neuron the read touches no neuron but still steps.
       const uint16_t value =
-          pointerNeuronExists() ? neurons_[neuronPointer_].components[componentIndex_] : kNone;
+          pointerNeuronExists() ? components_[componentAt(neuronPointer_, componentIndex_)] : kNone;
       advanceComponentIndex();
       return value;
     }
@@ -61,7 +93,7 @@ uint16_t ReferenceChip::readRegister(uint16_t reg) {
 
     case REG_CATEGORY: {
       if (!saveRestore) return takeBestMatch();
-      const uint16_t value = pointerNeuronExists() ? neurons_[neuronPointer_].category : kNone;
+      const uint16_t value = pointerNeuronExists() ? categories_[neuronPointer_] : kNone;
       componentIndex_ = 0;
       neuronPointer_ = static_cast<uint16_t>(neuronPointer_ + 1);
       return value;
@@ -69,7 +101,7 @@ uint16_t ReferenceChip::readRegister(uint16_t reg) {
 
     case REG_INFLUENCE_FIELD:
       if (!saveRestore) return kNone;
-      return pointerNeuronExists() ? neurons_[neuronPointer_].influenceField : kNone;
+      return pointerNeuronExists() ? fields_[neuronPointer_] : kNone;
 
     case REG_MIN_INFLUENCE_FIELD:
       return minInfluenceField_;
@@ -82,7 +114,7 @@ uint16_t ReferenceChip::readRegister(uint16_t reg) {
 
     case REG_NEURON_ID:
       if (!saveRestore) return lastIdentifier_;
-      return pointerNeuronExists() ? neurons_[neuronPointer_].identifier : kNone;
+      return pointerNeuronExists() ? identifiers_[neuronPointer_] : kNone;
 
     case REG_GLOBAL_CONTEXT:
       return globalContext_;
@@ -119,14 +151,14 @@ void ReferenceChip::writeRegister(uint16_t reg, uint16_t value) {
   const bool saveRestore = (status_ & STATUS_SAVE_RESTORE) != 0;
   switch (reg) {
     case REG_NEURON_CONTEXT:
-      if (saveRestore && pointerNeuronExists()) neurons_[neuronPointer_].context = value;
+      if (saveRestore && pointerNeuronExists()) contexts_[neuronPointer_] = value;
       return;
 
     case REG_COMPONENT:
       if (!saveRestore) {
         broadcastComponent(value);
       } else if (pointerNeuronExists()) {
-        neurons_[neuronPointer_].components[componentIndex_] = value;
+        components_[componentAt(neuronPointer_, componentIndex_)] = value;
         advanceComponentIndex();
       }
       return;
@@ -143,15 +175,15 @@ void ReferenceChip::writeRegister(uint16_t reg, uint16_t value) {
       if (!saveRestore) {
         learn(value);
       } else if (pointerNeuronExists()) {
-        neurons_[neuronPointer_].identifier = static_cast<uint16_t>(neuronPointer_ + 1);
-        neurons_[neuronPointer_].category = value;
+        identifiers_[neuronPointer_] = static_cast<uint16_t>(neuronPointer_ + 1);
+        setCategory(neuronPointer_, value);
         componentIndex_ = 0;
         neuronPointer_ = static_cast<uint16_t>(neuronPointer_ + 1);
       }
       return;
 
     case REG_INFLUENCE_FIELD:
-      if (saveRestore && pointerNeuronExists()) neurons_[neuronPointer_].influenceField = value;
+      if (saveRestore && pointerNeuronExists()) fields_[neuronPointer_] = value;
       return;
 
     case REG_MIN_INFLUENCE_FIELD:
@@ -213,12 +245,14 @@ void ReferenceChip::reset() {
   minInfluenceField_ = 2;
   status_ = 0;
   globalContext_ = 1;
-  for (int n = 0; n < kNeuronCount; ++n) {
-    neurons_[n].context = 1;
-    for (int k = 0; k < kComponentCount; ++k) neurons_[n].components[k] = 0;
-    neurons_[n].influenceField = 0x4000;
-    neurons_[n].identifier = 0;
-    neurons_[n].category = 0;
+  // Every neuron, its components row by row as they are kept.
+  for (int k = 0; k < kComponentCount; ++k)
+    for (int n = 0; n < neuronCount_; ++n) components_[componentAt(n, k)] = 0;
+  for (int n = 0; n < neuronCount_; ++n) {
+    contexts_[n] = 1;
+    fields_[n] = 0x4000;
+    identifiers_[n] = 0;
+    setCategory(n, 0);
     fired_[n] = 0;
     accumulators_[n] = 0xFFFF;
   }
@@ -231,18 +265,26 @@ void ReferenceChip::regionDefaults() {
 }
 
 void ReferenceChip::fillComponent(uint16_t value) {
-  for (int n = 0; n < kNeuronCount; ++n) neurons_[n].components[componentIndex_] = value;
+  for (int n = 0; n < neuronCount_; ++n) components_[componentAt(n, componentIndex_)] = value;
   advanceComponentIndex();
 }
 
 void ReferenceChip::fillCategory(uint16_t value) {
-  for (int n = 0; n < kNeuronCount; ++n) neurons_[n].category = value;
+  for (int n = 0; n < neuronCount_; ++n) setCategory(n, value);
+}
+
+void ReferenceChip::setCategory(int n, uint16_t value) {
+  categories_[n] = value;
+  firstFree_ = -1;
 }
 
 int ReferenceChip::firstFreeNeuron() const {
-  int n = 0;
-  while (n < kNeuronCount && neurons_[n].category != 0) ++n;
-  return n;
+  if (firstFree_ < 0) {
+    int n = 0;
+    while (n < neuronCount_ && categories_[n] != 0) ++n;
+    firstFree_ = n;
+  }
+  return firstFree_;
 }
 
 uint16_t ReferenceChip::committedCount() const { return static_cast<uint16_t>(firstFreeNeuron()); }
