@@ -1,18 +1,32 @@
-// Recognition with lower bounds against the plain path on real data:
-// Fashion-MNIST block averages and views of the demonstration road, stores
-// that the bounds prune hard.  Two engines hold the same neurons, one with
-// bounds and one without; every answer, read-out, lesson and batch record
-// must be the same.
+// Recognition with lower bounds on real data: Fashion-MNIST block averages
+// and views of the demonstration road, stores that the bounds prune hard.
+// Two engines hold the same neurons, one with bounds and one without; every
+// answer, read-out, lesson and batch record must be the same, and the first
+// few hundred must be what the reference engine gives.
 #include <cstring>
 
 #include "library/current_engine.h"
 #include "library/library_test_support.h"
 #include "testing/real_data.h"
+#include "testing/reference/reference_library.h"
 
 namespace oculon::library::testing {
 namespace {
 
+using oculon::reference::ReferenceLibrary;
 using oculon::testing::FashionMnist;
+
+// The library's entry points on the selected engine, under the names the
+// reference engine gives them, so that one sequence drives either.
+struct Library {
+  uint16_t NX_Read(uint16_t reg) { return ::NX_Read(reg); }
+  int32_t NX_Write(uint16_t reg, uint16_t value) { return ::NX_Write(reg, value); }
+  uint16_t NX_RecoVector(const uint16_t* v, uint16_t count) { return ::NX_RecoVector(v, count); }
+  uint16_t NX_RecoVectors(uint16_t* records, uint16_t count, uint8_t* summary) {
+    return ::NX_RecoVectors(records, count, summary);
+  }
+  int32_t NX_WriteNeuron(uint16_t index, const uint16_t* record) { return ::NX_WriteNeuron(index, record); }
+};
 
 const FashionMnist& fashion() {
   static const std::optional<FashionMnist> set = oculon::testing::loadFashionMnist();
@@ -48,8 +62,9 @@ class TwoEngines {
     }
     return {seen[0], seen[1]};
   }
+  void selectBounded() { NX_SelectEngine(bounded_); }
   long compared() {
-    NX_SelectEngine(bounded_);
+    selectBounded();
     return currentEngine().lastComputed();
   }
 
@@ -60,23 +75,32 @@ class TwoEngines {
 
 // Recognises views one at a time and reads out four best matches, with a
 // lesson now and then; everything read goes into `seen`.
-void recogniseViews(const std::vector<uint16_t>& views, size_t count, uint16_t status, std::vector<uint16_t>& seen) {
+std::vector<VectorRecord> records(const std::vector<uint16_t>& views, size_t count) {
+  std::vector<VectorRecord> out(count);
+  for (size_t i = 0; i < count; ++i) std::copy_n(views.data() + i * 256, 256, out[i].components);
+  return out;
+}
+
+template <typename Api>
+void recogniseViews(Api& api, const std::vector<uint16_t>& views, size_t count, uint16_t status,
+                    std::vector<uint16_t>& seen) {
   for (size_t i = 0; i < count; ++i) {
-    NX_Write(REG_STATUS, status);
+    api.NX_Write(REG_STATUS, status);
     const uint16_t* v = views.data() + (i % (views.size() / 256)) * 256;
-    seen.push_back(NX_RecoVector(v, 256));
-    for (uint16_t reg : {REG_LAST_DISTANCE, REG_STATUS, REG_NEURON_ID}) seen.push_back(NX_Read(reg));
+    seen.push_back(api.NX_RecoVector(v, 256));
+    for (uint16_t reg : {REG_LAST_DISTANCE, REG_STATUS, REG_NEURON_ID}) seen.push_back(api.NX_Read(reg));
     for (int j = 0; j < 3; ++j)
-      for (uint16_t reg : {REG_DISTANCE, REG_CATEGORY, REG_NEURON_ID}) seen.push_back(NX_Read(reg));
+      for (uint16_t reg : {REG_DISTANCE, REG_CATEGORY, REG_NEURON_ID}) seen.push_back(api.NX_Read(reg));
     if (i % 97 == 0) {
-      NX_RecoVector(v, 256);
-      NX_Write(REG_CATEGORY, static_cast<uint16_t>(1 + i % 10));
-      seen.push_back(NX_Read(REG_COMMITTED));
+      api.NX_RecoVector(v, 256);
+      api.NX_Write(REG_CATEGORY, static_cast<uint16_t>(1 + i % 10));
+      seen.push_back(api.NX_Read(REG_COMMITTED));
     }
   }
 }
 
-void storeViews(const std::vector<uint16_t>& views, const std::vector<uint8_t>& labels, size_t count,
+template <typename Api>
+void storeViews(Api& api, const std::vector<uint16_t>& views, const std::vector<uint8_t>& labels, size_t count,
                 uint16_t field) {
   NeuronRecord r{};
   for (size_t n = 0; n < count; ++n) {
@@ -84,14 +108,42 @@ void storeViews(const std::vector<uint16_t>& views, const std::vector<uint8_t>& 
     std::copy_n(views.data() + n * 256, 256, r.components);
     r.influenceField = field;
     r.category = static_cast<uint16_t>(labels[n] + 1);
-    NX_WriteNeuron(static_cast<uint16_t>(n), &r.context);
+    api.NX_WriteNeuron(static_cast<uint16_t>(n), &r.context);
   }
 }
 
-std::vector<VectorRecord> records(const std::vector<uint16_t>& views, size_t count) {
-  std::vector<VectorRecord> out(count);
-  for (size_t i = 0; i < count; ++i) std::copy_n(views.data() + i * 256, 256, out[i].components);
-  return out;
+// Recognises a batch of `count` views with five matches a record; the
+// records as they come back go into `seen`.
+template <typename Api>
+void recogniseBatch(Api& api, const std::vector<uint16_t>& views, size_t count, uint16_t status,
+                    std::vector<uint16_t>& seen) {
+  api.NX_Write(REG_STATUS, status);
+  auto batch = records(views, count);
+  std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
+  summary[RECO_SUMMARY_MATCHES] = 5;
+  seen.push_back(api.NX_RecoVectors(words(batch), static_cast<uint16_t>(batch.size()), summary.data()));
+  const uint16_t* w = words(batch);
+  seen.insert(seen.end(), w, w + batch.size() * 284);
+}
+
+// What the reference engine answers, the same steps on the same store, for
+// the first `checked` views one at a time and in a batch.
+void expectTheReferenceAnswers(const std::vector<uint16_t>& bounded, const std::vector<uint16_t>& boundedBatch,
+                               int chips, size_t stored, uint16_t field, uint16_t status, size_t checked,
+                               const char* name) {
+  const FashionMnist& set = fashion();
+  ReferenceLibrary reference(static_cast<uint16_t>(chips));
+  reference.NX_Init();
+  storeViews(reference, set.train, set.trainLabels, stored, field);
+  std::vector<uint16_t> seen;
+  recogniseViews(reference, set.test, checked, status, seen);
+  ASSERT_LE(seen.size(), bounded.size());
+  EXPECT_TRUE(std::equal(seen.begin(), seen.end(), bounded.begin())) << name << ": views against the reference";
+  std::vector<uint16_t> batch;
+  recogniseBatch(reference, set.test, checked, status, batch);
+  // Past the count, record for record.
+  EXPECT_TRUE(std::equal(batch.begin() + 1, batch.end(), boundedBatch.begin() + 1))
+      << name << ": batch records against the reference";
 }
 
 TEST(RealDataTest, FashionViewsGetTheSameAnswersWithBoundsAsWithout) {
@@ -110,23 +162,18 @@ TEST(RealDataTest, FashionViewsGetTheSameAnswersWithBoundsAsWithout) {
   };
   for (const Case& c : cases) {
     TwoEngines engines(c.chips);
-    engines.both([&](std::vector<uint16_t>&) { storeViews(set.train, set.trainLabels, c.stored, c.field); });
+    Library library;
+    engines.both([&](std::vector<uint16_t>&) { storeViews(library, set.train, set.trainLabels, c.stored, c.field); });
     const auto [bounded, plain] = engines.both([&](std::vector<uint16_t>& seen) {
-      recogniseViews(set.test, 1500, c.status, seen);
+      recogniseViews(library, set.test, 1500, c.status, seen);
     });
     EXPECT_EQ(bounded, plain) << c.name;
-    // Batches, with five matches a record.
     const auto [batchBounded, batchPlain] = engines.both([&](std::vector<uint16_t>& seen) {
-      NX_Write(REG_STATUS, c.status);
-      auto batch = records(set.test, 1500);
-      std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
-      summary[RECO_SUMMARY_MATCHES] = 5;
-      seen.push_back(NX_RecoVectors(words(batch), static_cast<uint16_t>(batch.size()), summary.data()));
-      const uint16_t* w = words(batch);
-      seen.insert(seen.end(), w, w + batch.size() * 284);
+      recogniseBatch(library, set.test, 1500, c.status, seen);
     });
     EXPECT_EQ(batchBounded, batchPlain) << c.name << ", batch";
     EXPECT_LT(engines.compared() * 4, static_cast<long>(c.stored) * 1500) << c.name << ": the bounds must prune";
+    expectTheReferenceAnswers(bounded, batchBounded, c.chips, c.stored, c.field, c.status, 400, c.name);
   }
 }
 
@@ -135,6 +182,7 @@ TEST(RealDataTest, TheDemonstrationRoadGetsTheSameScanAndViewsWithBoundsAsWithou
   VXImage road{};
   ASSERT_NE(JPEGFileToVX(OCULON_DEMO_ROAD, &road), 1) << OCULON_DEMO_ROAD;
   TwoEngines engines(1);
+  Library library;
   // Its left half taught as category 1 and its right half as 2, which fills
   // the store.
   engines.both([&](std::vector<uint16_t>&) {
@@ -163,12 +211,27 @@ TEST(RealDataTest, TheDemonstrationRoadGetsTheSameScanAndViewsWithBoundsAsWithou
     }
   });
   EXPECT_EQ(scanBounded, scanPlain);
+  // The reference engine takes the taught store neuron by neuron.
+  ReferenceLibrary reference;
+  reference.NX_Init();
+  engines.selectBounded();
+  for (uint16_t reg : {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD, REG_GLOBAL_CONTEXT})
+    reference.NX_Write(reg, NX_Read(reg));
+  for (uint16_t n = 0, committed = NX_Read(REG_COMMITTED); n < committed; ++n) {
+    NeuronRecord r{};
+    NX_ReadNeuron(n, &r.context);
+    reference.NX_WriteNeuron(n, &r.context);
+  }
+  ASSERT_EQ(reference.NX_Read(REG_COMMITTED), NX_Read(REG_COMMITTED));
   const std::vector<uint16_t> views = oculon::testing::roadViews(road, 2000, 7);
   for (uint16_t status : {uint16_t{0}, uint16_t{STATUS_KNN}}) {
     const auto [bounded, plain] = engines.both([&](std::vector<uint16_t>& seen) {
-      recogniseViews(views, 2000, status, seen);
+      recogniseViews(library, views, 2000, status, seen);
     });
     EXPECT_EQ(bounded, plain) << "status " << status;
+    std::vector<uint16_t> seen;
+    recogniseViews(reference, views, 2000, status, seen);
+    EXPECT_EQ(bounded, seen) << "status " << status << " against the reference";
   }
   VX_ReleaseImage(&road);
 }

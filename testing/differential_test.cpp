@@ -130,6 +130,13 @@ const std::set<std::string> kCornersOfOneChip = {
     "region scan of 128 positions or more",
     "region scan with a step of 0",
     "code map painted",
+    "vector over a store bounds may serve, radial-basis mode",
+    "vector over a store bounds may serve, nearest-neighbour mode",
+    "vector over a store bounds may serve, largest-difference norm",
+    "vector over a store bounds may serve, neurons out of context",
+    "lesson over a store bounds may serve",
+    "batch over a store bounds may serve",
+    "region scan over a store bounds may serve",
 };
 
 // The joins of a chain of `chips` chips.
@@ -160,6 +167,13 @@ std::set<std::string> cornersOfAChain(uint16_t chips) {
       "batch recognised on a chain past its first chip",
       "batch taught on a chain past its first chip",
       "knowledge file larger than the engine refused",
+      "vector over a store bounds may serve, radial-basis mode",
+      "vector over a store bounds may serve, nearest-neighbour mode",
+      "vector over a store bounds may serve, largest-difference norm",
+      "vector over a store bounds may serve, neurons out of context",
+      "lesson over a store bounds may serve",
+      "batch over a store bounds may serve",
+      "region scan over a store bounds may serve",
   };
   // The joins after the first.
   for (int join = 4096; join < 2048 * chips; join += 2048) {

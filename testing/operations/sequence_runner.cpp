@@ -131,6 +131,7 @@ class Run {
   void load(const Operation& op, Comparison& check);
   void recogniseVectors(const Operation& op, Comparison& check);
   bool servedInBlocks(const Operation& op);
+  bool boundsMayServe(const Operation& op);
   void scanRegion(const Operation& op, Comparison& check);
   void compareScanViews(const Operation& op, Comparison& check);
   void tallyCorners(const Operation& op);
@@ -150,6 +151,7 @@ class Run {
   uint16_t lastLoaded_ = 0;
   bool lastLoadRefused_ = false;
   uint16_t committedBefore_ = 0;
+  bool boundsBefore_ = false;
   bool presentBefore_ = false;
   // The library's scan buffer as the scan rules make it: the records of the
   // last scan, recognised or taught by the reference, and its grid.
@@ -188,6 +190,7 @@ std::optional<Mismatch> Run::step(const Operation& op, size_t index) {
   Comparison check(index);
   committedBefore_ = ref_->chip().read(REG_COMMITTED);
   presentBefore_ = ref_->chip().present();
+  boundsBefore_ = boundsMayServe(op);
   execute(op, check);
   sweep(check);
   if (!check.failed()) tallyCorners(op);
@@ -344,6 +347,24 @@ void Run::execute(const Operation& op, Comparison& check) {
   }
 }
 
+// Whether the library may recognise this operation's whole vectors with
+// lower bounds of their distances (which it must do exactly as the register
+// path does): a store of 64 committed neurons or more whose components all
+// fit 8 bits, in normal mode, for an operation that
+// broadcasts whole vectors.  (The library also rests the bounds after
+// vectors they prune badly.)
+bool Run::boundsMayServe(const Operation& op) {
+  const bool broadcasts = op.kind == Kind::RecoVector || op.kind == Kind::Lesson || op.kind == Kind::RecoVectors ||
+                          op.kind == Kind::RecoRegion;
+  ReferenceChip& chip = ref_->chip();
+  const uint16_t committed = chip.read(REG_COMMITTED);
+  if (!broadcasts || committed < 64 || !chip.present() || chip.saveRestoreMode()) return false;
+  for (int k = 0; k < reference::kComponentCount; ++k)
+    for (int n = 0; n < committed; ++n)
+      if (chip.component(n, k) > 255) return false;
+  return true;
+}
+
 // Whether the library may serve records of this call in blocks beside its
 // registers (which it must do exactly as the register sequence does): a
 // vector can start, the mode is normal and every stored component but the
@@ -354,8 +375,8 @@ bool Run::servedInBlocks(const Operation& op) {
   const uint16_t committed = chip.read(REG_COMMITTED);
   if (op.count < 3 || committed == 0 || chip.saveRestoreMode() || chip.componentIndex() != 0) return false;
   for (int k = 0; k < reference::kComponentCount; ++k)
-    for (int n = 0; n < chip.neuronCount(); ++n)
-      if (n != committed && chip.component(n, k) > 255) return false;
+    for (int n = 0; n < committed; ++n)
+      if (chip.component(n, k) > 255) return false;
   return true;
 }
 
@@ -612,6 +633,21 @@ std::optional<Mismatch> Run::closingCheck(size_t index) {
 
 void Run::tallyCorners(const Operation& op) {
   ReferenceChip& chip = ref_->chip();
+  if (boundsBefore_) {
+    const uint16_t g = chip.read(REG_GLOBAL_CONTEXT);
+    const bool narrowVector = std::all_of(op.words.begin(), op.words.end(), [](uint16_t c) { return c <= 255; });
+    if (op.kind == Kind::RecoVector && op.count >= 256 && narrowVector) {
+      reached((chip.read(REG_STATUS) & reference::STATUS_KNN) != 0 ? "vector over a store bounds may serve, nearest-neighbour mode"
+                                                                  : "vector over a store bounds may serve, radial-basis mode");
+      if ((g & reference::CONTEXT_MAX_NORM) != 0) reached("vector over a store bounds may serve, largest-difference norm");
+      bool apart = false;
+      for (int n = 0; n < committedBefore_ && g != 0 && !apart; ++n) apart = chip.context(n) != g;
+      if (apart) reached("vector over a store bounds may serve, neurons out of context");
+    }
+    if (op.kind == Kind::Lesson && narrowVector) reached("lesson over a store bounds may serve");
+    if (op.kind == Kind::RecoVectors && op.count >= 3) reached("batch over a store bounds may serve");
+    if (op.kind == Kind::RecoRegion) reached("region scan over a store bounds may serve");
+  }
   const bool oneChip = engine_.chips == 1;
   const int end = neurons();
   const uint16_t status = chip.read(REG_STATUS);

@@ -107,6 +107,7 @@ class ReferenceChip {
   Neuron neuron(int n) const;
   uint16_t category(int n) const { return categories_[n]; }
   uint16_t fired(int n) const { return fired_[n]; }
+  uint16_t context(int n) const { return contexts_[n]; }
   uint16_t component(int n, int k) const { return components_[componentAt(n, k)]; }
   uint16_t neuronPointer() const { return neuronPointer_; }
   uint16_t componentIndex() const { return componentIndex_; }
