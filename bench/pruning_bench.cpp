@@ -185,12 +185,7 @@ struct RoadStore {
   RoadStore() {
     if (JPEGFileToVX(OCULON_DEMO_ROAD, &road) == 1) return;
     NX_Init();
-    VXRegion region{0, 0, 0, 48, 48, 3, 3};
-    for (uint16_t half = 0; half < 2; ++half) {
-      LearnSettings settings{0, 0, 4000, STRATEGY_SUPERVISED, static_cast<uint16_t>(half + 1), 0};
-      VX_LearnRegion(&road, &region, static_cast<uint16_t>(half * road.width / 2), 0,
-                     static_cast<uint16_t>(road.width / 2), road.height, 8, 8, reinterpret_cast<uint16_t*>(&settings));
-    }
+    oculon::testing::teachRoadHalves(road);
     records = neurons();
     VX_Close();
   }

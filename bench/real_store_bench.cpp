@@ -70,12 +70,8 @@ void BM_RoadScanOfItsRegionStore(benchmark::State& state) {
     return;
   }
   NX_Init();
+  oculon::testing::teachRoadHalves(road);
   VXRegion region{0, 0, 0, 48, 48, 3, 3};
-  for (uint16_t half = 0; half < 2; ++half) {
-    LearnSettings settings{0, 0, 4000, STRATEGY_SUPERVISED, static_cast<uint16_t>(half + 1), 0};
-    VX_LearnRegion(&road, &region, static_cast<uint16_t>(half * road.width / 2), 0,
-                   static_cast<uint16_t>(road.width / 2), road.height, 8, 8, reinterpret_cast<uint16_t*>(&settings));
-  }
   NX_Write(REG_STATUS, 0);
   std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
   summary[RECO_SUMMARY_MATCHES] = 1;

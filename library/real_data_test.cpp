@@ -185,14 +185,7 @@ TEST(RealDataTest, TheDemonstrationRoadGetsTheSameScanAndViewsWithBoundsAsWithou
   Library library;
   // Its left half taught as category 1 and its right half as 2, which fills
   // the store.
-  engines.both([&](std::vector<uint16_t>&) {
-    VXRegion region{0, 0, 0, 48, 48, 3, 3};
-    for (uint16_t half = 0; half < 2; ++half) {
-      LearnSettings settings{0, 0, 4000, STRATEGY_SUPERVISED, static_cast<uint16_t>(half + 1), 0};
-      VX_LearnRegion(&road, &region, static_cast<uint16_t>(half * road.width / 2), 0,
-                     static_cast<uint16_t>(road.width / 2), road.height, 8, 8, reinterpret_cast<uint16_t*>(&settings));
-    }
-  });
+  engines.both([&](std::vector<uint16_t>&) { oculon::testing::teachRoadHalves(road); });
   const auto [scanBounded, scanPlain] = engines.both([&](std::vector<uint16_t>& seen) {
     seen.push_back(NX_Read(REG_COMMITTED));
     NX_Write(REG_STATUS, 0);

@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "operations/operation_decoder.h"
 #include "operations/sequence_plan.h"
@@ -91,45 +92,9 @@ SequencePlan onePlan(const std::vector<uint8_t>& bytes, const EngineSetup& engin
   return plan;
 }
 
-const std::set<std::string> kCornersOfOneChip = {
-    "neuron pointer at 2048",
-    "full store",
-    "neuron 2047 committed behind a free one",
-    "vector under global context 0",
-    "vector under the largest-difference norm",
-    "vector in nearest-neighbour mode",
-    "uncertain vector",
-    "vector with components above 255",
-    "category 0 taught",
-    "category 0xFFFF taught",
-    "category with bit 15 taught",
-    "degenerate neuron in the store",
-    "vector stopped part way",
-    "component fill",
-    "forget",
-    "NX_Init in the middle",
-    "neuron index of 2048 or more",
-    "NX_LearnVectors strategy 0",
-    "NX_LearnVectors strategy 1",
-    "NX_LearnVectors strategy 2",
-    "NX_LearnVectors strategy 3",
-    "NX_LearnVectors strategy 4",
-    "NX_RecoVectors with K 0",
-    "NX_RecoVectors with K above 5",
-    "short knowledge file",
-    "knowledge file ending inside the header",
-    "knowledge file saved",
-    "knowledge file larger than the engine refused",
-    "NX_RecoVectors in blocks",
-    "NX_RecoVectors in blocks, 128 records or more",
-    "NX_RecoVectors in blocks, largest-difference norm",
-    "NX_RecoVectors in blocks, nearest-neighbour mode",
-    "NX_RecoVectors with an uncertain record",
-    "region scan taught",
-    "region scan recognising a position",
-    "region scan of 128 positions or more",
-    "region scan with a step of 0",
-    "code map painted",
+// Where recognition may go by lower bounds of distances, on one chip or a
+// chain.
+const std::vector<std::string> kCornersOfBounds = {
     "vector over a store bounds may serve, radial-basis mode",
     "vector over a store bounds may serve, nearest-neighbour mode",
     "vector over a store bounds may serve, largest-difference norm",
@@ -138,6 +103,51 @@ const std::set<std::string> kCornersOfOneChip = {
     "batch over a store bounds may serve",
     "region scan over a store bounds may serve",
 };
+
+const std::set<std::string> kCornersOfOneChip = [] {
+  std::set<std::string> corners = {
+      "neuron pointer at 2048",
+      "full store",
+      "neuron 2047 committed behind a free one",
+      "vector under global context 0",
+      "vector under the largest-difference norm",
+      "vector in nearest-neighbour mode",
+      "uncertain vector",
+      "vector with components above 255",
+      "category 0 taught",
+      "category 0xFFFF taught",
+      "category with bit 15 taught",
+      "degenerate neuron in the store",
+      "vector stopped part way",
+      "component fill",
+      "forget",
+      "NX_Init in the middle",
+      "neuron index of 2048 or more",
+      "NX_LearnVectors strategy 0",
+      "NX_LearnVectors strategy 1",
+      "NX_LearnVectors strategy 2",
+      "NX_LearnVectors strategy 3",
+      "NX_LearnVectors strategy 4",
+      "NX_RecoVectors with K 0",
+      "NX_RecoVectors with K above 5",
+      "short knowledge file",
+      "knowledge file ending inside the header",
+      "knowledge file saved",
+      "knowledge file larger than the engine refused",
+      "NX_RecoVectors in blocks",
+      "NX_RecoVectors in blocks, 128 records or more",
+      "NX_RecoVectors in blocks, largest-difference norm",
+      "NX_RecoVectors in blocks, nearest-neighbour mode",
+      "NX_RecoVectors with an uncertain record",
+      "region scan taught",
+      "region scan recognising a position",
+      "region scan of 128 positions or more",
+      "region scan with a step of 0",
+      "code map painted",
+  };
+  corners.insert(kCornersOfBounds.begin(), kCornersOfBounds.end());
+  return corners;
+}();
 
 // The joins of a chain of `chips` chips.
 std::set<std::string> cornersOfAChain(uint16_t chips) {
@@ -167,14 +177,8 @@ std::set<std::string> cornersOfAChain(uint16_t chips) {
       "batch recognised on a chain past its first chip",
       "batch taught on a chain past its first chip",
       "knowledge file larger than the engine refused",
-      "vector over a store bounds may serve, radial-basis mode",
-      "vector over a store bounds may serve, nearest-neighbour mode",
-      "vector over a store bounds may serve, largest-difference norm",
-      "vector over a store bounds may serve, neurons out of context",
-      "lesson over a store bounds may serve",
-      "batch over a store bounds may serve",
-      "region scan over a store bounds may serve",
   };
+  corners.insert(kCornersOfBounds.begin(), kCornersOfBounds.end());
   // The joins after the first.
   for (int join = 4096; join < 2048 * chips; join += 2048) {
     const std::string pair = std::to_string(join - 1) + " and " + std::to_string(join);

@@ -104,4 +104,16 @@ inline std::vector<uint16_t> roadViews(const VXImage& road, size_t count, uint32
   return out;
 }
 
+// Teaches the current engine a road picture's left half as category 1 and
+// its right half as 2 (48 x 48 regions of 3 x 3 blocks in steps of 8,
+// maximum field 4000), which fills a chip.
+inline void teachRoadHalves(VXImage& road) {
+  VXRegion region{0, 0, 0, 48, 48, 3, 3};
+  for (uint16_t half = 0; half < 2; ++half) {
+    LearnSettings settings{0, 0, 4000, STRATEGY_SUPERVISED, static_cast<uint16_t>(half + 1), 0};
+    VX_LearnRegion(&road, &region, static_cast<uint16_t>(half * road.width / 2), 0,
+                   static_cast<uint16_t>(road.width / 2), road.height, 8, 8, reinterpret_cast<uint16_t*>(&settings));
+  }
+}
+
 }  // namespace oculon::testing
