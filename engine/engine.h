@@ -152,6 +152,22 @@ class Engine {
   // for the rest; firedOnes_ says when they are already so.
   void clearFired();
   void allFired(int committed);
+  // Neuron n fires: it goes on the firing list in turn.  `disagree` turns
+  // true when its category differs from the first entry's; a later neuron
+  // that agrees again does not undo it.
+  void fire(int n, bool& disagree) {
+    store_.fired[n] = 1;
+    firedOnes_ = -1;
+    const uint16_t c = store_.category[n];
+    if (firing_.count > 0) disagree |= c != firing_.category[0];
+    firing_.append(store_.accumulator[n], c, store_.identifier[n]);
+  }
+  // The status a vector leaves when some neuron fired.
+  void markFiring(bool disagree) {
+    const uint16_t result = disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
+    status_ |= result;
+    auxStatus_ |= result;
+  }
   void broadcastComponent(uint16_t v);
   void broadcastLastComponent(uint16_t v);
   void accumulate(uint16_t v);

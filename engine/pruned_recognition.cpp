@@ -187,27 +187,16 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
       }
     }
     pruning_.bestKey = best;
-    const uint16_t result = categoriesAlike() ? STATUS_IDENTIFIED : STATUS_UNCERTAIN;
-    status_ |= result;
-    auxStatus_ |= result;
+    markFiring(!categoriesAlike());
   } else {
     workOut(count);
     clearFired();
     bool disagree = false;
     for (int i = 0; i < count; ++i) {
       const int n = list[i];
-      if (store_.accumulator[n] >= store_.influenceField[n]) continue;
-      store_.fired[n] = 1;
-      firedOnes_ = -1;
-      const uint16_t c = store_.category[n];
-      if (firing_.count > 0) disagree |= c != firing_.category[0];
-      firing_.append(store_.accumulator[n], c, store_.identifier[n]);
+      if (store_.accumulator[n] < store_.influenceField[n]) fire(n, disagree);
     }
-    if (firing_.count > 0) {
-      const uint16_t result = disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
-      status_ |= result;
-      auxStatus_ |= result;
-    }
+    if (firing_.count > 0) markFiring(disagree);
   }
   pruning_.lazy = false;
   for (int i = 0; i < w && !pruning_.lazy; ++i) pruning_.lazy = unknown[i] != 0;

@@ -166,21 +166,11 @@ void Engine::evaluate(bool fresh) {
       for (uint64_t set = candidates[w]; set != 0; set &= set - 1) {
         const int n = 64 * w + __builtin_ctzll(set);
         if (!all && store_.context[n] != g) continue;
-        store_.fired[n] = 1;
-        firedOnes_ = -1;
-        const uint16_t c = store_.category[n];
-        // A later neuron that agrees with the first again does not undo a
-        // disagreement.
-        if (firing_.count > 0) disagree |= c != firing_.category[0];
-        firing_.append(store_.accumulator[n], c, store_.identifier[n]);
+        fire(n, disagree);
       }
     }
   }
-  if (firing_.count > 0) {
-    const uint16_t result = disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
-    status_ |= result;
-    auxStatus_ |= result;
-  }
+  if (firing_.count > 0) markFiring(disagree);
   index_ = 0;
 }
 
