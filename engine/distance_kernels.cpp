@@ -7,18 +7,20 @@ namespace generic { extern const DistanceKernels kKernels; }
 #if defined(OCULON_X86_KERNELS)
 namespace avx2 { extern const DistanceKernels kKernels; }
 namespace avx512 { extern const DistanceKernels kKernels; }
+namespace avx512vbmi2 { extern const DistanceKernels kKernels; }
 #endif
 
 namespace {
 
 struct Runnable {
-  std::array<const DistanceKernels*, 3> list{};
+  std::array<const DistanceKernels*, 4> list{};
   int count = 0;
   Runnable() {
 #if defined(OCULON_X86_KERNELS)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
-      list[count++] = &avx512::kKernels;
+    const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    if (avx512 && __builtin_cpu_supports("avx512vbmi2")) list[count++] = &avx512vbmi2::kKernels;
+    if (avx512) list[count++] = &avx512::kKernels;
     if (__builtin_cpu_supports("avx2")) list[count++] = &avx2::kKernels;
 #endif
     list[count++] = &generic::kKernels;

@@ -76,7 +76,8 @@ struct DistanceKernels {
   // For count <= 64: bit i set where v[i] <= limit.
   uint64_t (*atMostMask)(const uint16_t* v, int count, uint16_t limit);
   // Lists, in order, the i < n where v[i] <= limit and bit i of `allowed`
-  // (a set of bit words; null: every i) is set; returns how many.
+  // (a set of bit words; null: every i) is set; returns how many.  `out`
+  // may be written up to kListSlack entries past the last one listed.
   int (*listAtMost)(const uint16_t* v, int n, uint16_t limit, const uint64_t* allowed, uint16_t* out);
   // The same where a[i] < b[i].
   int (*listBelow)(const uint16_t* a, const uint16_t* b, int n, const uint64_t* allowed, uint16_t* out);

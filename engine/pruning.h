@@ -16,7 +16,7 @@ namespace oculon::engine {
 // Below this many committed neurons a bound costs about what it saves.
 inline constexpr int kLeastPrunedNeurons = 64;
 // Lists of neurons have room for this many entries past the last one.
-inline constexpr int kListSlack = 16;
+inline constexpr int kListSlack = 32;
 
 struct Pruning {
   uint16_t* bound;       // neurons + 8: lower bounds of the last vector's distances
