@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh" --bench
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOCULON_TESTS=OFF \
-  -DOCULON_BENCH_PEERS=ON >/dev/null
+  -DOCULON_BENCH=ON -DOCULON_BENCH_PEERS=ON -DOCULON_APP=ON -DOCULON_PYTHON=ON >/dev/null
 cmake --build "$build" --target oculon_bench roadmind_bench peer_bench demo_files oculon_python | grep -E "error|FAILED" >&2 || true
 test -x "$build/bin/peer_bench"
 
