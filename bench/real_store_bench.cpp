@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "bench/shared_data.h"
@@ -54,7 +55,8 @@ void BM_FashionOneChip(benchmark::State& state) {
   NX_Write(REG_STATUS, rbf ? 0 : STATUS_KNN);
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(NX_RecoVector(set.test.data() + (i++ % set.testCount()) * 256, 256));
-  state.counters["neurons"] = NX_Read(REG_COMMITTED);
+  // A label, not a counter: the CSV report wants the same counters in every run.
+  state.SetLabel(std::to_string(NX_Read(REG_COMMITTED)) + " neurons");
 }
 BENCHMARK(BM_FashionOneChip)->Arg(0)->Arg(1)->ArgName("rbf");
 
@@ -77,7 +79,8 @@ void BM_RoadScanOfItsRegionStore(benchmark::State& state) {
   summary[RECO_SUMMARY_MATCHES] = 1;
   for (auto _ : state)
     benchmark::DoNotOptimize(VX_RecoRegion(&road, &region, 0, 0, road.width, road.height, 4, 4, summary.data()));
-  state.counters["neurons"] = NX_Read(REG_COMMITTED);
+  // A label, not a counter: the CSV report wants the same counters in every run.
+  state.SetLabel(std::to_string(NX_Read(REG_COMMITTED)) + " neurons");
   VX_Close();
   VX_ReleaseImage(&road);
 }
