@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -50,23 +51,33 @@ void recogniseThroughRegisters(uint16_t* r, int matches) {
 // a record whose vector was recognised before gets that record's results,
 // for nothing in between changes the engine.  Scans over plain areas make
 // many such records (16621 of the demonstration road's 26271 positions).
+// A thread whose first records repeat nothing (random vectors, photographs)
+// stops looking: the table costs a few per cent of a record's recognition.
 class RepeatedVectors {
  public:
   // For up to `count` records.
   RepeatedVectors(uint16_t* records, int count) : records_(records), mask_(slotsFor(count) - 1), slots_(mask_ + 1, -1) {}
-  // The earlier record with the same vector, or -1.
-  int find(int i) const {
+  bool looking() const { return looked_ < kTrial || repeats_ > 0; }
+  // The earlier record with the same vector, or -1; `key` keeps the
+  // vector's hash for add().
+  int find(int i, size_t& key) {
+    ++looked_;
     const uint16_t* v = vectorRecord(records_, i);
-    for (size_t s = hash(v) & mask_, probes = 0; probes < kProbes; s = (s + 1) & mask_, ++probes) {
+    key = hash(v);
+    for (size_t s = key & mask_, probes = 0; probes < kProbes; s = (s + 1) & mask_, ++probes) {
       const int j = slots_[s];
       if (j < 0) return -1;
-      if (std::memcmp(vectorRecord(records_, j), v, OCULON_COMPONENTS * sizeof(uint16_t)) == 0) return j;
+      if (std::memcmp(vectorRecord(records_, j), v, OCULON_COMPONENTS * sizeof(uint16_t)) == 0) {
+        ++repeats_;
+        return j;
+      }
     }
     return -1;
   }
-  void add(int i) {
-    const uint16_t* v = vectorRecord(records_, i);
-    for (size_t s = hash(v) & mask_, probes = 0; probes < kProbes; s = (s + 1) & mask_, ++probes)
+  // A repeat found some other way.
+  void noteRepeat() { ++repeats_; }
+  void add(int i, size_t key) {
+    for (size_t s = key & mask_, probes = 0; probes < kProbes; s = (s + 1) & mask_, ++probes)
       if (slots_[s] < 0) {
         slots_[s] = i;
         return;
@@ -75,24 +86,33 @@ class RepeatedVectors {
 
  private:
   static constexpr size_t kProbes = 8;
+  static constexpr long kTrial = 256;
   // A power of 2 at least twice the records.
   static size_t slotsFor(int count) {
     size_t slots = 64;
     while (slots < 2 * static_cast<size_t>(count)) slots *= 2;
     return slots;
   }
+  // Four independent lanes: one chain of 64 multiplications would cost
+  // more than a record's share of a random store's recognition.
   static size_t hash(const uint16_t* v) {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (int k = 0; k < OCULON_COMPONENTS; k += 4) {
-      uint64_t w;
-      std::memcpy(&w, v + k, sizeof w);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    }
-    return static_cast<size_t>(h ^ (h >> 29));
+    uint64_t h[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    for (int k = 0; k < OCULON_COMPONENTS; k += 16)
+      for (int lane = 0; lane < 4; ++lane) {
+        uint64_t w;
+        std::memcpy(&w, v + k + 4 * lane, sizeof w);
+        h[lane] = (h[lane] ^ w) * 0xFF51AFD7ED558CCDull;
+      }
+    // Products carry a word's bits only upwards: fold the high halves down.
+    uint64_t all = h[0] ^ std::rotl(h[1], 16) ^ std::rotl(h[2], 32) ^ std::rotl(h[3], 48);
+    all = (all ^ (all >> 32)) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<size_t>(all ^ (all >> 29));
   }
   uint16_t* records_;
   size_t mask_;
   std::vector<int> slots_;
+  long looked_ = 0;
+  long repeats_ = 0;
 };
 
 // Records [begin, end) in blocks; those the engine could not serve are
@@ -117,11 +137,15 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
   for (int i = begin; i < end;) {
     const uint16_t* vectors[engine::kBlockVectors];
     int at[engine::kBlockVectors];
+    size_t keys[engine::kBlockVectors];
     int n = 0, repeats = 0;
+    const bool looking = seen.looking();
     for (; i < end && n < engine::kBlockVectors && repeats < engine::kBlockVectors; ++i) {
-      int earlier = seen.find(i);
-      for (int b = 0; b < n && earlier < 0; ++b)
+      size_t key = 0;
+      int earlier = looking ? seen.find(i, key) : -1;
+      for (int b = 0; b < n && earlier == -1 && looking; ++b)
         if (std::memcmp(vectors[b], vectorRecord(records, i), OCULON_COMPONENTS * sizeof(uint16_t)) == 0) {
+          seen.noteRepeat();
           pending[repeats] = i;
           repeated[repeats++] = at[b];
           earlier = -2;
@@ -129,6 +153,7 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
       if (earlier >= 0) copyResults(earlier, i);
       if (earlier != -1) continue;
       at[n] = i;
+      keys[n] = key;
       vectors[n++] = vectorRecord(records, i);
     }
     if (n == 0) continue;
@@ -136,7 +161,7 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
     e.recogniseBlock(setup, vectors, n, matches, results, scratch);
     for (int b = 0; b < n; ++b) {
       const engine::VectorResult& res = results[b];
-      seen.add(at[b]);
+      if (looking) seen.add(at[b], keys[b]);
       if (!res.served) {
         left[at[b]] = 1;
         continue;

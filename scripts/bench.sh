@@ -148,7 +148,7 @@ awk -F, '
   function show(v) { return v == "" ? "-" : v >= 1e6 ? sprintf("%.2f ms", v / 1e6) : v >= 1e3 ? sprintf("%.2f us", v / 1e3) : sprintf("%.0f ns", v) }
   function share(v) { return v == "" ? "" : sprintf("%.1f %%", 100 * v) }
   {
-    name = $2; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/real_time/, "", name)
+    name = $2; gsub(/"/, "", name); sub(/_median$/, "", name); sub(/\/iterations:[0-9]+/, "", name); sub(/\/real_time/, "", name)
     v = ns($4, $6)
     if ($1 == "now" || $1 == "before") { sum[$1, name] += v; n[$1, name]++; next }
     t[name] = v
