@@ -76,6 +76,8 @@ awk -F, -v pairs="$pairs" '
     # one it replaces.
     printf "%-44s %12s\n", "  of which processor time in the library", show(cpu["BM_SaveBRN"])
     row("NX_LoadBRN, full store", "BM_LoadBRN", 2e6)
+    row("NX_WriteNeuron of all 2048 neurons", "BM_WriteNeuronWholeStore", 0.5e6)
+    row("NX_ReadNeuron of all 2048 neurons", "BM_ReadNeuronWholeStore", 0.5e6)
     # Batches: per vector at most a third of one NX_RecoVector.  The scan:
     # 48 x 48 regions of 3 x 3 blocks in steps of 4 over 2048 neurons.
     perVector("NX_RecoVectors 10000, per vector, 1 thread", "BM_RecoVectors10000/1", full / 3)
