@@ -84,11 +84,9 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
   } else if (matches > 0) {
     // The `matches` best: a limit under which at least that many bounds
     // lie, then every neuron whose bound does not exceed the distance the
-    // last of the best of those reaches.  The limit starts a half above
-    // the smallest bound, as for a single vector: the neurons at the
-    // smallest bound alone are seldom near.
-    uint32_t limit = k.minimum(bound, committed, 0xFFFF);
-    limit = std::min<uint32_t>(0xFFFF, limit + limit / 2 + 64);
+    // last of the best of those reaches.  The limit starts where a single
+    // vector's first comparisons end.
+    uint32_t limit = firstComparisonLimit(k.minimum(bound, committed, 0xFFFF));
     for (uint32_t step = limit / 16 + 16;; step *= 2) {
       count = k.listAtMost(bound, committed, static_cast<uint16_t>(limit), allowed, list);
       if (count >= matches || limit == 0xFFFF) break;

@@ -23,9 +23,6 @@ constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
 // next 16 vectors go the plain way, and then the bounds are tried again.
 constexpr int kCooldown = 16;
 constexpr uint16_t kPoorShare = 0x8000 / 4;
-// Nearest-neighbour mode first compares the neurons whose bounds lie within
-// half of the smallest (and a little), to learn how far the best match may
-// be: on real stores the nearest of them is seldom far from it.
 
 int words(int n) { return (n + 63) / 64; }
 
@@ -130,9 +127,8 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
     // The neurons at about the smallest bound first: the nearest of them
     // bounds the best distance, and every neuron that may reach it is
     // compared.
-    const uint32_t lowest = k.minimum(bound, committed, 0xFFFF);
-    const uint32_t near = std::min<uint32_t>(0xFFFF, lowest + lowest / 2 + 64);
-    count = k.listAtMost(bound, committed, static_cast<uint16_t>(near), nullptr, list);
+    const uint16_t near = firstComparisonLimit(k.minimum(bound, committed, 0xFFFF));
+    count = k.listAtMost(bound, committed, near, nullptr, list);
     if (poor(2)) return false;
     k.packedDistancesOf(store_.packed, pruning_.query, list, count, maxNorm, pruning_.distances);
     nearest = k.minimum(pruning_.distances, count, 0xFFFF);

@@ -6,6 +6,7 @@
 // that reaches their firing-list entries, or a change of their components.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +18,12 @@ namespace oculon::engine {
 inline constexpr int kLeastPrunedNeurons = 64;
 // Lists of neurons have room for this many entries past the last one.
 inline constexpr int kListSlack = 32;
+// Nearest-neighbour mode first compares the neurons whose bounds lie within
+// half above the smallest (and a little), to learn how far the best match
+// may be: on real stores the nearest of them is seldom far from it.
+inline uint16_t firstComparisonLimit(uint16_t smallestBound) {
+  return static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, smallestBound + smallestBound / 2u + 64));
+}
 
 struct Pruning {
   uint16_t* bound;       // neurons + 8: lower bounds of the last vector's distances
