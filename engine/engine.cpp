@@ -45,7 +45,7 @@ void Engine::reset() {
   std::fill_n(store_.influenceField, n, uint16_t{0x4000});
   std::fill_n(store_.identifier, n, uint16_t{0});
   std::fill_n(store_.category, n, uint16_t{0});
-  categoriesChanged();
+  store_.categoriesChanged();
   std::fill_n(store_.fired, n, uint16_t{0});
   firedOnes_ = 0;
   std::fill_n(store_.accumulator, n, uint16_t{0xFFFF});
@@ -156,7 +156,6 @@ void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
       store_.identifier[n] = static_cast<uint16_t>(n + 1);
       store_.category[n] = value;
       store_.categoryChanged(n);
-      categoriesChanged();
       index_ = 0;
       ++pointer_;
       break;
@@ -209,7 +208,7 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
     case REG_FILL_CATEGORY:
       std::fill_n(store_.category, neurons(), value);
       store_.setCommitted(value != 0 ? neurons() : 0);
-      categoriesChanged();
+      store_.categoriesChanged();
       break;
     case REG_GLOBAL_CONTEXT: globalContext_ = value; break;
     case REG_STATUS: status_ = value; break;
@@ -229,11 +228,11 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
 }
 
 bool Engine::categoriesAlike() {
-  if (!alikeKnown_) {
-    alike_ = activeKernels().allSame(store_.category, store_.committed);
-    alikeKnown_ = true;
+  if (!store_.alikeKnown) {
+    store_.alike = activeKernels().allSame(store_.category, store_.committed);
+    store_.alikeKnown = true;
   }
-  return alike_;
+  return store_.alike;
 }
 
 bool Engine::checkAllInContext() {

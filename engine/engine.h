@@ -139,10 +139,8 @@ class Engine {
   bool allInContext() { return contextKnown_ ? allInContext_ : checkAllInContext(); }
   bool checkAllInContext();
   void contextsChanged() { contextKnown_ = false; }
-  // Whether every committed neuron carries the same category word; kept
-  // until a category word or the committed prefix changes.
+  // Whether every committed neuron carries the same category word.
   bool categoriesAlike();
-  void categoriesChanged() { alikeKnown_ = false; }
 
   // recognition.cpp
   // `whole`: the vector follows at once, all of it (not one register write
@@ -251,8 +249,6 @@ class Engine {
   int lastCompared_;
   bool contextKnown_;
   bool allInContext_;
-  bool alikeKnown_;
-  bool alike_;
   // When 0 or more: fired flags 1 for the neurons before it and 0 after;
   // -1: some other pattern.
   int firedOnes_;

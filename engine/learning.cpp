@@ -31,10 +31,10 @@ void Engine::learn(uint16_t c) {
       }
       store_.fired[n] = 0;
       firedOnes_ = -1;
-      categoriesChanged();
       const uint16_t d = store_.accumulator[n];
       if (d < minField_) {
         store_.category[n] |= CATEGORY_DEGENERATE;
+        store_.categoryChanged(n);
         store_.influenceField[n] = minField_;
       } else {
         store_.influenceField[n] = d;
@@ -66,7 +66,6 @@ void Engine::learn(uint16_t c) {
   }
   store_.categoryChanged(r);
   contextsChanged();
-  categoriesChanged();
 }
 
 }  // namespace oculon::engine

@@ -128,6 +128,7 @@ void NeuronStore::updateInterleaved() {
 }
 
 void NeuronStore::categoryChanged(int n) {
+  categoriesChanged();
   if (category[n] == 0) {
     if (n < committed) setCommitted(n);
   } else if (n == committed) {
@@ -147,6 +148,7 @@ void NeuronStore::setCommitted(int n) {
   if (n < neurons) wide -= wideIn(n);
   if (n > committed) changed(committed);
   committed = static_cast<uint16_t>(n);
+  categoriesChanged();
 }
 
 void NeuronStore::recountCommitted() {

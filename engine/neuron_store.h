@@ -103,6 +103,13 @@ struct NeuronStore {
   // Call after category[n] changed: keeps `committed` equal to the length
   // of the unbroken prefix of committed neurons.
   void categoryChanged(int n);
+  // Call after category words changed wholesale.
+  void categoriesChanged() { alikeKnown = false; }
+  // Whether the committed neurons' category words are all the same, once
+  // worked out (alikeKnown): forgotten whenever a category word or the
+  // committed prefix changes.
+  bool alikeKnown = false;
+  bool alike = false;
   void setCommitted(int n);
   // Counts the committed prefix again after writes of many categories.
   void recountCommitted();

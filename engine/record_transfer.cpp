@@ -73,7 +73,6 @@ int Engine::writeNeuronRecords(const NeuronRecord* records, int count) {
       store_.identifier[n] = static_cast<uint16_t>(n + 1);
       store_.category[n] = r.category;
       store_.categoryChanged(n);
-      categoriesChanged();
       pointer_ = static_cast<uint16_t>(n + 1);
     }
     if (r.category == 0) {
