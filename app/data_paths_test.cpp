@@ -46,9 +46,7 @@ TEST_F(DataPathsTest, InstalledProgramReadsSharedFilesAndWritesIntoTheUserFolder
   EXPECT_EQ(paths->writableFolder, user);
 }
 
-TEST_F(DataPathsTest, NoCarPicturesAnywhereFindsNothing) {
-  EXPECT_FALSE(locateDataPaths(program, installed, user));
-}
+TEST_F(DataPathsTest, NoCarPicturesAnywhereFindsNothing) { EXPECT_FALSE(locateDataPaths(program, installed, user)); }
 
 }  // namespace
 }  // namespace roadmind

@@ -108,8 +108,7 @@ class LessonCommand : public KnowledgeEdit {
     facts.fieldsAfter = change_.after().fields;
     if (facts.committedAfter > facts.committedBefore)
       facts.newNeuronCategory = readNeuron(t_.oculon, facts.committedBefore).category;
-    else if (facts.category != 0)
-      facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
+    else if (facts.category != 0) facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
     report_ = QString::fromStdString(lessonReport(facts));
     given();
   }

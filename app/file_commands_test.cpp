@@ -103,7 +103,10 @@ TEST_F(FileCommandsTest, SaveThenLoadBackgroundKeepsThePaintedRoad) {
 
 TEST_F(FileCommandsTest, LoadedBackgroundsResizeRoadAndWindowWithinTheScreen) {
   const QRect screen = window->screen()->availableGeometry();
-  struct Case { int w, h; bool panel; };
+  struct Case {
+    int w, h;
+    bool panel;
+  };
   for (Case c : {Case{320, 240, false}, Case{1024, 768, false}, Case{2400, 1800, false}, Case{320, 240, true}}) {
     window->panel()->setVisible(c.panel);
     QCoreApplication::processEvents();  // the window's layout without or with the panel

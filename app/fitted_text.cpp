@@ -44,8 +44,8 @@ QFont designFont(double points, bool bold) {
 
 void fitFont(QLabel* label, const QFont& font) {
   const QRect room = label->contentsRect();
-  label->setFont(fitted(font, label->text(), room.width() - 2 * label->margin() - std::max(label->indent(), 0),
-                        room.height()));
+  label->setFont(
+      fitted(font, label->text(), room.width() - 2 * label->margin() - std::max(label->indent(), 0), room.height()));
 }
 
 void fitFont(QAbstractButton* button, const QFont& font) {

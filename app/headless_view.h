@@ -12,8 +12,7 @@ namespace roadmind {
 class HeadlessView : public TrainerView {
  public:
   // A road picture of the given size filled with one colour.
-  HeadlessView(int width = 800, int height = 600, uint8_t red = 0, uint8_t green = 255,
-               uint8_t blue = 0)
+  HeadlessView(int width = 800, int height = 600, uint8_t red = 0, uint8_t green = 255, uint8_t blue = 0)
       : road_(static_cast<size_t>(width) * height * 4), region_(48 * 48 * 4) {
     for (size_t i = 0; i < road_.size(); i += 4) {
       road_[i] = blue;

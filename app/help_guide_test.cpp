@@ -17,8 +17,8 @@ TEST_F(WindowTest, HelpKeepsTheKeysFirstAndGuidesInWordsOnOneScreen) {
   help->findChild<QPushButton*>("CmdGuide")->click();
   ASSERT_TRUE(help->guideShown());
   const QString guide = help->guideText();
-  for (const char* topic : {"Enter", "Trainee", "Expert", "Forget", "Undo", "Backspace", "Drag the car",
-                            "panel", "Test Drive", "three lessons"})
+  for (const char* topic : {"Enter", "Trainee", "Expert", "Forget", "Undo", "Backspace", "Drag the car", "panel",
+                            "Test Drive", "three lessons"})
     EXPECT_TRUE(guide.contains(topic, Qt::CaseInsensitive)) << topic;
   auto* text = help->findChild<QTextBrowser*>("Guide");
   ASSERT_NE(text, nullptr);

@@ -16,9 +16,7 @@ namespace roadmind {
 namespace {
 
 // Places are designed in twips: 15 make one pixel.
-QRect twips(int left, int top, int width, int height) {
-  return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
 
 QLabel* text(QWidget* parent, const QString& s, QRect place, bool transparent = false) {
   auto* l = new QLabel(s, parent);

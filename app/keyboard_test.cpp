@@ -58,7 +58,8 @@ TEST_F(KeyboardTest, MenuEntriesCarryStandardShortcuts) {
   for (const auto& [name, keys] : cases) {
     const QAction* a = window->findChild<QAction*>(name);
     ASSERT_NE(a, nullptr) << name;
-    for (const QKeySequence& k : keys) EXPECT_TRUE(a->shortcuts().contains(k)) << name << " " << k.toString().toStdString();
+    for (const QKeySequence& k : keys)
+      EXPECT_TRUE(a->shortcuts().contains(k)) << name << " " << k.toString().toStdString();
   }
 }
 

@@ -34,15 +34,16 @@ int drive(roadmind::MainWindow& window, int steps, const QString& background) {
       background.isEmpty() ? &roadmind::demoRoad()
                            : roadmind::shippedRoad(QFileInfo(background).completeBaseName().toStdString());
   std::vector<roadmind::CircuitPoint> checkpoints =
-      shape != nullptr ? roadmind::checkpoints(*shape)
-                       : std::vector<roadmind::CircuitPoint>{{static_cast<double>(s.carX), static_cast<double>(s.carY), 0}};
+      shape != nullptr
+          ? roadmind::checkpoints(*shape)
+          : std::vector<roadmind::CircuitPoint>{{static_cast<double>(s.carX), static_cast<double>(s.carY), 0}};
   roadmind::LapCounter laps(checkpoints);
   const roadmind::DriveReport r = roadmind::driveSteps(trainer, steps, laps, [](int lap, int step) {
     std::printf("lap %d after %d steps\n", lap, step);
     std::fflush(stdout);
   });
-  std::printf("%d steps, %d laps, %d unknown views, %d steps off the road\n", r.steps, r.laps,
-              r.unknownViews, r.offRoad);
+  std::printf("%d steps, %d laps, %d unknown views, %d steps off the road\n", r.steps, r.laps, r.unknownViews,
+              r.offRoad);
   return r.unknownViews == 0 ? 0 : 1;
 }
 
@@ -84,14 +85,15 @@ int main(int argc, char** argv) {
     QMessageBox::warning(nullptr, "Roadmind", QString::fromStdString(error));
     return 1;
   }
-  const QString knowledgeFile = options.isSet(testDriveOption) ? options.value(testDriveOption) : options.value(knowledge);
-  if (const std::optional<QString> problem = roadmind::namedFileProblem(oculon, options.value(background), knowledgeFile)) {
+  const QString knowledgeFile =
+      options.isSet(testDriveOption) ? options.value(testDriveOption) : options.value(knowledge);
+  if (const std::optional<QString> problem =
+          roadmind::namedFileProblem(oculon, options.value(background), knowledgeFile)) {
     std::fprintf(stderr, "roadmind: %s\n", qPrintable(*problem));
     return 2;
   }
   const std::optional<roadmind::DataPaths> paths = roadmind::locateDataPaths();
-  const std::optional<QString> templates =
-      paths ? roadmind::findTemplateFolder(paths->dataFolder) : std::nullopt;
+  const std::optional<QString> templates = paths ? roadmind::findTemplateFolder(paths->dataFolder) : std::nullopt;
   if (!templates) {
     QMessageBox::warning(nullptr, "Roadmind", "Missing templates");
     return 1;
@@ -113,10 +115,10 @@ int main(int argc, char** argv) {
   // Only a window a person works in has work to lose.
   if (!scripted)
     window.keepRecoveryCopies(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/recovery");
-  const QString backgroundFile = options.isSet(background) ? options.value(background)
-                                                            : roadmind::demoBackgroundPath(paths->dataFolder);
-  const QString startKnowledge = options.isSet(knowledge) ? options.value(knowledge)
-                                                           : roadmind::demoKnowledgePath(paths->dataFolder);
+  const QString backgroundFile =
+      options.isSet(background) ? options.value(background) : roadmind::demoBackgroundPath(paths->dataFolder);
+  const QString startKnowledge =
+      options.isSet(knowledge) ? options.value(knowledge) : roadmind::demoKnowledgePath(paths->dataFolder);
   window.start(backgroundFile, startKnowledge);
   window.show();
   if (!scripted && window.help() != nullptr) window.help()->raise();

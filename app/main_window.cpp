@@ -25,9 +25,7 @@ namespace roadmind {
 namespace {
 
 // Places are designed in twips: 15 make one pixel.
-QRect twips(int left, int top, int width, int height) {
-  return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
 
 // The road area's corner in the window's client area.
 const QPoint kRoadAt(2250 / 15, 135 / 15);
@@ -58,8 +56,7 @@ QLineEdit* textBox(QWidget* parent, const char* name, QRect place, bool frame = 
   return t;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect place,
-                    const char* colour = nullptr) {
+QPushButton* button(QWidget* parent, const char* name, const char* caption, QRect place, const char* colour = nullptr) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
   b->setGeometry(place);
@@ -85,9 +82,8 @@ QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 }  // namespace
 
-MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder,
-                       const QString& templateFolder, const QVector<QPixmap>& carPictures,
-                       Dialogs* dialogs, const QString& roadFolder)
+MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder, const QString& templateFolder,
+                       const QVector<QPixmap>& carPictures, Dialogs* dialogs, const QString& roadFolder)
     : oculon_(oculon),
       programFolder_(programFolder),
       templateFolder_(templateFolder),
@@ -112,8 +108,9 @@ MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder,
   statusBar()->setFont(controlFont());
   scoreLabel_ = new QLabel(this);
   scoreLabel_->setObjectName("Score");
-  scoreLabel_->setToolTip("Since the car was last put down: laps driven, views the network did not know, "
-                          "driving steps that left the car off the road, and the lessons of this network");
+  scoreLabel_->setToolTip(
+      "Since the car was last put down: laps driven, views the network did not know, "
+      "driving steps that left the car off the road, and the lessons of this network");
   statusBar()->addPermanentWidget(scoreLabel_);
   timer_.setInterval(66);
   connect(&timer_, &QTimer::timeout, this, [this] { trainer_.timerTick(); });
@@ -164,12 +161,12 @@ void MainWindow::buildControls() {
   QPushButton* straight = button(c, "CmdStraight", "Straight <0>", twips(750, 3345, 1365, 420));
   straight->setToolTip("Clears the correction: the next lesson teaches straight on (key 0)");
   connect(straight, &QPushButton::clicked, this, [this] { keyPressed(Qt::Key_0); });
-  connect(button(c, "CmdStep", "Step <Space>", twips(750, 3840, 1365, 420), "rgb(255, 255, 0)"),
-          &QPushButton::clicked, this, [this] { trainer_.stepClicked(); });
-  connect(button(c, "CmdRun", "Run   </>", twips(735, 4395, 1380, 420), "rgb(0, 255, 0)"),
-          &QPushButton::clicked, this, [this] { trainer_.runClicked(); });
-  connect(button(c, "CmdStop", "Stop  </>", twips(735, 4950, 1380, 420), "rgb(255, 0, 0)"),
-          &QPushButton::clicked, this, [this] { trainer_.stopClicked(); });
+  connect(button(c, "CmdStep", "Step <Space>", twips(750, 3840, 1365, 420), "rgb(255, 255, 0)"), &QPushButton::clicked,
+          this, [this] { trainer_.stepClicked(); });
+  connect(button(c, "CmdRun", "Run   </>", twips(735, 4395, 1380, 420), "rgb(0, 255, 0)"), &QPushButton::clicked, this,
+          [this] { trainer_.runClicked(); });
+  connect(button(c, "CmdStop", "Stop  </>", twips(735, 4950, 1380, 420), "rgb(255, 0, 0)"), &QPushButton::clicked, this,
+          [this] { trainer_.stopClicked(); });
 
   label(c, "Neurons", twips(495, 5700, 735, 255), Qt::AlignLeft, true);
   textBox(c, "TxtNeurons", twips(1350, 5685, 750, 285), false);
@@ -189,8 +186,8 @@ void MainWindow::buildControls() {
   // The panel answers as the next step would, in the style chosen.
   connect(drive_[1], &QRadioButton::toggled, this, [this] { refreshPanelView(); });
 
-  connect(button(c, "ClearScreen", "Clear background", twips(293, 7935, 1695, 495)),
-          &QPushButton::clicked, this, [this] { clearBackground(); });
+  connect(button(c, "ClearScreen", "Clear background", twips(293, 7935, 1695, 495)), &QPushButton::clicked, this,
+          [this] { clearBackground(); });
 
   roi_ = new RegionBox(c);
   roi_->setObjectName("ROI");
@@ -251,8 +248,7 @@ void MainWindow::fitWindowToRoad(QSize road, bool withinScreen) {
 }
 
 void MainWindow::buildMenus() {
-  auto entry = [this](QMenu* menu, const char* name, const char* caption, auto handler,
-                      QList<QKeySequence> keys = {}) {
+  auto entry = [this](QMenu* menu, const char* name, const char* caption, auto handler, QList<QKeySequence> keys = {}) {
     QAction* a = menu->addAction(caption);
     a->setObjectName(name);
     a->setShortcuts(keys);
@@ -347,8 +343,8 @@ void MainWindow::offerLeftBehindWork() {
     if (work.knowledge)
       parts << QString("the lessons (%1 neuron%2)").arg(work.details.neurons).arg(work.details.neurons == 1 ? "" : "s");
     if (work.road) parts << "the road";
-    const QString question = "Roadmind ended without saving " + parts.join(" and ") +
-                             ". Bring back the work as it was?";
+    const QString question =
+        "Roadmind ended without saving " + parts.join(" and ") + ". Bring back the work as it was?";
     if (dialogs_->ask(this, question, "Bring Back", "Discard") && restoreWork(work)) {
       say("Brought back " + parts.join(" and ") + " as they were; save them to keep them");
       writeRecoveryCopy();
@@ -368,7 +364,8 @@ bool MainWindow::restoreWork(const RecoveredWork& work) {
       dialogs_->warn(this, "The lessons could not be brought back: " + *problem + ".");
       return false;
     }
-    trainer_.setCommittedCount(static_cast<int16_t>(oculon_.NX_LoadBRN(QFile::encodeName(work.knowledgeFile()).constData())));
+    trainer_.setCommittedCount(
+        static_cast<int16_t>(oculon_.NX_LoadBRN(QFile::encodeName(work.knowledgeFile()).constData())));
     history_->restoredKnowledge(work.details.knowledgeName, work.details.lessons);
     road_->setLessonMarks(work.details.marks);
   }
@@ -421,9 +418,11 @@ void MainWindow::carPlaced() {
   const AppState& s = trainer_.state();
   // On a shipped road, standing at its start, the car goes by the road's
   // checkpoints; anywhere else a lap ends back where it was put down.
-  const RoadShape* shape = shippedRoad(QFileInfo(history_ ? history_->roadName() : QString()).completeBaseName().toStdString());
+  const RoadShape* shape =
+      shippedRoad(QFileInfo(history_ ? history_->roadName() : QString()).completeBaseName().toStdString());
   const bool atStart = shape != nullptr && road_->picture().size() == QSize(shape->width, shape->height) &&
-                       s.carX == roundHalfEven(startPosition(*shape).x) && s.carY == roundHalfEven(startPosition(*shape).y);
+                       s.carX == roundHalfEven(startPosition(*shape).x) &&
+                       s.carY == roundHalfEven(startPosition(*shape).y);
   if (atStart) laps_.emplace(checkpoints(*shape));
   else laps_.emplace(std::vector<CircuitPoint>{{double(s.carX), double(s.carY), double(s.heading)}});
   showScore();

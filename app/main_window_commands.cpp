@@ -212,8 +212,9 @@ std::vector<TestDriveRow> MainWindow::runTestDrive() {
   std::vector<QStringList> rows;
   for (const TestDriveRow& r : lastTestDrive_) {
     if (!r.problem.empty()) rows.push_back({QString::fromStdString(r.road), "-", "-", "-"});
-    else rows.push_back({QString::fromStdString(r.road), QString::number(r.laps), QString::number(r.unknownViews),
-                         QString::number(r.offRoad)});
+    else
+      rows.push_back({QString::fromStdString(r.road), QString::number(r.laps), QString::number(r.unknownViews),
+                      QString::number(r.offRoad)});
   }
   dialogs_->showTable(this, "Test Drive",
                       QString("The network as it stands drove each road by itself for %1 steps from the road's "
@@ -254,7 +255,8 @@ QString MainWindow::play(const QString& path) {
       roadMouseMove(kLeft, QPoint(numbers[0], numbers[1]));
       roadMouseRelease(kLeft, QPoint(numbers[0], numbers[1]));
     } else {
-      return where + "cannot play \"" + line + "\": lines are \"key NAME [COUNT]\", \"paint X Y [X Y ...]\" or \"drag X Y\"";
+      return where + "cannot play \"" + line +
+             "\": lines are \"key NAME [COUNT]\", \"paint X Y [X Y ...]\" or \"drag X Y\"";
     }
   }
   return {};

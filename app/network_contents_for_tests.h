@@ -12,9 +12,17 @@
 namespace roadmind {
 
 struct NetworkContents {
-  static constexpr uint16_t kRegisters[] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD, REG_GLOBAL_CONTEXT,
-                                            REG_STATUS, REG_COMMITTED, REG_ROI_LEFT, REG_ROI_TOP, REG_ROI_WIDTH,
-                                            REG_ROI_HEIGHT, REG_BLOCK_WIDTH, REG_BLOCK_HEIGHT};
+  static constexpr uint16_t kRegisters[] = {REG_MIN_INFLUENCE_FIELD,
+                                            REG_MAX_INFLUENCE_FIELD,
+                                            REG_GLOBAL_CONTEXT,
+                                            REG_STATUS,
+                                            REG_COMMITTED,
+                                            REG_ROI_LEFT,
+                                            REG_ROI_TOP,
+                                            REG_ROI_WIDTH,
+                                            REG_ROI_HEIGHT,
+                                            REG_BLOCK_WIDTH,
+                                            REG_BLOCK_HEIGHT};
   std::vector<std::array<uint16_t, 260>> records;  // all 2048, as NX_ReadNeuron reads them
   std::vector<uint16_t> registers;
   std::vector<uint8_t> project;

@@ -2,14 +2,14 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
-#include <QHelpEvent>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/fitted_text.h"
@@ -201,7 +201,8 @@ class FiringBars : public QWidget {
       const FiringNeuron& f = firing_[i];
       const QRect line(0, static_cast<int>(i) * h, width(), h);
       p.setPen(palette().color(QPalette::WindowText));
-      p.drawText(line.adjusted(0, 0, -(width() - 40), 0), Qt::AlignLeft | Qt::AlignVCenter, QString("#%1").arg(f.index));
+      p.drawText(line.adjusted(0, 0, -(width() - 40), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                 QString("#%1").arg(f.index));
       p.drawText(QRect(40, line.top(), 70, h), Qt::AlignLeft | Qt::AlignVCenter, shortTurn(f.category));
       // The bar is the field; its filled part the distance, which lies
       // inside the field unless every neuron fires (Expert).
@@ -354,8 +355,9 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QDockWidget("Network", parent) {
   firing_ = new FiringBars(content);
   column->addWidget(firing_);
   legend_ = new PanelText(content, 2);
-  legend_->setText("Bar: the neuron's field; filled: how far this view is, coloured inside the field, "
-                   "grey outside; D: degenerate");
+  legend_->setText(
+      "Bar: the neuron's field; filled: how far this view is, coloured inside the field, "
+      "grey outside; D: degenerate");
   column->addWidget(legend_);
 
   column->addWidget(title(content, "What the network holds"));
@@ -400,9 +402,9 @@ void NetworkPanel::showReading(const PanelReading& r) {
   const FiringNeuron& best = r.firing.front();
   rememberedText_->setText(words(neuronName(best.index, best.category)) +
                            QString("%1\ndistance %2, field %3")
-                                   .arg(best.degenerate() ? ", degenerate" : "")
-                                   .arg(best.distance)
-                                   .arg(best.field));
+                               .arg(best.degenerate() ? ", degenerate" : "")
+                               .arg(best.distance)
+                               .arg(best.field));
 }
 
 void NetworkPanel::showHoldings(const NetworkHoldings& h) {

@@ -137,8 +137,7 @@ void NetworkPanelModel::readAnswer(const View& view) {
     const bool tie = std::any_of(r.firing.begin() + 1, r.firing.end(), [&](const FiringNeuron& f) {
       return f.distance == nearest.distance && f.category != nearest.category;
     });
-    r.state = tie ? AnswerState::Uncertain
-                  : nearest.distance < nearest.field ? AnswerState::Known : AnswerState::Guess;
+    r.state = tie ? AnswerState::Uncertain : nearest.distance < nearest.field ? AnswerState::Known : AnswerState::Guess;
   }
 }
 
@@ -169,10 +168,9 @@ void NetworkPanelModel::readHoldings() {
     }
   }
   for (const auto& [category, count] : counts) holdings_.categories.push_back(count);
-  std::stable_sort(holdings_.categories.begin(), holdings_.categories.end(),
-                   [](const CategoryCount& a, const CategoryCount& b) {
-                     return signedTurn(a.category) < signedTurn(b.category);
-                   });
+  std::stable_sort(
+      holdings_.categories.begin(), holdings_.categories.end(),
+      [](const CategoryCount& a, const CategoryCount& b) { return signedTurn(a.category) < signedTurn(b.category); });
 }
 
 void NetworkPanelModel::readView(const View& view, bool expert) {

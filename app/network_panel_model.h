@@ -45,7 +45,7 @@ std::string categoryCaption(uint16_t categoryWord);
 enum class AnswerState { Unknown, Known, Uncertain, Guess };
 
 struct FiringNeuron {
-  int index = 0;  // 0-based, as the neuron viewer counts
+  int index = 0;          // 0-based, as the neuron viewer counts
   uint16_t category = 0;  // the whole word, degenerate bit included
   uint16_t distance = 0;
   uint16_t field = 0;
@@ -55,7 +55,7 @@ struct FiringNeuron {
 struct PanelReading {
   View view{};
   AnswerState state = AnswerState::Unknown;
-  bool expert = false;  // read in nearest-neighbour mode: every neuron answers
+  bool expert = false;               // read in nearest-neighbour mode: every neuron answers
   std::vector<FiringNeuron> firing;  // nearest first; the first is the answer
   View bestPrototype{};
 
@@ -120,7 +120,7 @@ struct LessonFacts {
   uint16_t category = 0;
   bool firstOfEmptyNetwork = false;  // taught straight on whatever the correction
   int committedBefore = 0, committedAfter = 0;
-  uint16_t newNeuronCategory = 0;  // the committed neuron's word, when one was committed
+  uint16_t newNeuronCategory = 0;                             // the committed neuron's word, when one was committed
   std::vector<NetworkPart::Field> fieldsBefore, fieldsAfter;  // the neurons it changed
   int knownBy = -1;  // without a commit: the neuron of the category that knew the view
 };

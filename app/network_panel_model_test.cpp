@@ -62,9 +62,12 @@ class NetworkPanelModelTest : public ::testing::Test {
   }
   // Lessons round the ring, some of them conflicting.
   void teachRing() {
-    const struct { int16_t x, y, heading; uint16_t category; } lessons[] = {
-        {400, 80, 90, 360}, {620, 300, 180, 360}, {400, 520, 270, 5},  {180, 300, 0, 355},
-        {560, 140, 135, 360}, {560, 140, 135, 15}, {240, 460, 315, 345}, {400, 80, 90, 10},
+    const struct {
+      int16_t x, y, heading;
+      uint16_t category;
+    } lessons[] = {
+        {400, 80, 90, 360},   {620, 300, 180, 360}, {400, 520, 270, 5},   {180, 300, 0, 355},
+        {560, 140, 135, 360}, {560, 140, 135, 15},  {240, 460, 315, 345}, {400, 80, 90, 10},
     };
     for (const auto& l : lessons) {
       placeCar(l.x, l.y, l.heading);
@@ -80,7 +83,12 @@ class NetworkPanelModelTest : public ::testing::Test {
 };
 
 TEST(TurnWordsTest, CategoriesReadAsTurns) {
-  const struct { uint16_t category; const char* words; const char* caption; Turn turn; } cases[] = {
+  const struct {
+    uint16_t category;
+    const char* words;
+    const char* caption;
+    Turn turn;
+  } cases[] = {
       {360, "straight on", "360 = straight on", Turn::Straight},
       {15, "turn right 15° per step", "15 = 15° right per step", Turn::Right},
       {355, "turn left 5° per step", "355 = 5° left per step", Turn::Left},
@@ -152,8 +160,7 @@ std::vector<FiringNeuron> expectedFiring(const View& v, bool expert) {
     library().NX_ReadNeuron(static_cast<uint16_t>(i), &r.context);
     int d = 0;
     for (int k = 0; k < 256; ++k) d += std::abs(int{r.components[k]} - int{v[k]});
-    if (expert || d < r.influenceField)
-      out.push_back({i, r.category, static_cast<uint16_t>(d), r.influenceField});
+    if (expert || d < r.influenceField) out.push_back({i, r.category, static_cast<uint16_t>(d), r.influenceField});
   }
   std::stable_sort(out.begin(), out.end(), [](const FiringNeuron& a, const FiringNeuron& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.category < b.category;
@@ -253,7 +260,7 @@ TEST_F(NetworkPanelModelTest, ReadingTheNetworkKeepsEveryNeuronAndRegister) {
 
 TEST_F(NetworkPanelModelTest, NearestNeuronOfTheTaughtCategory) {
   View a, b, c;
-  a.fill(0);    // 51200 from b: beyond the largest field of 32768
+  a.fill(0);  // 51200 from b: beyond the largest field of 32768
   b.fill(200);
   c.fill(100);  // 25600 from both
   for (const auto& [v, category] : {std::pair{a, 360}, {b, 15}, {c, 15}}) {
@@ -318,7 +325,8 @@ TEST_F(NetworkPanelModelTest, ExpertCertaintyComesFromTheDistance) {
   } cases[] = {
       {"on a lesson", a, AnswerState::Known, "sure: the view lies inside the field of neuron 0 (straight on)"},
       {"near a lesson", near, AnswerState::Known, "sure: the view lies inside the field of neuron 0 (straight on)"},
-      {"between two lessons", c, AnswerState::Uncertain, "uncertain: turn right 15° per step or straight on, equally near"},
+      {"between two lessons", c, AnswerState::Uncertain,
+       "uncertain: turn right 15° per step or straight on, equally near"},
   };
   for (const auto& k : cases) {
     model.readNetwork(k.view, true);

@@ -167,7 +167,8 @@ DriveRecord driveTheDemonstration(bool panelShown) {
     r.path.push_back({s.carX, s.carY, s.heading});
     const QImage& seen = window.panel()->seenPicture();
     bool same = true;
-    for (int k = 0; k < 256; ++k) same = same && qBlue(seen.pixel(k % 16, k / 16)) == std::min<int>(s.featureVector[k], 255);
+    for (int k = 0; k < 256; ++k)
+      same = same && qBlue(seen.pixel(k % 16, k / 16)) == std::min<int>(s.featureVector[k], 255);
     r.panelReadings += same ? 1 : 0;
   }
   // Lessons in both styles, some that commit and some that narrow.

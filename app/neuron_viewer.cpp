@@ -13,9 +13,7 @@ namespace roadmind {
 
 namespace {
 
-QRect twips(int left, int top, int width, int height) {
-  return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
 
 // A label that ends where the box it names begins (at `boxLeft` twips), so
 // that the box never covers its text.

@@ -8,12 +8,15 @@
 
 namespace roadmind {
 
-const char* const OculonBinding::kNames[kEntries] = {
-    "NX_Init",          "NX_Read",         "NX_Write",           "NX_RecoVector",
-    "NX_ReadNeuron",    "NX_WriteNeuron",  "NX_ReadProject",     "NX_WriteProject",
-    "NX_SaveBRN",       "NX_LoadBRN",      "NX_CheckBRN",        "VX_RotatedSubsample",
-    "PictureBoxToVX",   "RegionToPictureBox", "VXToJPEGFile",    "JPEGFileToVX",
-    "VX_ReleaseImage",  "NX_LastFileError"};
+const char* const OculonBinding::kNames[kEntries] = {"NX_Init",         "NX_Read",
+                                                     "NX_Write",        "NX_RecoVector",
+                                                     "NX_ReadNeuron",   "NX_WriteNeuron",
+                                                     "NX_ReadProject",  "NX_WriteProject",
+                                                     "NX_SaveBRN",      "NX_LoadBRN",
+                                                     "NX_CheckBRN",     "VX_RotatedSubsample",
+                                                     "PictureBoxToVX",  "RegionToPictureBox",
+                                                     "VXToJPEGFile",    "JPEGFileToVX",
+                                                     "VX_ReleaseImage", "NX_LastFileError"};
 
 bool OculonBinding::open(const std::string& programFolder, std::string& error) {
   // The library of the major version this program was built for: beside the
@@ -29,8 +32,7 @@ bool OculonBinding::open(const std::string& programFolder, std::string& error) {
     reasons.append("\n").append(dlerror());
   }
   error = "The Oculon library (" + name +
-          ") was not found beside the program, in its library folder or on the system's library path." +
-          reasons;
+          ") was not found beside the program, in its library folder or on the system's library path." + reasons;
   return false;
 }
 
@@ -71,33 +73,25 @@ int32_t OculonBinding::NX_WriteNeuron(uint16_t index, const uint16_t* record) {
   return bound<int32_t (*)(uint16_t, const uint16_t*)>(kWriteNeuron)(index, record);
 }
 void OculonBinding::NX_ReadProject(uint8_t* buffer) { bound<void (*)(uint8_t*)>(kReadProject)(buffer); }
-void OculonBinding::NX_WriteProject(const uint8_t* record) {
-  bound<void (*)(const uint8_t*)>(kWriteProject)(record);
-}
-uint16_t OculonBinding::NX_SaveBRN(const char* path) {
-  return bound<uint16_t (*)(const char*)>(kSaveBRN)(path);
-}
-uint16_t OculonBinding::NX_LoadBRN(const char* path) {
-  return bound<uint16_t (*)(const char*)>(kLoadBRN)(path);
-}
+void OculonBinding::NX_WriteProject(const uint8_t* record) { bound<void (*)(const uint8_t*)>(kWriteProject)(record); }
+uint16_t OculonBinding::NX_SaveBRN(const char* path) { return bound<uint16_t (*)(const char*)>(kSaveBRN)(path); }
+uint16_t OculonBinding::NX_LoadBRN(const char* path) { return bound<uint16_t (*)(const char*)>(kLoadBRN)(path); }
 int32_t OculonBinding::NX_CheckBRN(const char* path, uint16_t* chips) {
   return bound<int32_t (*)(const char*, uint16_t*)>(kCheckBRN)(path, chips);
 }
-void OculonBinding::VX_RotatedSubsample(const VXImage* image, const VXRegion* region,
-                                        uint16_t angle, uint16_t* vector) {
-  bound<void (*)(const VXImage*, const VXRegion*, uint16_t, uint16_t*)>(kRotatedSubsample)(
-      image, region, angle, vector);
+void OculonBinding::VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t angle,
+                                        uint16_t* vector) {
+  bound<void (*)(const VXImage*, const VXRegion*, uint16_t, uint16_t*)>(kRotatedSubsample)(image, region, angle,
+                                                                                           vector);
 }
-int32_t OculonBinding::PictureBoxToVX(void* dc, void* bitmap, uint16_t width, uint16_t height,
-                                      VXImage* image) {
-  return bound<int32_t (*)(void*, void*, uint16_t, uint16_t, VXImage*)>(kPictureBoxToVX)(
-      dc, bitmap, width, height, image);
+int32_t OculonBinding::PictureBoxToVX(void* dc, void* bitmap, uint16_t width, uint16_t height, VXImage* image) {
+  return bound<int32_t (*)(void*, void*, uint16_t, uint16_t, VXImage*)>(kPictureBoxToVX)(dc, bitmap, width, height,
+                                                                                         image);
 }
-void OculonBinding::RegionToPictureBox(const VXImage* image, void* dc, void* bitmap, uint16_t x,
-                                       uint16_t y, uint16_t w, uint16_t h, uint16_t angle,
-                                       uint16_t palette) {
-  bound<void (*)(const VXImage*, void*, void*, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t,
-                 uint16_t)>(kRegionToPictureBox)(image, dc, bitmap, x, y, w, h, angle, palette);
+void OculonBinding::RegionToPictureBox(const VXImage* image, void* dc, void* bitmap, uint16_t x, uint16_t y, uint16_t w,
+                                       uint16_t h, uint16_t angle, uint16_t palette) {
+  bound<void (*)(const VXImage*, void*, void*, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t)>(
+      kRegionToPictureBox)(image, dc, bitmap, x, y, w, h, angle, palette);
 }
 void OculonBinding::VXToJPEGFile(const VXImage* image, const char* path, int32_t quality) {
   bound<void (*)(const VXImage*, const char*, int32_t)>(kToJPEGFile)(image, path, quality);
@@ -106,9 +100,7 @@ uint16_t OculonBinding::JPEGFileToVX(const char* path, VXImage* image) {
   return bound<uint16_t (*)(const char*, VXImage*)>(kFromJPEGFile)(path, image);
 }
 
-void OculonBinding::VX_ReleaseImage(VXImage* image) {
-  bound<void (*)(VXImage*)>(kReleaseImage)(image);
-}
+void OculonBinding::VX_ReleaseImage(VXImage* image) { bound<void (*)(VXImage*)>(kReleaseImage)(image); }
 
 const char* OculonBinding::NX_LastFileError() { return bound<const char* (*)()>(kLastFileError)(); }
 

@@ -29,11 +29,10 @@ class OculonBinding {
   uint16_t NX_SaveBRN(const char* path);
   uint16_t NX_LoadBRN(const char* path);
   int32_t NX_CheckBRN(const char* path, uint16_t* chips);
-  void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t angle,
-                           uint16_t* vector);
+  void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t angle, uint16_t* vector);
   int32_t PictureBoxToVX(void* dc, void* bitmap, uint16_t width, uint16_t height, VXImage* image);
-  void RegionToPictureBox(const VXImage* image, void* dc, void* bitmap, uint16_t x, uint16_t y,
-                          uint16_t w, uint16_t h, uint16_t angle, uint16_t palette);
+  void RegionToPictureBox(const VXImage* image, void* dc, void* bitmap, uint16_t x, uint16_t y, uint16_t w, uint16_t h,
+                          uint16_t angle, uint16_t palette);
   void VXToJPEGFile(const VXImage* image, const char* path, int32_t quality);
   uint16_t JPEGFileToVX(const char* path, VXImage* image);
   void VX_ReleaseImage(VXImage* image);
@@ -41,9 +40,23 @@ class OculonBinding {
 
  private:
   enum Entry {
-    kInit, kRead, kWrite, kRecoVector, kReadNeuron, kWriteNeuron, kReadProject, kWriteProject,
-    kSaveBRN, kLoadBRN, kCheckBRN,
-    kRotatedSubsample, kPictureBoxToVX, kRegionToPictureBox, kToJPEGFile, kFromJPEGFile, kReleaseImage,
+    kInit,
+    kRead,
+    kWrite,
+    kRecoVector,
+    kReadNeuron,
+    kWriteNeuron,
+    kReadProject,
+    kWriteProject,
+    kSaveBRN,
+    kLoadBRN,
+    kCheckBRN,
+    kRotatedSubsample,
+    kPictureBoxToVX,
+    kRegionToPictureBox,
+    kToJPEGFile,
+    kFromJPEGFile,
+    kReleaseImage,
     kLastFileError,
     kEntries
   };

@@ -61,42 +61,50 @@ TEST_F(PanelPresentTest, EveryChangeOfCarRoadOrNetworkIsShown) {
       {"start-up", [] {}},
       {"Space x 30", [&] { press(Qt::Key_Space, 30); }},
       {"Backspace x 10", [&] { press(Qt::Key_Backspace, 10); }},
-      {"turning after a lesson", [&] {
+      {"turning after a lesson",
+       [&] {
          press(Qt::Key_Return);
          press(Qt::Key_Left, 2);
        }},
-      {"a car drag", [&] {
+      {"a car drag",
+       [&] {
          window->roadMouseMove(kLeft, QPoint(380, 100));
          window->roadMouseRelease(kLeft, QPoint(380, 100));
        }},
       {"undoing the drag", [&] { undo(); }},
       {"redoing it", [&] { redo(); }},
       {"Expert chosen", [&] { window->driveOption(1)->setChecked(true); }},
-      {"Forget", [&] {
+      {"Forget",
+       [&] {
          dialogs.saveAnswers = {SaveChoice::Discard};
          window->findChild<QPushButton*>("Forget")->click();
        }},
       {"undoing Forget", [&] { undo(); }},
-      {"Load Knowledge", [&] {
+      {"Load Knowledge",
+       [&] {
          dialogs.saveAnswers = {SaveChoice::Discard};
          dialogs.files = {demoKnowledge};
          window->loadKnowledge();
        }},
-      {"a stroke", [&] {
+      {"a stroke",
+       [&] {
          window->roadMouseMove(kRight, QPoint(300, 300));
          window->roadMouseRelease(kRight, QPoint(300, 300));
        }},
-      {"Clear background", [&] {
+      {"Clear background",
+       [&] {
          dialogs.saveAnswers = {SaveChoice::Discard};
          window->clearBackground();
        }},
       {"undoing the clearing", [&] { undo(); }},
-      {"Load Background", [&] {
+      {"Load Background",
+       [&] {
          dialogs.saveAnswers = {SaveChoice::Discard};
          dialogs.files = {demoRoad};
          window->loadBackground();
        }},
-      {"Trainee chosen and a step", [&] {
+      {"Trainee chosen and a step",
+       [&] {
          window->driveOption(0)->setChecked(true);
          press(Qt::Key_Space);
        }},
@@ -121,12 +129,15 @@ TEST_F(PanelPresentTest, ForgetAndLoadsStartTheLessonsAfresh) {
   };
   const QString knowledge = demoKnowledgePath(buildBin());
   const Case cases[] = {
-      {"Forget", [&] { window->findChild<QPushButton*>("Forget")->click(); }, "Forgot every lesson: the network is empty"},
-      {"Load Knowledge", [&] {
+      {"Forget", [&] { window->findChild<QPushButton*>("Forget")->click(); },
+       "Forgot every lesson: the network is empty"},
+      {"Load Knowledge",
+       [&] {
          dialogs.saveAnswers = {SaveChoice::Discard};
          dialogs.files = {knowledge};
          window->loadKnowledge();
-       }, "Loaded demo.brn: "},
+       },
+       "Loaded demo.brn: "},
   };
   for (const Case& c : cases) {
     press(Qt::Key_Return);
@@ -167,8 +178,9 @@ TEST_F(PanelPresentTest, PanelNamesNeuronsInWordsWithALegendNumbersAndTooltips) 
   EXPECT_TRUE(panel()->firingToolTip(static_cast<int>(nearest.size())).isEmpty());
   const NetworkHoldings& h = panel()->holdings();
   for (size_t i = 0; i < h.categories.size(); ++i)
-    EXPECT_TRUE(panel()->categoryToolTip(static_cast<int>(i))
-                    .contains(QString("%1 neuron").arg(h.categories[i].neurons))) << i;
+    EXPECT_TRUE(
+        panel()->categoryToolTip(static_cast<int>(i)).contains(QString("%1 neuron").arg(h.categories[i].neurons)))
+        << i;
   window->driveOption(0)->setChecked(true);
   EXPECT_EQ(panel()->firingTitle(), "Firing neurons, nearest first");
 }

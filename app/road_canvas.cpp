@@ -10,9 +10,7 @@
 namespace roadmind {
 
 namespace {
-int buttonSet(Qt::MouseButtons b) {
-  return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0);
-}
+int buttonSet(Qt::MouseButtons b) { return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0); }
 }  // namespace
 
 RoadCanvas::RoadCanvas(QWidget* parent) : QWidget(parent), car_(new QLabel(this)) {

@@ -17,8 +17,8 @@ namespace roadmind {
 std::optional<QString> knowledgeFileProblem(OculonBinding& oculon, const QString& path);
 
 struct RoadPicture {
-  QImage picture;   // null when the file was refused
-  QString problem;  // why it was refused, naming the file
+  QImage picture;         // null when the file was refused
+  QString problem;        // why it was refused, naming the file
   bool cutShort = false;  // the file ends before the picture does
 };
 

@@ -20,9 +20,8 @@ RoadShape demonstration() {
   r.title = "demonstration";
   r.startX = 400;
   r.startY = 330;
-  r.pieces = {straight(150), arc(60, -90),  straight(160), arc(80, -90),  straight(200),
-              arc(90, -90),  straight(420), arc(90, -90),  straight(200), arc(80, -90),
-              arc(100, -90), straight(110), arc(60, 180)};
+  r.pieces = {straight(150), arc(60, -90),  straight(160), arc(80, -90),  straight(200), arc(90, -90), straight(420),
+              arc(90, -90),  straight(200), arc(80, -90),  arc(100, -90), straight(110), arc(60, 180)};
   return r;
 }
 
@@ -48,9 +47,9 @@ RoadShape sBends() {
   r.startX = 400;
   r.startY = 300;
   const double up = (bottom - 300 - forward) / 2;
-  r.pieces = {straight(40),       arc(60, -60), arc(60, 60), straight(300 - 40 - forward - top),
-              arc(90, -180),      straight(bottom - top),    arc(90, -180), straight(up),
-              arc(60, 60),        arc(60, -60), straight(up)};
+  r.pieces = {straight(40),  arc(60, -60),           arc(60, 60),   straight(300 - 40 - forward - top),
+              arc(90, -180), straight(bottom - top), arc(90, -180), straight(up),
+              arc(60, 60),   arc(60, -60),           straight(up)};
   return r;
 }
 
@@ -61,8 +60,8 @@ RoadShape hairpins() {
   r.title = "hairpins";
   r.startX = 400;
   r.startY = 300;
-  r.pieces = {straight(180), arc(45, -180), straight(260), arc(45, 180),  straight(260), arc(45, -180),
-              straight(360), arc(60, -90),  straight(150), arc(60, -90),  straight(180)};
+  r.pieces = {straight(180), arc(45, -180), straight(260), arc(45, 180), straight(260), arc(45, -180),
+              straight(360), arc(60, -90),  straight(150), arc(60, -90), straight(180)};
   return r;
 }
 
@@ -93,9 +92,17 @@ RoadShape narrow() {
   r.halfWidth = 16;
   r.startX = 400;
   r.startY = 300;
-  r.pieces = {straight(80), arc(80, 90),       straight(140),     arc(60, 90),
-              straight(240), arc(70, 90),      straight(90),      arc(60, 90),
-              arc(radius, -45), arc(radius, 45), straight(150 - 2 * radius * std::sin(45 * kDegree))};
+  r.pieces = {straight(80),
+              arc(80, 90),
+              straight(140),
+              arc(60, 90),
+              straight(240),
+              arc(70, 90),
+              straight(90),
+              arc(60, 90),
+              arc(radius, -45),
+              arc(radius, 45),
+              straight(150 - 2 * radius * std::sin(45 * kDegree))};
   return r;
 }
 
@@ -107,16 +114,15 @@ RoadShape figureEight() {
   r.title = "figure eight";
   r.startX = 400;
   r.startY = 300;
-  r.pieces = {straight(180), arc(70, 90),  straight(150), arc(70, 90),  straight(110), arc(70, 90),
-              straight(400), arc(70, -90), straight(110), arc(70, -90), straight(110), arc(70, -90),
-              straight(180)};
+  r.pieces = {straight(180), arc(70, 90),   straight(150), arc(70, 90),   straight(110), arc(70, 90),  straight(400),
+              arc(70, -90),  straight(110), arc(70, -90),  straight(110), arc(70, -90),  straight(180)};
   return r;
 }
 
 }  // namespace
 
 const std::vector<RoadShape>& shippedRoads() {
-  static const std::vector<RoadShape> roads = {demonstration(), circle(), sBends(),   hairpins(),
+  static const std::vector<RoadShape> roads = {demonstration(), circle(), sBends(),     hairpins(),
                                                chicane(),       narrow(), figureEight()};
   return roads;
 }

@@ -29,7 +29,7 @@ struct RoadShape {
   std::string name;   // its picture is background_images/NAME.jpg
   std::string title;  // "figure eight"
   int width = 800, height = 600;
-  double halfWidth = 30;    // like the radius-30 brush
+  double halfWidth = 30;          // like the radius-30 brush
   double startX = 0, startY = 0;  // where the centre line begins, heading up
   std::vector<RoadPiece> pieces;
 };

@@ -29,8 +29,7 @@ bool LapCounter::passed(double x, double y) {
 
 bool carOnRoad(const AppState& s) {
   const VXImage& road = s.roadImage;
-  if (road.pixels == nullptr || s.carX < 0 || s.carY < 0 || s.carX >= road.width || s.carY >= road.height)
-    return false;
+  if (road.pixels == nullptr || s.carX < 0 || s.carY < 0 || s.carX >= road.width || s.carY >= road.height) return false;
   // Grass is green (blue 0), the road grey (blue 192).
   return road.pixels[s.carY * road.stride + s.carX * road.bytesPerPixel] >= 96;
 }

@@ -24,7 +24,8 @@ ProgramRun runRoadmind(const QStringList& arguments) {
   p.start(buildBin() + "/roadmind", arguments);
   EXPECT_TRUE(p.waitForFinished(60000));
   const QString errors = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-  return {p.exitCode(), errors.isEmpty() ? QStringList() : errors.split('\n'), QString::fromLocal8Bit(p.readAllStandardOutput())};
+  return {p.exitCode(), errors.isEmpty() ? QStringList() : errors.split('\n'),
+          QString::fromLocal8Bit(p.readAllStandardOutput())};
 }
 
 TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
@@ -76,8 +77,8 @@ TEST(ScriptedModeTest, ScreenshotThatCannotBeWrittenSaysWhy) {
 }
 
 TEST(ScriptedModeTest, UsableFilesDrive) {
-  const ProgramRun r = runRoadmind({"--drive", "20", "--knowledge", demoKnowledgePath(buildBin()), "--background",
-                          demoBackgroundPath(buildBin())});
+  const ProgramRun r = runRoadmind(
+      {"--drive", "20", "--knowledge", demoKnowledgePath(buildBin()), "--background", demoBackgroundPath(buildBin())});
   EXPECT_EQ(r.status, 0) << r.errorLines.join("|").toStdString();
   EXPECT_TRUE(r.output.contains("20 steps")) << r.output.toStdString();
 }

@@ -28,8 +28,6 @@ std::optional<QString> namedFileProblem(OculonBinding& oculon, const QString& ba
 inline QString demoBackgroundPath(const QString& programFolder) {
   return programFolder + "/background_images/demo.jpg";
 }
-inline QString demoKnowledgePath(const QString& programFolder) {
-  return programFolder + "/demo.brn";
-}
+inline QString demoKnowledgePath(const QString& programFolder) { return programFolder + "/demo.brn"; }
 
 }  // namespace roadmind

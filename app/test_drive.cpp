@@ -56,8 +56,10 @@ std::string testDriveTable(const std::vector<TestDriveRow>& rows) {
   std::string out = "road            laps  unknown views  steps off the road\n";
   char line[256];
   for (const TestDriveRow& r : rows) {
-    if (!r.problem.empty()) std::snprintf(line, sizeof line, "%-14s  not driven: %s\n", r.road.c_str(), r.problem.c_str());
-    else std::snprintf(line, sizeof line, "%-14s  %4d  %13d  %18d\n", r.road.c_str(), r.laps, r.unknownViews, r.offRoad);
+    if (!r.problem.empty())
+      std::snprintf(line, sizeof line, "%-14s  not driven: %s\n", r.road.c_str(), r.problem.c_str());
+    else
+      std::snprintf(line, sizeof line, "%-14s  %4d  %13d  %18d\n", r.road.c_str(), r.laps, r.unknownViews, r.offRoad);
     out += line;
   }
   return out;

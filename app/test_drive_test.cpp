@@ -19,7 +19,8 @@ TEST(ShippedRoadsTest, EveryRoadHasItsPictureWithTheStartOnTheRoad) {
     ASSERT_FALSE(picture.isNull()) << r.name;
     EXPECT_EQ(picture.size(), QSize(r.width, r.height)) << r.name;
     const CircuitPoint start = startPosition(r);
-    EXPECT_GT(qBlue(picture.pixel(static_cast<int>(start.x), static_cast<int>(start.y))), 150) << r.name << ": grey road";
+    EXPECT_GT(qBlue(picture.pixel(static_cast<int>(start.x), static_cast<int>(start.y))), 150)
+        << r.name << ": grey road";
   }
 }
 
@@ -91,7 +92,8 @@ TEST(ScriptedTestDriveTest, PrintsTheTableForEveryShippedRoad) {
   for (size_t i = 0; i < shippedRoads().size(); ++i) {
     const QStringList row = lines.value(header + 1 + static_cast<qsizetype>(i)).split(' ', Qt::SkipEmptyParts);
     ASSERT_GE(row.size(), 4) << shippedRoads()[i].title;
-    EXPECT_TRUE(lines[header + 1 + static_cast<qsizetype>(i)].startsWith(QString::fromStdString(shippedRoads()[i].title)));
+    EXPECT_TRUE(
+        lines[header + 1 + static_cast<qsizetype>(i)].startsWith(QString::fromStdString(shippedRoads()[i].title)));
   }
   const QStringList demo = lines.value(header + 1).split(' ', Qt::SkipEmptyParts);
   EXPECT_EQ(demo, (QStringList{"demonstration", "3", "0", "0"}));

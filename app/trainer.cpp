@@ -73,10 +73,9 @@ void Trainer::moveCar(int16_t heading, int16_t speed, bool backward) {
   const int g = s_.roiRegion.width / 2, h2 = s_.roiRegion.height / 2;
   s_.roiX = roundHalfEven(s_.carX + (g + 20) * sinT);
   s_.roiY = roundHalfEven(s_.carY - (h2 + 20) * cosT);
-  oculon_.RegionToPictureBox(&s_.roadImage, nullptr, view_.regionSurface(),
-                             static_cast<uint16_t>(s_.roiX), static_cast<uint16_t>(s_.roiY),
-                             static_cast<uint16_t>(2 * g), static_cast<uint16_t>(2 * h2),
-                             static_cast<uint16_t>(heading), 0);
+  oculon_.RegionToPictureBox(&s_.roadImage, nullptr, view_.regionSurface(), static_cast<uint16_t>(s_.roiX),
+                             static_cast<uint16_t>(s_.roiY), static_cast<uint16_t>(2 * g),
+                             static_cast<uint16_t>(2 * h2), static_cast<uint16_t>(heading), 0);
   view_.regionChanged();
 
   // Corners at lateral offset u (to the right) and forward offset v; each
@@ -131,8 +130,7 @@ void Trainer::extractFeatureVector() {
 void Trainer::extract() {
   s_.roiRegion.left = static_cast<uint16_t>(roundHalfEven(s_.roiX - s_.roiRegion.width / 2.0));
   s_.roiRegion.top = static_cast<uint16_t>(roundHalfEven(s_.roiY - s_.roiRegion.height / 2.0));
-  oculon_.VX_RotatedSubsample(&s_.roadImage, &s_.roiRegion, static_cast<uint16_t>(s_.heading),
-                              s_.featureVector.data());
+  oculon_.VX_RotatedSubsample(&s_.roadImage, &s_.roiRegion, static_cast<uint16_t>(s_.heading), s_.featureVector.data());
 }
 
 void Trainer::learn(uint16_t category) {

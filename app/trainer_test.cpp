@@ -50,7 +50,11 @@ TEST_F(TrainerTest, ResetCarStandsInTheMiddleOfTheDefaultRoad) {
 }
 
 TEST_F(TrainerTest, OneStepAtSeveralHeadings) {
-  struct Case { int16_t heading; int16_t x, y, roiX, roiY; int picture; };
+  struct Case {
+    int16_t heading;
+    int16_t x, y, roiX, roiY;
+    int picture;
+  };
   const Case cases[] = {
       {0, 400, 295, 400, 251, 1},
       {45, 404, 296, 435, 265, 10},
@@ -166,11 +170,12 @@ TEST_F(TrainerTest, SpeedKeysAndTheirLimits) {
 // turn, so the lesson and the heading come out as before.
 TEST_F(TrainerTest, CorrectionsWrapWithinAHalfTurnAndTeachTheSameLesson) {
   trainer.lesson();  // a lesson given: the next ones are not the first
-  const struct { int16_t correction, key, heading, wrapped, newHeading; uint16_t category; } cases[] = {
-      {175, keys::kRight, 0, 180, 180, 180},
-      {180, keys::kRight, 0, -175, 185, 185},
-      {-175, keys::kLeft, 100, 180, 280, 180},
-      {-180, keys::kLeft, 10, 175, 185, 175},
+  const struct {
+    int16_t correction, key, heading, wrapped, newHeading;
+    uint16_t category;
+  } cases[] = {
+      {175, keys::kRight, 0, 180, 180, 180},   {180, keys::kRight, 0, -175, 185, 185},
+      {-175, keys::kLeft, 100, 180, 280, 180}, {-180, keys::kLeft, 10, 175, 185, 175},
       {355, keys::kRight, 0, 0, 0, 360},
   };
   for (const auto& c : cases) {

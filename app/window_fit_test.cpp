@@ -55,7 +55,10 @@ TEST(WindowFitProbe, WholeRoadShowsWhenTheScreenHoldsItElseTheViewBoxStaysInSigh
 
 // The probe on screens of the sizes that showed the faults.
 TEST(WindowFitTest, OnSmallMiddleAndLargeScreens) {
-  const struct { int width, height; bool whole; } screens[] = {{1024, 700, false}, {1600, 1000, true}, {2560, 1440, true}};
+  const struct {
+    int width, height;
+    bool whole;
+  } screens[] = {{1024, 700, false}, {1600, 1000, true}, {2560, 1440, true}};
   QTemporaryDir dir;
   for (const auto& s : screens) {
     const QString config = dir.path() + QString("/screen%1.json").arg(s.width);

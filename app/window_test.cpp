@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <filesystem>
 
 #include "app/window_test_support.h"
@@ -126,10 +126,10 @@ TEST_F(WindowTest, ClosingTheMainWindowClosesTheHelpWindow) {
 }
 
 TEST(KeyCodeTest, KeysMapToTheirCodes) {
-  const std::pair<int, int16_t> cases[] = {
-      {Qt::Key_Backspace, 8}, {Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Space, 32},
-      {Qt::Key_Left, 37},     {Qt::Key_Up, 38},     {Qt::Key_Right, 39}, {Qt::Key_Down, 40},
-      {Qt::Key_Slash, 191},   {Qt::Key_Shift, 16},  {Qt::Key_A, 65},     {Qt::Key_F1, 112}};
+  const std::pair<int, int16_t> cases[] = {{Qt::Key_Backspace, 8}, {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+                                           {Qt::Key_Space, 32},    {Qt::Key_Left, 37},   {Qt::Key_Up, 38},
+                                           {Qt::Key_Right, 39},    {Qt::Key_Down, 40},   {Qt::Key_Slash, 191},
+                                           {Qt::Key_Shift, 16},    {Qt::Key_A, 65},      {Qt::Key_F1, 112}};
   for (auto [key, code] : cases) EXPECT_EQ(MainWindow::keyCode(key), code) << key;
 }
 

@@ -48,7 +48,6 @@ class ProgramFolder {
   QTemporaryDir dir_;
 };
 
-
 // Dialogs answered by the test: queued answers, and what was asked.
 class ScriptedDialogs : public Dialogs {
  public:

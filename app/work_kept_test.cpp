@@ -37,12 +37,14 @@ TEST_F(WorkKeptTest, PaintedRoadIsAskedForBeforeItIsLost) {
   const Case cases[] = {
       {"Exit", [&] { return window->exitApplication(); }},
       {"closing", [&] { return window->close(); }},
-      {"Load Background", [&] {
+      {"Load Background",
+       [&] {
          dialogs.files.push_back(other);
          window->loadBackground();
          return dialogs.asked.size() > 0 && dialogs.asked.back().filter == "Image (*.jpg)";
        }},
-      {"Clear background", [&] {
+      {"Clear background",
+       [&] {
          const int before = window->history().roadVersion();
          window->clearBackground();
          return window->history().roadVersion() != before;
@@ -144,7 +146,8 @@ TEST_F(WorkKeptTest, RecoveryCopyTheLibraryRefusesIsNotBroughtBack) {
   const QString root = dir.path() + "/recovery";
   const QString left = root + "/session-1";
   ASSERT_TRUE(QDir().mkpath(left));
-  for (const auto& [name, text] : {std::pair{"/knowledge.brn", "Left at the big tree.\n"}, {"/details.ini", "[knowledge]\nneurons=3\n"}}) {
+  for (const auto& [name, text] :
+       {std::pair{"/knowledge.brn", "Left at the big tree.\n"}, {"/details.ini", "[knowledge]\nneurons=3\n"}}) {
     QFile f(left + name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
@@ -156,8 +159,9 @@ TEST_F(WorkKeptTest, RecoveryCopyTheLibraryRefusesIsNotBroughtBack) {
   again.start();
   ASSERT_EQ(dialogs.questions.size(), 1);
   ASSERT_EQ(dialogs.messages.size(), 1);
-  EXPECT_EQ(dialogs.messages[0], "The lessons could not be brought back: " + left +
-                                     "/knowledge.brn is not a knowledge file: it is 22 bytes long, a knowledge file 1070134.");
+  EXPECT_EQ(dialogs.messages[0],
+            "The lessons could not be brought back: " + left +
+                "/knowledge.brn is not a knowledge file: it is 22 bytes long, a knowledge file 1070134.");
   EXPECT_EQ(difference(demo, NetworkContents::read(library())), "");
   EXPECT_FALSE(QFileInfo::exists(left)) << "offered once";
 }
@@ -170,10 +174,11 @@ TEST(RecoveryTest, KilledRoadmindsLessonsAndRoadComeBackExactly) {
   {
     QFile f(actions);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("# lessons and a road, as a person would give them\n"
-            "paint 520 120 560 120 600 140\n"
-            "key Space 40\nkey Left 2\nkey Return\nkey Backspace 5\nkey Right\nkey Return\n"
-            "drag 100 400\nkey Return\nkey Space 3\nkey Return\n");
+    f.write(
+        "# lessons and a road, as a person would give them\n"
+        "paint 520 120 560 120 600 140\n"
+        "key Space 40\nkey Left 2\nkey Return\nkey Backspace 5\nkey Right\nkey Return\n"
+        "drag 100 400\nkey Return\nkey Space 3\nkey Return\n");
   }
   QProcess first;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -219,7 +224,8 @@ TEST(RecoveryTest, KilledRoadmindsLessonsAndRoadComeBackExactly) {
   dialogs.answers = {true};
   again.start();
   ASSERT_EQ(dialogs.questions.size(), 1);
-  EXPECT_TRUE(dialogs.questions[0].startsWith("Roadmind ended without saving the lessons")) << dialogs.questions[0].toStdString();
+  EXPECT_TRUE(dialogs.questions[0].startsWith("Roadmind ended without saving the lessons"))
+      << dialogs.questions[0].toStdString();
   const QString restored = home.path() + "/restored.brn";
   library().NX_SaveBRN(QFile::encodeName(restored).constData());
   QFile a(expectedKnowledge), b(restored);

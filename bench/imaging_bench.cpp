@@ -55,8 +55,7 @@ void BM_RecoRegion800x600(benchmark::State& state) {
   std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
   summary[RECO_SUMMARY_MATCHES] = 1;
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        VX_RecoRegion(&img.image, &region, 0, 0, 800, 600, 4, 4, summary.data()));
+    benchmark::DoNotOptimize(VX_RecoRegion(&img.image, &region, 0, 0, 800, 600, 4, 4, summary.data()));
   VX_Close();
 }
 BENCHMARK(BM_RecoRegion800x600)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

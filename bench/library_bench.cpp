@@ -107,8 +107,7 @@ void BM_RecoVectors10000(benchmark::State& state) {
     std::copy_n(queries.begin() + static_cast<long>(i) * 256, 256, records[i].components);
   std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
   summary[RECO_SUMMARY_MATCHES] = 5;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(NX_RecoVectors(&records[0].components[0], 10000, summary.data()));
+  for (auto _ : state) benchmark::DoNotOptimize(NX_RecoVectors(&records[0].components[0], 10000, summary.data()));
 }
 BENCHMARK(BM_RecoVectors10000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

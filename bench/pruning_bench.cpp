@@ -97,10 +97,8 @@ Pair& fashionPair(int chips, bool rbf) {
     builder.select();
     NX_Init();
     const size_t capacity = static_cast<size_t>(chips) * 2048;
-    if (rbf)
-      learnSupervised(std::min(fashion()->trainCount(), chips > 1 ? size_t{60000} : 3 * capacity));
-    else
-      storeViews(std::min(fashion()->trainCount(), capacity));
+    if (rbf) learnSupervised(std::min(fashion()->trainCount(), chips > 1 ? size_t{60000} : 3 * capacity));
+    else storeViews(std::min(fashion()->trainCount(), capacity));
     p = std::make_unique<Pair>(chips, neurons());
     NX_SelectEngine(nullptr);
   }
@@ -207,8 +205,8 @@ void BM_DemoRoadScan(benchmark::State& state) {
   std::vector<uint8_t> summary(RECO_SUMMARY_BYTES, 0);
   summary[RECO_SUMMARY_MATCHES] = 1;
   for (auto _ : state)
-    benchmark::DoNotOptimize(VX_RecoRegion(&store.road, &region, 0, 0, store.road.width, store.road.height, 4, 4,
-                                           summary.data()));
+    benchmark::DoNotOptimize(
+        VX_RecoRegion(&store.road, &region, 0, 0, store.road.width, store.road.height, 4, 4, summary.data()));
   const auto& e = oculon::library::currentEngine();
   const double share = plain ? 1.0 : static_cast<double>(e.lastComputed()) / std::max(1, e.lastCandidates());
   state.SetLabel("compared " + std::to_string(share) + " of " + std::to_string(NX_Read(REG_COMMITTED)) + " neurons");

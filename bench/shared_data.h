@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace oculon::bench {

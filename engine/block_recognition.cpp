@@ -16,16 +16,14 @@ namespace {
 constexpr int kNeuronsPerVectorSaved = 32;
 }  // namespace
 
-size_t Engine::blockDistanceWords() const {
-  return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons);
-}
+size_t Engine::blockDistanceWords() const { return static_cast<size_t>(kBlockVectors) * (neurons() + kGroupNeurons); }
 
 bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const* probes, int probeCount) {
   // A vector under way (the index away from 0, or components waiting) must
   // end through the registers; in save-and-restore mode components are
   // written into the pointer neuron.
-  if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ ||
-      store_.committed == 0 || !store_.narrow())
+  if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ || store_.committed == 0 ||
+      !store_.narrow())
     return false;
   activeKernels();  // chosen here, before any thread reads the choice
   setup.everyoneFires = (status_ & STATUS_KNN) != 0;
@@ -55,14 +53,13 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const
   if (setup.prune) return true;
   // After a change the store is rearranged first, which costs about what
   // blocks save on one vector per 32 neurons: not worth it for fewer.
-  if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed)
-    return false;
+  if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed) return false;
   store_.updateInterleaved();
   return true;
 }
 
-int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query,
-                               int matches, uint16_t* scratch) const {
+int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query, int matches,
+                               uint16_t* scratch) const {
   const DistanceKernels& k = activeKernels();
   const int committed = store_.committed;
   uint16_t* bound = scratch + blockDistanceWords();
@@ -102,8 +99,8 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
   return count;
 }
 
-void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
-                            int matches, VectorResult* results, uint16_t* scratch) const {
+void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count, int matches,
+                            VectorResult* results, uint16_t* scratch) const {
   alignas(64) uint8_t bytes[kBlockVectors][kComponents];
   // The kernels may write up to the next multiple of 8 neurons.
   const size_t stride = static_cast<size_t>(neurons()) + kGroupNeurons;
@@ -152,17 +149,16 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
   for (int s = 0; s < served; ++s) readOut(setup, out[s], matches, results[owner[s]]);
 }
 
-void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
-                     VectorResult& result) const {
+void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matches, VectorResult& result) const {
   const DistanceKernels& k = activeKernels();
   const int committed = store_.committed;
   // The entries of the firing list, in neuron order, are the neurons that
   // fire; taking an entry removes it from the set.
   uint64_t remaining[kMostNeuronWords];
   bool disagree = false;
-  uint32_t best = k.fire(distance, store_.influenceField, store_.category,
-                         setup.allInContext ? nullptr : setup.inContext, setup.everyoneFires,
-                         committed, remaining, &disagree);
+  uint32_t best =
+      k.fire(distance, store_.influenceField, store_.category, setup.allInContext ? nullptr : setup.inContext,
+             setup.everyoneFires, committed, remaining, &disagree);
   // Whether any fires: a neuron not compared carries distance 0xFFFF, and
   // with category word 0xFFFF its key says nothing.
   int first = -1;  // list entry 0

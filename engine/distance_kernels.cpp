@@ -3,11 +3,19 @@
 #include <array>
 
 namespace oculon::engine {
-namespace generic { extern const DistanceKernels kKernels; }
+namespace generic {
+extern const DistanceKernels kKernels;
+}
 #if defined(OCULON_X86_KERNELS)
-namespace avx2 { extern const DistanceKernels kKernels; }
-namespace avx512 { extern const DistanceKernels kKernels; }
-namespace avx512vbmi2 { extern const DistanceKernels kKernels; }
+namespace avx2 {
+extern const DistanceKernels kKernels;
+}
+namespace avx512 {
+extern const DistanceKernels kKernels;
+}
+namespace avx512vbmi2 {
+extern const DistanceKernels kKernels;
+}
 #endif
 
 namespace {

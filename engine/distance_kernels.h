@@ -15,19 +15,18 @@ struct DistanceKernels {
   // words a row from `rows`), with d_k = |values[k - first] - c_k|:
   // accumulator[i] += the sum of d_k modulo 65536 (sum norm), or
   // accumulator[i] := max(accumulator[i], every d_k) (max norm).
-  void (*rowDistances)(uint16_t* accumulator, const uint16_t* rows, int first, const uint16_t* values,
-                       int count, const uint16_t* context, uint16_t g, bool maxNorm, int n);
+  void (*rowDistances)(uint16_t* accumulator, const uint16_t* rows, int first, const uint16_t* values, int count,
+                       const uint16_t* context, uint16_t g, bool maxNorm, int n);
   // Whole distances of neurons 0..n-1 from their 8-bit copies (256 bytes
   // each, neuron-major) to an 8-bit vector: the sum of the absolute
   // differences, or the largest.
-  void (*packedDistances)(const uint8_t* packed, const uint8_t* query, int n,
-                          bool maxNorm, uint16_t* distances);
+  void (*packedDistances)(const uint8_t* packed, const uint8_t* query, int n, bool maxNorm, uint16_t* distances);
   // The same for `count` (1 to 4) 8-bit vectors at once, from the
   // interleaved copy of the store (NeuronStore::interleaved); out[b] receives
   // the distances of vector b for neurons 0 to n-1 and may be written up to
   // the next multiple of 8.
-  void (*blockDistances)(const uint8_t* interleaved, const uint8_t* const* queries, int count,
-                         int n, bool maxNorm, uint16_t* const* out);
+  void (*blockDistances)(const uint8_t* interleaved, const uint8_t* const* queries, int count, int n, bool maxNorm,
+                         uint16_t* const* out);
   // The smallest distance << 16 | category word over n firing-list entries
   // (0xFFFFFFFF for none), and the first entry that holds a given one.
   uint32_t (*bestKey)(const uint16_t* distance, const uint16_t* category, int n);
@@ -47,22 +46,18 @@ struct DistanceKernels {
   // (0xFFFFFFFF when none fires, or when every one that fires has distance
   // and category word 0xFFFF); when some fire, `disagree` tells whether
   // their category words differ.
-  uint32_t (*fire)(const uint16_t* distance, const uint16_t* field, const uint16_t* category,
-                   const uint64_t* inContext, bool everyone, int n, uint64_t* fired,
-                   bool* disagree);
+  uint32_t (*fire)(const uint16_t* distance, const uint16_t* field, const uint16_t* category, const uint64_t* inContext,
+                   bool everyone, int n, uint64_t* fired, bool* disagree);
   // bestKey and findKey over the neurons of a set, in neuron order (-1:
   // none holds the key).
-  uint32_t (*bestKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set,
-                        int n);
-  int (*findKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set, int n,
-                   uint32_t key);
+  uint32_t (*bestKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set, int n);
+  int (*findKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set, int n, uint32_t key);
 
   // Pruning.  Lower bounds of the distances of neurons 0..n-1 to an 8-bit
   // vector, from the 16 group means of each (NeuronStore::means: the first
   // 8 of every neuron, then from `means + half` the other 8) and of the
   // vector; out may be written up to the next multiple of 8.
-  void (*groupBounds)(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm,
-                      uint16_t* out);
+  void (*groupBounds)(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm, uint16_t* out);
   // The bounds of the listed neurons raised to what their 64 fine means
   // (NeuronStore::fineMeans) and the vector's give; the list keeps, in
   // order, the neurons whose bound stays below their field (`fields`) or at

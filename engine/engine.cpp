@@ -66,8 +66,7 @@ uint16_t Engine::readSaveRestore(uint16_t reg) {
   const int n = pointer_;
   const bool past = n >= neurons();
   switch (reg) {
-    case REG_NEURON_CONTEXT:
-      return past ? kNone : store_.context[n];
+    case REG_NEURON_CONTEXT: return past ? kNone : store_.context[n];
     case REG_COMPONENT: {
       const uint16_t v = past ? kNone : store_.component(index_, n);
       advanceIndex();
@@ -79,12 +78,9 @@ uint16_t Engine::readSaveRestore(uint16_t reg) {
       ++pointer_;
       return c;
     }
-    case REG_INFLUENCE_FIELD:
-      return past ? kNone : store_.influenceField[n];
-    case REG_NEURON_ID:
-      return past ? kNone : store_.identifier[n];
-    default:
-      return kNone;
+    case REG_INFLUENCE_FIELD: return past ? kNone : store_.influenceField[n];
+    case REG_NEURON_ID: return past ? kNone : store_.identifier[n];
+    default: return kNone;
   }
 }
 
@@ -106,9 +102,7 @@ uint16_t Engine::read(uint16_t reg) {
         result = takeBestMatch();
       }
       break;
-    case REG_NEURON_ID:
-      result = saveRestore() ? readSaveRestore(reg) : lastIdentifier_;
-      break;
+    case REG_NEURON_ID: result = saveRestore() ? readSaveRestore(reg) : lastIdentifier_; break;
     case REG_MIN_INFLUENCE_FIELD: result = minField_; break;
     case REG_MAX_INFLUENCE_FIELD: result = maxField_; break;
     case REG_GLOBAL_CONTEXT: result = globalContext_; break;
@@ -145,9 +139,7 @@ void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
   if (pointer_ >= neurons()) return;
   const int n = pointer_;
   switch (reg) {
-    case REG_NEURON_CONTEXT:
-      store_.context[n] = value;
-      break;
+    case REG_NEURON_CONTEXT: store_.context[n] = value; break;
     case REG_COMPONENT:
       store_.setComponent(index_, n, value);
       advanceIndex();
@@ -159,11 +151,8 @@ void Engine::writeNeuronRegister(uint16_t reg, uint16_t value) {
       index_ = 0;
       ++pointer_;
       break;
-    case REG_INFLUENCE_FIELD:
-      store_.influenceField[n] = value;
-      break;
-    default:
-      break;
+    case REG_INFLUENCE_FIELD: store_.influenceField[n] = value; break;
+    default: break;
   }
 }
 
@@ -177,8 +166,7 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
     return 0;
   }
   const bool sr = saveRestore();
-  if (reg == REG_NEURON_CONTEXT || reg == REG_CATEGORY || reg == REG_FILL_CATEGORY ||
-      reg == REG_GLOBAL_CONTEXT)
+  if (reg == REG_NEURON_CONTEXT || reg == REG_CATEGORY || reg == REG_FILL_CATEGORY || reg == REG_GLOBAL_CONTEXT)
     contextsChanged();
   switch (reg) {
     case REG_NEURON_CONTEXT:

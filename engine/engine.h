@@ -32,7 +32,7 @@ struct BlockSetup {
   bool everyoneFires;  // nearest-neighbour mode
   bool maxNorm;
   bool allInContext;
-  bool prune;  // distances only where lower bounds cannot rule a neuron out
+  bool prune;                            // distances only where lower bounds cannot rule a neuron out
   uint64_t inContext[kMostNeuronWords];  // unless allInContext: the neurons in context
 };
 
@@ -100,8 +100,8 @@ class Engine {
   size_t blockScratchWords() const {
     return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons + 2 * kListSlack;
   }
-  void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count,
-                      int matches, VectorResult* results, uint16_t* scratch) const;
+  void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count, int matches,
+                      VectorResult* results, uint16_t* scratch) const;
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
@@ -215,14 +215,13 @@ class Engine {
   // compared in full to serve `matches` best matches; returns how many.
   int comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query, int matches,
                          uint16_t* scratch) const;
-  void readOut(const BlockSetup& setup, const uint16_t* distance, int matches,
-               VectorResult& result) const;
+  void readOut(const BlockSetup& setup, const uint16_t* distance, int matches, VectorResult& result) const;
 
   NeuronStore store_;
   FiringList firing_;
   Pruning pruning_;
-  uint16_t index_;        // component index, 0..255
-  uint16_t pointer_;      // neuron pointer, 0 to the number of neurons
+  uint16_t index_;    // component index, 0..255
+  uint16_t pointer_;  // neuron pointer, 0 to the number of neurons
   uint16_t minField_;
   uint16_t maxField_;
   uint16_t globalContext_;

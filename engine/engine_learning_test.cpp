@@ -64,7 +64,7 @@ TEST_F(LearningTest, NewNeuronFieldIsTheDistanceToTheNearestNeuronOfAnyCategory)
 
 TEST_F(LearningTest, CategoryZeroOnlyShrinks) {
   teach(filled(0), 1);
-  teach(filled(0), 2);  // now neurons 0 (0x8001) and 1 (0x8002)
+  teach(filled(0), 2);   // now neurons 0 (0x8001) and 1 (0x8002)
   broadcast(filled(1));  // distance 256 is beyond both fields of 2
   teach(filled(1), 7);   // neuron 2, field 256 (nearest neuron)
   broadcast(filled(1));
@@ -77,8 +77,8 @@ TEST_F(LearningTest, CategoryZeroOnlyShrinks) {
 
 TEST_F(LearningTest, ShrinkClearsTheFiredFlagSoASecondLessonCommits) {
   teach(filled(0), 1);
-  broadcast(filled(1));               // neuron 0 fires at 256
-  e.write(REG_CATEGORY, 2);           // shrinks it to 256 and commits neuron 1
+  broadcast(filled(1));      // neuron 0 fires at 256
+  e.write(REG_CATEGORY, 2);  // shrinks it to 256 and commits neuron 1
   EXPECT_EQ(committed(), 2);
   EXPECT_EQ(readNeuron(0).field, 256);
   EXPECT_EQ(readNeuron(1).field, 256);

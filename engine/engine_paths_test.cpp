@@ -19,8 +19,8 @@ class PathsTest : public EngineTest {
 
   // A random mix of recognitions, lessons, mode and context changes, direct
   // neuron writes and read-outs; returns everything the engine answered.
-  std::vector<uint16_t> runWorkload(uint32_t seed, int steps, bool registerPathOnly = false,
-                                    bool pruning = true, int prefill = 0) {
+  std::vector<uint16_t> runWorkload(uint32_t seed, int steps, bool registerPathOnly = false, bool pruning = true,
+                                    int prefill = 0) {
     fresh();
     Engine& en = e;
     en.setRegisterPathOnly(registerPathOnly);
@@ -37,8 +37,7 @@ class PathsTest : public EngineTest {
     for (int n = 0; n < prefill; ++n) {
       Vector v = bases[pick(6)];
       for (auto& c : v) c = static_cast<uint16_t>(std::clamp(c + pick(41) - 20, 0, 255));
-      writeNeuron(n, v, static_cast<uint16_t>(1 + pick(8)), static_cast<uint16_t>(pick(4000)),
-                  pick(20) == 0 ? 2 : 1);
+      writeNeuron(n, v, static_cast<uint16_t>(1 + pick(8)), static_cast<uint16_t>(pick(4000)), pick(20) == 0 ? 2 : 1);
     }
     for (int step = 0; step < steps; ++step) {
       const int op = pick(100);
@@ -63,8 +62,8 @@ class PathsTest : public EngineTest {
         en.write(REG_MIN_INFLUENCE_FIELD, static_cast<uint16_t>(pick(600)));
         en.write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(pick(2) ? 0x4000 : pick(3000)));
       } else if (op < 75) {
-        writeNeuron(pick(40), bases[pick(6)], static_cast<uint16_t>(pick(5)),
-                    static_cast<uint16_t>(pick(5000)), static_cast<uint16_t>(pick(3)));
+        writeNeuron(pick(40), bases[pick(6)], static_cast<uint16_t>(pick(5)), static_cast<uint16_t>(pick(5000)),
+                    static_cast<uint16_t>(pick(3)));
       } else if (op < 77) {
         en.write(REG_DISTANCE, static_cast<uint16_t>(pick(300)));
       } else if (op < 80) {
@@ -103,13 +102,14 @@ class PathsTest : public EngineTest {
         // closed by the last component; some wrap past index 255.
         const Vector& b = bases[pick(6)];
         const int count = 1 + pick(300);
-        for (int i = 0; i < count; ++i) en.write(REG_COMPONENT, pick(40) ? b[i % kComponents] : static_cast<uint16_t>(rng()));
+        for (int i = 0; i < count; ++i)
+          en.write(REG_COMPONENT, pick(40) ? b[i % kComponents] : static_cast<uint16_t>(rng()));
         if (pick(2)) en.write(REG_LAST_COMPONENT, b[0]);
       } else {
         for (uint16_t reg : {REG_DISTANCE, REG_CATEGORY, REG_NEURON_ID}) trace.push_back(en.read(reg));
       }
-      for (uint16_t reg : {REG_STATUS, REG_AUX_STATUS, REG_COMMITTED, REG_LAST_DISTANCE,
-                           REG_LAST_CATEGORY, REG_NEURON_ID, REG_DISTANCE})
+      for (uint16_t reg : {REG_STATUS, REG_AUX_STATUS, REG_COMMITTED, REG_LAST_DISTANCE, REG_LAST_CATEGORY,
+                           REG_NEURON_ID, REG_DISTANCE})
         trace.push_back(en.read(reg));
     }
     const int dump = std::min<int>(committed() + 2, kNeurons);

@@ -48,11 +48,15 @@ TEST_F(RecognitionTest, GlobalContextSelectsWhichNeuronsTakePart) {
   writeNeuron(0, filled(0), 1, 0xFFFF, 1);
   writeNeuron(1, filled(0), 2, 0xFFFF, 5);
   writeNeuron(2, filled(0), 3, 0xFFFF, 0x85);
-  struct Case { uint16_t context; std::vector<uint16_t> categories; uint16_t distance; };
+  struct Case {
+    uint16_t context;
+    std::vector<uint16_t> categories;
+    uint16_t distance;
+  };
   const Case cases[] = {
       {0, {1, 2, 3}, 2560},  // every neuron, sum norm
       {5, {2}, 2560},
-      {0x85, {3}, 10},       // largest difference
+      {0x85, {3}, 10},  // largest difference
       {7, {}, 0xFFFF},
   };
   for (const Case& c : cases) {
@@ -98,8 +102,7 @@ TEST_F(RecognitionTest, BestMatchTieBreaksOnCategoryWordThenNeuronOrder) {
   writeNeuron(3, filled(0), 3);
   writeNeuron(4, filled(0), 0x8001);  // degenerate: compared as the whole word
   broadcast(filled(0));
-  const std::pair<uint16_t, uint16_t> expected[] = {
-      {3, 3}, {3, 4}, {7, 2}, {0x8001, 5}, {7, 1}};
+  const std::pair<uint16_t, uint16_t> expected[] = {{3, 3}, {3, 4}, {7, 2}, {0x8001, 5}, {7, 1}};
   for (auto [category, id] : expected) {
     EXPECT_EQ(e.read(REG_CATEGORY), category);
     EXPECT_EQ(e.read(REG_NEURON_ID), id);

@@ -32,14 +32,13 @@ TEST_F(RegisterTest, OnlyResetPointerWriteReturnsZeroOncePresent) {
 
 TEST_F(RegisterTest, InitialiseGivesResetValuesAndRegionDefaults) {
   init();
-  const std::pair<uint16_t, uint16_t> expected[] = {
-      {REG_MIN_INFLUENCE_FIELD, 2}, {REG_MAX_INFLUENCE_FIELD, 0x4000},
-      {REG_GLOBAL_CONTEXT, 1},      {REG_STATUS, 0},
-      {REG_COMMITTED, 0},           {REG_ROI_LEFT, 200},
-      {REG_ROI_TOP, 120},           {REG_ROI_WIDTH, 340},
-      {REG_ROI_HEIGHT, 220},        {REG_BLOCK_WIDTH, 20},
-      {REG_BLOCK_HEIGHT, 20},       {REG_LAST_DISTANCE, 0},
-      {REG_LAST_CATEGORY, 0}};
+  const std::pair<uint16_t, uint16_t> expected[] = {{REG_MIN_INFLUENCE_FIELD, 2}, {REG_MAX_INFLUENCE_FIELD, 0x4000},
+                                                    {REG_GLOBAL_CONTEXT, 1},      {REG_STATUS, 0},
+                                                    {REG_COMMITTED, 0},           {REG_ROI_LEFT, 200},
+                                                    {REG_ROI_TOP, 120},           {REG_ROI_WIDTH, 340},
+                                                    {REG_ROI_HEIGHT, 220},        {REG_BLOCK_WIDTH, 20},
+                                                    {REG_BLOCK_HEIGHT, 20},       {REG_LAST_DISTANCE, 0},
+                                                    {REG_LAST_CATEGORY, 0}};
   for (auto [reg, value] : expected) EXPECT_EQ(e.read(reg), value) << "register " << reg;
   NeuronContent n = readNeuron(2047);
   EXPECT_EQ(n.context, 1);
@@ -50,17 +49,28 @@ TEST_F(RegisterTest, InitialiseGivesResetValuesAndRegionDefaults) {
 
 TEST_F(RegisterTest, ReadsThatDoNotApplyAnswerFFFFInEitherMode) {
   init();
-  struct Case { uint16_t reg; bool normal; bool saveRestore; };
-  const Case cases[] = {
-      {REG_NEURON_CONTEXT, true, false}, {REG_COMPONENT, true, false},
-      {REG_LAST_COMPONENT, true, true},  {REG_DISTANCE, false, true},
-      {REG_INFLUENCE_FIELD, true, false}, {REG_FILL_COMPONENT, true, true},
-      {REG_FILL_CATEGORY, true, true},   {REG_RESET_POINTER, true, true},
-      {REG_ROI_DEFAULTS, true, true},    {14, true, true},
-      {16, true, true},                  {23, true, true},
-      {27, true, true},                  {32, true, true},
-      {REG_IDENTITY, true, true},        {0x8000, true, true},
-      {0xFFFF, true, true}};
+  struct Case {
+    uint16_t reg;
+    bool normal;
+    bool saveRestore;
+  };
+  const Case cases[] = {{REG_NEURON_CONTEXT, true, false},
+                        {REG_COMPONENT, true, false},
+                        {REG_LAST_COMPONENT, true, true},
+                        {REG_DISTANCE, false, true},
+                        {REG_INFLUENCE_FIELD, true, false},
+                        {REG_FILL_COMPONENT, true, true},
+                        {REG_FILL_CATEGORY, true, true},
+                        {REG_RESET_POINTER, true, true},
+                        {REG_ROI_DEFAULTS, true, true},
+                        {14, true, true},
+                        {16, true, true},
+                        {23, true, true},
+                        {27, true, true},
+                        {32, true, true},
+                        {REG_IDENTITY, true, true},
+                        {0x8000, true, true},
+                        {0xFFFF, true, true}};
   // A committed neuron with non-FFFF fields, so that a wrong mapping shows.
   e.write(REG_STATUS, STATUS_SAVE_RESTORE);
   e.write(REG_RESET_POINTER, 0);
@@ -156,8 +166,7 @@ TEST_F(RegisterTest, CategoryReadsWalkTheStoreAndStopPastTheLastNeuron) {
   EXPECT_EQ(e.read(REG_CATEGORY), 9);
   EXPECT_EQ(e.read(REG_CATEGORY), 0xFFFF);
   // The pointer rests at 2048: the pointer neuron's registers touch nothing.
-  for (uint16_t reg : {REG_NEURON_CONTEXT, REG_COMPONENT, REG_INFLUENCE_FIELD, REG_NEURON_ID,
-                       REG_CATEGORY})
+  for (uint16_t reg : {REG_NEURON_CONTEXT, REG_COMPONENT, REG_INFLUENCE_FIELD, REG_NEURON_ID, REG_CATEGORY})
     EXPECT_EQ(e.read(reg), 0xFFFF) << "register " << reg;
   e.write(REG_NEURON_CONTEXT, 4);
   e.write(REG_COMPONENT, 4);

@@ -92,13 +92,12 @@ class EngineTest : public ::testing::Test {
     e.write(REG_STATUS, status);
     return n;
   }
-  void writeNeuron(int index, const Vector& components, uint16_t category,
-                   uint16_t field = 0x4000, uint16_t context = 1) {
+  void writeNeuron(int index, const Vector& components, uint16_t category, uint16_t field = 0x4000,
+                   uint16_t context = 1) {
     const uint16_t status = e.read(REG_STATUS);
     seek(index);
     e.write(REG_NEURON_CONTEXT, context);
-    for (size_t k = 0; k < kComponents; ++k)
-      e.write(REG_COMPONENT, k < components.size() ? components[k] : 0);
+    for (size_t k = 0; k < kComponents; ++k) e.write(REG_COMPONENT, k < components.size() ? components[k] : 0);
     e.write(REG_INFLUENCE_FIELD, field);
     e.write(REG_CATEGORY, category);
     e.write(REG_STATUS, status);

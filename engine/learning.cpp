@@ -21,8 +21,7 @@ void Engine::learn(uint16_t c) {
   // neuron of category c keeps its flag: it recognised the vector.
   bool recognised = false;
   for (int base = 0; base < committed; base += 64) {
-    for (uint64_t set = k.nonZeroMask(store_.fired + base, std::min(64, committed - base)); set != 0;
-         set &= set - 1) {
+    for (uint64_t set = k.nonZeroMask(store_.fired + base, std::min(64, committed - base)); set != 0; set &= set - 1) {
       const int n = base + __builtin_ctzll(set);
       if (store_.fired[n] != 1) continue;
       if (store_.category[n] == c) {

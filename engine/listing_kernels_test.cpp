@@ -47,11 +47,11 @@ void expectListed(const std::vector<uint16_t>& out, int count, const std::vector
 TEST(ListingKernelsTest, EveryVariantListsWhatAPlainLoopLists) {
   struct Case {
     int n;
-    int spread;     // values from 0 to spread - 1
+    int spread;  // values from 0 to spread - 1
     uint16_t limit;
   };
-  const Case cases[] = {{1, 10, 5},        {31, 100, 3},   {32, 100, 50},  {33, 100, 99},   {64, 2, 0},
-                        {100, 1000, 10},  {2047, 65535, 300}, {2048, 65535, 65535}, {6144, 4000, 100}};
+  const Case cases[] = {{1, 10, 5},      {31, 100, 3},       {32, 100, 50},        {33, 100, 99},    {64, 2, 0},
+                        {100, 1000, 10}, {2047, 65535, 300}, {2048, 65535, 65535}, {6144, 4000, 100}};
   for (const DistanceKernels* k : runnableKernels()) {
     for (const Case& c : cases) {
       const Lists l = randomLists(c.n, static_cast<uint32_t>(c.n * 7 + c.limit), c.spread);
@@ -66,8 +66,7 @@ TEST(ListingKernelsTest, EveryVariantListsWhatAPlainLoopLists) {
         std::vector<uint16_t> out(c.n + kListSlack + 64, kUntouched);
         expectListed(out, k->listAtMost(l.v.data(), c.n, c.limit, allowed, out.data()), atMost, what + ", at most");
         std::fill(out.begin(), out.end(), kUntouched);
-        expectListed(out, k->listBelow(l.v.data(), l.fields.data(), c.n, allowed, out.data()), below,
-                     what + ", below");
+        expectListed(out, k->listBelow(l.v.data(), l.fields.data(), c.n, allowed, out.data()), below, what + ", below");
       }
     }
   }

@@ -33,7 +33,8 @@ void NeuronStore::groupMeans(const uint16_t* values, uint8_t* coarse, uint8_t* f
   // then of pairs of rows (the fine groups) and of their pairs (the coarse).
   unsigned pairs[16][8];
   for (int row = 0; row < 16; ++row)
-    for (int pair = 0; pair < 8; ++pair) pairs[row][pair] = values[16 * row + 2 * pair] + values[16 * row + 2 * pair + 1];
+    for (int pair = 0; pair < 8; ++pair)
+      pairs[row][pair] = values[16 * row + 2 * pair] + values[16 * row + 2 * pair + 1];
   unsigned fineSums[8][8];
   for (int row = 0; row < 8; ++row)
     for (int pair = 0; pair < 8; ++pair) fineSums[row][pair] = pairs[2 * row][pair] + pairs[2 * row + 1][pair];
@@ -42,8 +43,8 @@ void NeuronStore::groupMeans(const uint16_t* values, uint8_t* coarse, uint8_t* f
       fine[8 * row + pair] = static_cast<uint8_t>(std::min(fineSums[row][pair] / kFineGroupComponents, 255u));
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) {
-      const unsigned sum = fineSums[2 * row][2 * col] + fineSums[2 * row][2 * col + 1] + fineSums[2 * row + 1][2 * col] +
-                           fineSums[2 * row + 1][2 * col + 1];
+      const unsigned sum = fineSums[2 * row][2 * col] + fineSums[2 * row][2 * col + 1] +
+                           fineSums[2 * row + 1][2 * col] + fineSums[2 * row + 1][2 * col + 1];
       coarse[4 * row + col] = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
     }
 }
@@ -57,7 +58,8 @@ void NeuronStore::refreshMean(int n, int k) {
   coarseMean(n, coarse) = static_cast<uint8_t>(std::min(sum / kGroupComponents, 255u));
   const int fine = fineGroupOf(k), fineFirst = fine / 8 * 32 + fine % 8 * 2;
   sum = r[fineFirst] + r[fineFirst + 1] + r[fineFirst + 16] + r[fineFirst + 17];
-  fineMeans[static_cast<size_t>(n) * kFineGroups + fine] = static_cast<uint8_t>(std::min(sum / kFineGroupComponents, 255u));
+  fineMeans[static_cast<size_t>(n) * kFineGroups + fine] =
+      static_cast<uint8_t>(std::min(sum / kFineGroupComponents, 255u));
 }
 
 void NeuronStore::refreshMeans(int n) {
@@ -84,8 +86,7 @@ void NeuronStore::setComponents(int n, int first, const uint16_t* values, int co
   std::memcpy(r, values, static_cast<size_t>(count) * sizeof(uint16_t));
   for (int k = 0; k < count; ++k) p[k] = static_cast<uint8_t>(values[k]);
   if (n != committed) {
-    if (count >= kComponents / 8)
-      refreshMeans(n);
+    if (count >= kComponents / 8) refreshMeans(n);
     else
       for (int k = first; k < first + count; ++k) refreshMean(n, k);
   }

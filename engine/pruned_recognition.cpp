@@ -216,11 +216,8 @@ void Engine::settleBeforeWrite(uint16_t reg) {
     case REG_LAST_COMPONENT:
       if (!sr) settleAll();
       break;
-    case REG_FILL_COMPONENT:
-      settleAll();
-      break;
-    default:
-      break;  // learning and resets settle what they read themselves
+    case REG_FILL_COMPONENT: settleAll(); break;
+    default: break;  // learning and resets settle what they read themselves
   }
 }
 

@@ -26,23 +26,23 @@ inline uint16_t firstComparisonLimit(uint16_t smallestBound) {
 }
 
 struct Pruning {
-  uint16_t* bound;       // neurons + 8: lower bounds of the last vector's distances
-  uint64_t* unknown;     // a bit a neuron: its accumulator is not worked out yet
-  uint64_t* lazyEntry;   // a bit an entry: its distance is not worked out yet (entry n is neuron n)
-  uint16_t* neurons;     // scratch: a list of neurons
-  uint16_t* distances;   // scratch: their distances
+  uint16_t* bound;      // neurons + 8: lower bounds of the last vector's distances
+  uint64_t* unknown;    // a bit a neuron: its accumulator is not worked out yet
+  uint64_t* lazyEntry;  // a bit an entry: its distance is not worked out yet (entry n is neuron n)
+  uint16_t* neurons;    // scratch: a list of neurons
+  uint16_t* distances;  // scratch: their distances
 
   alignas(64) uint8_t query[kComponents];  // the vector the unknown distances are of
   bool maxNorm;
-  uint16_t context;    // the global context it was broadcast under
+  uint16_t context;       // the global context it was broadcast under
   uint16_t nearestKnown;  // the smallest distance worked out for it
   uint16_t resolvedTo;    // every firing-list entry waiting has a bound above this
-  bool everyoneFired;  // nearest-neighbour mode when it was broadcast
-  bool lazy;           // some accumulator is unknown
-  bool lazyList;       // some firing-list entry is unknown
-  bool taken;          // an entry was taken since the list was made
-  uint32_t bestKey;    // until then: the best entry's distance << 16 | category word
-  uint16_t bestEntry;  // and its place
+  bool everyoneFired;     // nearest-neighbour mode when it was broadcast
+  bool lazy;              // some accumulator is unknown
+  bool lazyList;          // some firing-list entry is unknown
+  bool taken;             // an entry was taken since the list was made
+  uint32_t bestKey;       // until then: the best entry's distance << 16 | category word
+  uint16_t bestEntry;     // and its place
   // Vectors left to recognise without bounds after bounds pruned too little.
   uint16_t cooldown;
   // The share of neurons compared in full lately, 0x8000 for all.

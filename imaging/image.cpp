@@ -25,15 +25,12 @@ void VX_ReleaseImage(VXImage* image) {
 }
 
 uint16_t VX_GetPixel(const VXImage* image, uint16_t x, uint16_t y, uint16_t channel) {
-  if (image->pixels == nullptr || x >= image->width || y >= image->height ||
-      channel >= image->bytesPerPixel)
-    return 1;
-  return image->pixels[static_cast<size_t>(y) * image->stride +
-                       static_cast<size_t>(x) * image->bytesPerPixel + channel];
+  if (image->pixels == nullptr || x >= image->width || y >= image->height || channel >= image->bytesPerPixel) return 1;
+  return image
+      ->pixels[static_cast<size_t>(y) * image->stride + static_cast<size_t>(x) * image->bytesPerPixel + channel];
 }
 
-int32_t VX_GetPixels(const VXImage* image, uint16_t x, uint16_t y, uint16_t w, uint16_t h,
-                     uint16_t* values) {
+int32_t VX_GetPixels(const VXImage* image, uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint16_t* values) {
   std::fill_n(values, 256, uint16_t{0});
   if (image->pixels == nullptr) return 0;
   const int right = std::min<int>(static_cast<uint16_t>(x + w), image->width);
@@ -42,8 +39,8 @@ int32_t VX_GetPixels(const VXImage* image, uint16_t x, uint16_t y, uint16_t w, u
   for (int row = y; row < bottom; ++row)
     for (int col = x; col < right; ++col) {
       if (k == 256) return 0;
-      values[k++] = image->pixels[static_cast<size_t>(row) * image->stride +
-                                  static_cast<size_t>(col) * image->bytesPerPixel];
+      values[k++] =
+          image->pixels[static_cast<size_t>(row) * image->stride + static_cast<size_t>(col) * image->bytesPerPixel];
     }
   return 0;
 }

@@ -8,7 +8,9 @@ namespace oculon::imaging::testing {
 namespace {
 
 TEST(ImageTest, CreateImageRoundsTheStrideAndZeroesBlockAndSpareRow) {
-  struct Case { uint16_t width, bpp, stride; };
+  struct Case {
+    uint16_t width, bpp, stride;
+  };
   for (Case c : {Case{5, 3, 16}, Case{4, 3, 12}, Case{1, 1, 4}, Case{16383, 4, 65532}}) {
     VXImage img{};
     img.width = c.width;
@@ -43,7 +45,9 @@ TEST(ImageTest, CreateImageDefaultsAndKeepsAuxWords) {
 TEST(ImageTest, CreateImageRefusalsChangeNothing) {
   TestImage t(4, 4, 1);
   uint8_t* const block = t->pixels;
-  struct Case { uint16_t width, height, bpp; };
+  struct Case {
+    uint16_t width, height, bpp;
+  };
   for (Case c : {Case{0, 4, 1}, Case{4, 0, 1}, Case{21845, 4, 3}, Case{65535, 1, 1}}) {
     VXImage copy = t.image;
     copy.width = c.width;

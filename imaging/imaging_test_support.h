@@ -26,17 +26,19 @@ struct TestImage {
   ~TestImage() { VX_ReleaseImage(&image); }
   TestImage(const TestImage&) = delete;
   TestImage& operator=(const TestImage&) = delete;
-  uint8_t& at(int x, int y, int c = 0) {
-    return image.pixels[y * image.stride + x * image.bytesPerPixel + c];
-  }
+  uint8_t& at(int x, int y, int c = 0) { return image.pixels[y * image.stride + x * image.bytesPerPixel + c]; }
   VXImage* operator->() { return &image; }
   VXImage* get() { return &image; }
 };
 
 inline VXRegion region(int left, int top, int width, int height, int bw, int bh) {
-  return VXRegion{0, static_cast<uint16_t>(left), static_cast<uint16_t>(top),
-                  static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                  static_cast<uint16_t>(bw), static_cast<uint16_t>(bh)};
+  return VXRegion{0,
+                  static_cast<uint16_t>(left),
+                  static_cast<uint16_t>(top),
+                  static_cast<uint16_t>(width),
+                  static_cast<uint16_t>(height),
+                  static_cast<uint16_t>(bw),
+                  static_cast<uint16_t>(bh)};
 }
 
 }  // namespace oculon::imaging::testing

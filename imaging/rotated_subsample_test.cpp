@@ -54,20 +54,19 @@ TEST(RotatedSubsampleTest, FirstAndLastComponentsAtAngleZero) {
   const int cx = 74, cy = 64;
   Vector v(256);
   VX_RotatedSubsample(t.get(), &r, 0, v.data());
-  EXPECT_EQ(v[0], (t.at(cx - 25, cy - 25) + t.at(cx - 24, cy - 25) + t.at(cx - 25, cy - 24) +
-                   t.at(cx - 24, cy - 24)) / 4);
-  EXPECT_EQ(v[255], (t.at(cx + 20, cy + 20) + t.at(cx + 21, cy + 20) + t.at(cx + 20, cy + 21) +
-                     t.at(cx + 21, cy + 21)) / 4);
+  EXPECT_EQ(v[0],
+            (t.at(cx - 25, cy - 25) + t.at(cx - 24, cy - 25) + t.at(cx - 25, cy - 24) + t.at(cx - 24, cy - 24)) / 4);
+  EXPECT_EQ(v[255],
+            (t.at(cx + 20, cy + 20) + t.at(cx + 21, cy + 20) + t.at(cx + 20, cy + 21) + t.at(cx + 21, cy + 21)) / 4);
 }
 
 TEST(RotatedSubsampleTest, MatchesThePlainRuleAtManyAnglesAndPlaces) {
   TestImage t(120, 90, 3, noise);
   const VXRegion regions[] = {
-      region(30, 20, 48, 48, 3, 3),
-      region(65536 - 24, 65536 - 20, 48, 48, 3, 3),  // centre near the top-left corner
-      region(100, 70, 48, 48, 3, 3),                 // reaching past the bottom-right
-      region(10, 10, 31, 20, 5, 4),                  // odd sizes
-      region(0, 0, 120, 90, 2, 2),                   // more blocks than the vector holds
+      region(30, 20, 48, 48, 3, 3),  region(65536 - 24, 65536 - 20, 48, 48, 3, 3),  // centre near the top-left corner
+      region(100, 70, 48, 48, 3, 3),                                                // reaching past the bottom-right
+      region(10, 10, 31, 20, 5, 4),                                                 // odd sizes
+      region(0, 0, 120, 90, 2, 2),                                                  // more blocks than the vector holds
   };
   for (const VXRegion& r : regions)
     for (uint16_t angle : {0, 1, 37, 45, 90, 135, 180, 270, 359, 360, 725}) {
@@ -82,9 +81,9 @@ TEST(RotatedSubsampleTest, HeadingPointsToTheTopOfTheVector) {
   TestImage t(200, 200, 1, [](int x, int, int) { return static_cast<uint8_t>(x >= 100 ? 255 : 0); });
   VXRegion r = region(100 - 24 - 30, 100 - 24, 48, 48, 3, 3);  // centre (70, 100)
   Vector v(256);
-  VX_RotatedSubsample(t.get(), &r, 90, v.data());  // heading right: top rows of blocks at x 94.. 
+  VX_RotatedSubsample(t.get(), &r, 90, v.data());  // heading right: top rows of blocks at x 94..
   EXPECT_EQ(v[0], 0) << "top row reaches x = 94 only";
-  r.left = static_cast<uint16_t>(r.left + 10);     // centre (80, 100): top rows reach x = 104
+  r.left = static_cast<uint16_t>(r.left + 10);  // centre (80, 100): top rows reach x = 104
   VX_RotatedSubsample(t.get(), &r, 90, v.data());
   EXPECT_EQ(v[0], 255);
   EXPECT_EQ(v[255], 0) << "the bottom rows look back";
@@ -100,8 +99,8 @@ TEST(RotatedSubsampleTest, EdgeCentresRepeatBorderPixels) {
 
 TEST(RotatedSubsampleTest, BlocksWithoutSamplesLeaveTheVectorZero) {
   TestImage t(100, 100, 1, noise);
-  for (VXRegion r : {region(10, 10, 48, 0, 3, 3), region(10, 10, 48, 1, 3, 3),
-                     region(10, 10, 48, 48, 1, 3), region(10, 10, 48, 48, 3, 0)}) {
+  for (VXRegion r : {region(10, 10, 48, 0, 3, 3), region(10, 10, 48, 1, 3, 3), region(10, 10, 48, 48, 1, 3),
+                     region(10, 10, 48, 48, 3, 0)}) {
     Vector v(256, 0xAAAA);
     VX_RotatedSubsample(t.get(), &r, 30, v.data());
     EXPECT_EQ(v, Vector(256, 0));

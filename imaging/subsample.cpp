@@ -36,8 +36,7 @@ uint32_t blockSum(const VXImage& image, int x, int y, int bw, int bh, int channe
 // Fast case: the whole block lies inside the picture.
 uint32_t blockSumInside(const VXImage& image, int x, int y, int bw, int bh, int channel) {
   const int bpp = image.bytesPerPixel;
-  const uint8_t* p = image.pixels + static_cast<size_t>(y) * image.stride +
-                     static_cast<size_t>(x) * bpp + channel;
+  const uint8_t* p = image.pixels + static_cast<size_t>(y) * image.stride + static_cast<size_t>(x) * bpp + channel;
   uint32_t sum = 0;
   for (int r = 0; r < bh; ++r, p += image.stride)
     for (int c = 0; c < bw; ++c) sum += p[c * bpp];
@@ -57,12 +56,11 @@ struct Divisor {
   uint64_t m;
 };
 
-BlockAverages::BlockAverages(const VXImage& image, int blockWidth, int blockHeight, int left,
-                             int top, int right, int bottom, const RowSplitter& split) {
+BlockAverages::BlockAverages(const VXImage& image, int blockWidth, int blockHeight, int left, int top, int right,
+                             int bottom, const RowSplitter& split) {
   const int columns = std::min(image.width - blockWidth + 1, right) - left;
   const int rows = std::min(image.height - blockHeight + 1, bottom) - top;
-  if (image.pixels == nullptr || blockWidth == 0 || blockHeight == 0 || columns <= 0 || rows <= 0)
-    return;
+  if (image.pixels == nullptr || blockWidth == 0 || blockHeight == 0 || columns <= 0 || rows <= 0) return;
   table_.reset(new (std::nothrow) uint16_t[static_cast<size_t>(columns) * static_cast<size_t>(rows)]);
   if (!table_) return;
   blockWidth_ = blockWidth;
@@ -99,7 +97,8 @@ bool BlockAverages::fillRows(const VXImage& image, int first, int last) {
   for (int y = first; y < last; ++y) {
     if (y > first)
       for (int c = 0; c < span; ++c)
-        column[c] += sample(left_ + c, top_ + y + blockHeight_ - 1) - static_cast<uint32_t>(sample(left_ + c, top_ + y - 1));
+        column[c] +=
+            sample(left_ + c, top_ + y + blockHeight_ - 1) - static_cast<uint32_t>(sample(left_ + c, top_ + y - 1));
     uint16_t* out = table_.get() + static_cast<size_t>(y) * columns_;
     uint32_t sum = 0;
     for (int c = 0; c < blockWidth_; ++c) sum += column[c];
@@ -112,8 +111,8 @@ bool BlockAverages::fillRows(const VXImage& image, int first, int last) {
   return true;
 }
 
-int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uint16_t* vector,
-                  int k, const BlockAverages* averages) {
+int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uint16_t* vector, int k,
+                  const BlockAverages* averages) {
   const int bw = region.blockWidth, bh = region.blockHeight;
   if (image.pixels == nullptr || bw == 0 || bh == 0) return k;
   const int right = std::min<int>(static_cast<uint16_t>(region.left + region.width), image.width);
@@ -143,8 +142,8 @@ int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uin
         continue;
       }
       const bool inside = x + bw <= image.width && y + bh <= image.height;
-      const uint32_t sum = inside ? blockSumInside(image, x, y, bw, bh, channel)
-                                  : blockSum(image, x, y, bw, bh, channel);
+      const uint32_t sum =
+          inside ? blockSumInside(image, x, y, bw, bh, channel) : blockSum(image, x, y, bw, bh, channel);
       vector[k++] = static_cast<uint16_t>(sum / area);
     }
   }
@@ -165,17 +164,14 @@ void VX_GreySubsample(const VXImage* image, const VXRegion* region, uint16_t* ve
 int32_t VX_ColorSubsample(const VXImage* image, const VXRegion* region, uint16_t* vector) {
   std::fill_n(vector, kVectorWords, uint16_t{0});
   int k = 0;
-  for (int c = 0; c < image->bytesPerPixel && k < kVectorWords; ++c)
-    k = averageBlocks(*image, *region, c, vector, k);
+  for (int c = 0; c < image->bytesPerPixel && k < kVectorWords; ++c) k = averageBlocks(*image, *region, c, vector, k);
   return 0;
 }
 
-void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t angle,
-                         uint16_t* vector) {
+void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t angle, uint16_t* vector) {
   std::fill_n(vector, kVectorWords, uint16_t{0});
   const int hbw = region->blockWidth / 2, hbh = region->blockHeight / 2;
-  if (image->pixels == nullptr || image->width == 0 || image->height == 0 || hbw == 0 || hbh == 0)
-    return;
+  if (image->pixels == nullptr || image->width == 0 || image->height == 0 || hbw == 0 || hbh == 0) return;
   const double theta = angle * kRadiansPerDegree;
   const double cosT = std::cos(theta), sinT = std::sin(theta);
   const double cx = static_cast<uint16_t>(region->left + region->width / 2);
@@ -223,8 +219,8 @@ void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t 
         if (k == kVectorWords) return;
         const double xv0 = xOfV[j - 1 - vFirst], ys0 = ySinOfV[j - 1 - vFirst];
         const double xv1 = xOfV[j - vFirst], ys1 = ySinOfV[j - vFirst];
-        const uint32_t sum = at(xv0 + us0, uy0 + ys0) + at(xv1 + us0, uy0 + ys1) +
-                             at(xv0 + us1, uy1 + ys0) + at(xv1 + us1, uy1 + ys1);
+        const uint32_t sum =
+            at(xv0 + us0, uy0 + ys0) + at(xv1 + us0, uy0 + ys1) + at(xv0 + us1, uy1 + ys0) + at(xv1 + us1, uy1 + ys1);
         vector[k++] = static_cast<uint16_t>(sum / 4);
       }
     }
@@ -257,8 +253,7 @@ void VX_RotatedSubsample(const VXImage* image, const VXRegion* region, uint16_t 
   }
 }
 
-void VX_ROIBlockfit(uint16_t* width, uint16_t* height, uint16_t colour, uint16_t* blockWidth,
-                    uint16_t* blockHeight) {
+void VX_ROIBlockfit(uint16_t* width, uint16_t* height, uint16_t colour, uint16_t* blockWidth, uint16_t* blockHeight) {
   const int limit = colour == 1 ? 85 : 256;
   // Sides up to 65535: the product of the quotients needs more than 32 bits.
   const int64_t w = *width, h = *height;

@@ -20,13 +20,13 @@ class BlockAverages {
   // may run in parallel; without one the table is filled in one part.
   using RowSplitter = std::function<void(int rows, const std::function<void(int, int)>& fill)>;
 
-  BlockAverages(const VXImage& image, int blockWidth, int blockHeight, int left, int top,
-                int right, int bottom, const RowSplitter& split = {});
+  BlockAverages(const VXImage& image, int blockWidth, int blockHeight, int left, int top, int right, int bottom,
+                const RowSplitter& split = {});
   // False when the table could not be had or holds no block.
   bool valid() const { return table_ != nullptr; }
   bool holds(int x, int y, int blockWidth, int blockHeight) const {
-    return valid() && blockWidth == blockWidth_ && blockHeight == blockHeight_ && x >= left_ &&
-           y >= top_ && x < left_ + columns_ && y < top_ + rows_;
+    return valid() && blockWidth == blockWidth_ && blockHeight == blockHeight_ && x >= left_ && y >= top_ &&
+           x < left_ + columns_ && y < top_ + rows_;
   }
   uint16_t at(int x, int y) const { return *cell(x, y); }
   const uint16_t* cell(int x, int y) const {
@@ -45,7 +45,7 @@ class BlockAverages {
 // next component index.  Used by the grey and colour variants, region
 // scanning and video recognition.  `averages`, when given, serves the
 // blocks of the first sample it holds.
-int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uint16_t* vector,
-                  int k, const BlockAverages* averages = nullptr);
+int averageBlocks(const VXImage& image, const VXRegion& region, int channel, uint16_t* vector, int k,
+                  const BlockAverages* averages = nullptr);
 
 }  // namespace oculon::imaging

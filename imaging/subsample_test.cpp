@@ -22,8 +22,7 @@ TEST(GreySubsampleTest, RegionInsideGives256TruncatedMeans) {
   VXRegion r = region(10, 5, 48, 48, 3, 3);
   Vector v(256, 0xAAAA);
   VX_GreySubsample(t.get(), &r, v.data());
-  for (int k = 0; k < 256; ++k)
-    ASSERT_EQ(v[k], meanOf(t, 10 + 3 * (k % 16), 5 + 3 * (k / 16), 3, 3)) << k;
+  for (int k = 0; k < 256; ++k) ASSERT_EQ(v[k], meanOf(t, 10 + 3 * (k % 16), 5 + 3 * (k / 16), 3, 3)) << k;
 }
 
 TEST(GreySubsampleTest, BlocksStartingInsideTheImageAreAveragedWhole) {
@@ -55,7 +54,10 @@ TEST(GreySubsampleTest, BlocksPastTheLastRowReadNothingOutsideThePicture) {
 
 TEST(GreySubsampleTest, RegionsThatYieldNoBlock) {
   TestImage t(50, 50, 1, pattern);
-  struct Case { const char* name; VXRegion r; };
+  struct Case {
+    const char* name;
+    VXRegion r;
+  };
   const Case cases[] = {
       {"left at the width", region(50, 0, 20, 20, 4, 4)},
       {"negative left as a 16-bit pattern", region(65536 - 8, 0, 48, 48, 3, 3)},
@@ -101,12 +103,19 @@ TEST(ColorSubsampleTest, StopsAt256AcrossChannels) {
 }
 
 TEST(BlockfitTest, SmallestSquareBlockThatFits) {
-  struct Case { uint16_t w, h, colour, d, fw, fh; };
+  struct Case {
+    uint16_t w, h, colour, d, fw, fh;
+  };
   const Case cases[] = {
-      {48, 48, 0, 3, 48, 48}, {48, 48, 1, 5, 45, 45}, {100, 30, 0, 4, 100, 28},
-      {0, 48, 0, 1, 0, 48},   {48, 48, 2, 3, 48, 48}, {16, 16, 0, 1, 16, 16},
+      {48, 48, 0, 3, 48, 48},
+      {48, 48, 1, 5, 45, 45},
+      {100, 30, 0, 4, 100, 28},
+      {0, 48, 0, 1, 0, 48},
+      {48, 48, 2, 3, 48, 48},
+      {16, 16, 0, 1, 16, 16},
       // Sides whose product of quotients passes 2^31.
-      {58881, 58881, 0, 3464, 55424, 55424}, {65535, 65535, 1, 6554, 58986, 58986},
+      {58881, 58881, 0, 3464, 55424, 55424},
+      {65535, 65535, 1, 6554, 58986, 58986},
   };
   for (const Case& c : cases) {
     uint16_t w = c.w, h = c.h, bw = 0, bh = 0;

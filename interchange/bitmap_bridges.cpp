@@ -20,8 +20,8 @@ struct DisplayColour {
   uint16_t palette;
 
   void write(int x, int y, uint8_t* out) const {
-    const uint8_t* p = image.pixels + static_cast<size_t>(y) * image.stride +
-                       static_cast<size_t>(x) * image.bytesPerPixel;
+    const uint8_t* p =
+        image.pixels + static_cast<size_t>(y) * image.stride + static_cast<size_t>(x) * image.bytesPerPixel;
     if (image.bytesPerPixel >= 3) {
       out[0] = p[0];
       out[1] = p[1];
@@ -47,9 +47,7 @@ RowBuffer zeroRows(int width, int height) {
   return RowBuffer(static_cast<uint8_t*>(std::calloc(bytes == 0 ? 1 : bytes, 1)));
 }
 
-bool showable(const VXImage* image) {
-  return image->pixels != nullptr && image->width > 0 && image->height > 0;
-}
+bool showable(const VXImage* image) { return image->pixels != nullptr && image->width > 0 && image->height > 0; }
 
 }  // namespace
 }  // namespace oculon::interchange
@@ -59,8 +57,7 @@ namespace imaging = oculon::imaging;
 
 extern "C" {
 
-int32_t PictureBoxToVX(void* /*deviceContext*/, void* bitmap, uint16_t width, uint16_t height,
-                       VXImage* image) {
+int32_t PictureBoxToVX(void* /*deviceContext*/, void* bitmap, uint16_t width, uint16_t height, VXImage* image) {
   const uint32_t stride = imaging::paddedStride(3, width);
   if (stride == 0 && width != 0) return VX_SURFACE_NO_MEMORY;
   VXImage next = *image;
@@ -93,9 +90,8 @@ void VXToPictureBox(const VXImage* image, void* /*deviceContext*/, void* bitmap,
   setBits(*surface, rows.get(), w, h);
 }
 
-void RegionToPictureBox(const VXImage* image, void* /*deviceContext*/, void* bitmap,
-                        uint16_t centreX, uint16_t centreY, uint16_t width, uint16_t height,
-                        uint16_t angle, uint16_t palette) {
+void RegionToPictureBox(const VXImage* image, void* /*deviceContext*/, void* bitmap, uint16_t centreX, uint16_t centreY,
+                        uint16_t width, uint16_t height, uint16_t angle, uint16_t palette) {
   const auto* surface = static_cast<const VXSurface*>(bitmap);
   if (surfaceStatus(surface) != VX_SURFACE_OK) return;
   RowBuffer rows = zeroRows(width, height);

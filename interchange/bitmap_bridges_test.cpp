@@ -43,7 +43,12 @@ TEST(PictureBoxToVXTest, WhatTheSurfaceDoesNotCoverStaysZero) {
 
 TEST(PictureBoxToVXTest, UnusableSurfacesStillReplaceTheBlockWithZeros) {
   TestSurface good(4, 4, VX_SURFACE_BGRX32);
-  struct Case { const char* name; VXSurface surface; int32_t code; bool null; };
+  struct Case {
+    const char* name;
+    VXSurface surface;
+    int32_t code;
+    bool null;
+  };
   const Case cases[] = {
       {"no surface", {}, VX_SURFACE_NULL, true},
       {"no pixels", {nullptr, 4, 4, 16, VX_SURFACE_BGRX32}, VX_SURFACE_MALFORMED, false},
@@ -63,7 +68,10 @@ TEST(PictureBoxToVXTest, UnusableSurfacesStillReplaceTheBlockWithZeros) {
 TEST(VXToPictureBoxTest, GreyPalettesAndColourPixels) {
   TestImage grey(5, 2, 1, [](int x, int, int) { return static_cast<uint8_t>(40 * x); });
   TestSurface s(5, 2, VX_SURFACE_BGRX32);
-  struct Case { uint16_t palette; uint8_t expected; };
+  struct Case {
+    uint16_t palette;
+    uint8_t expected;
+  };
   VX_InitPalette(1);
   for (Case c : {Case{0, 120}, Case{1, 120}, Case{2, 0}, Case{3, 120}}) {
     VXToPictureBox(grey.get(), nullptr, s.handle(), c.palette);

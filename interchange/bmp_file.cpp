@@ -37,7 +37,8 @@ long fileSize(FILE* f) {
 #if defined(__GNUC__)
 __attribute__((format(printf, 3, 4)))
 #endif
-uint16_t refuse(FILE* f, const char* path, const char* format, ...) {
+uint16_t
+refuse(FILE* f, const char* path, const char* format, ...) {
   char why[256];
   va_list args;
   va_start(args, format);
@@ -117,8 +118,7 @@ uint16_t BMPFileToVX(const char* path, VXImage* image) {
   if (width <= 0 || width > 0xFFFF) return refuse(f, path, "width %d, not 1 to 65535", width);
   if (height == 0 || height > 0xFFFF)
     return refuse(f, path, "height of %lld rows, not 1 to 65535", static_cast<long long>(height));
-  if (bits != 8 && bits != 24 && bits != 32)
-    return refuse(f, path, "bits per pixel %u, not 8, 24 or 32", bits);
+  if (bits != 8 && bits != 24 && bits != 32) return refuse(f, path, "bits per pixel %u, not 8, 24 or 32", bits);
   const uint64_t stride = imageSize / static_cast<uint64_t>(height);
   if (stride > 0xFFFF)
     return refuse(f, path, "image size %u over %lld rows gives rows of %llu bytes, more than 65535", imageSize,

@@ -17,7 +17,9 @@ std::vector<uint8_t> bmp(int32_t width, int32_t height, uint16_t bits, uint32_t 
   std::vector<uint8_t> b(offset, 0);
   b[0] = 'B';
   b[1] = 'M';
-  auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
   put32(10, offset);
   put32(14, 40);
   put32(18, static_cast<uint32_t>(width));
@@ -100,7 +102,10 @@ TEST_F(BmpFileTest, OrdinaryFilesLoadInFileRowOrder) {
 
 TEST_F(BmpFileTest, RefusedFilesLeaveTheImageExactlyAsItWas) {
   const std::vector<uint8_t> data(64, 1);
-  struct Case { const char* name; std::vector<uint8_t> file; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+  };
   const Case cases[] = {
       {"height 0", bmp(2, 0, 24, 8, data)},
       {"width 0", bmp(0, 2, 24, 8, data)},

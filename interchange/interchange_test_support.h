@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "imaging/imaging_test_support.h"
-#include "testing/scratch_files.h"
 #include "oculon.h"
+#include "testing/scratch_files.h"
 
 namespace oculon::interchange::testing {
 
@@ -40,16 +40,12 @@ class ScopedEnvironment {
     const char* old = std::getenv(name);
     if (old != nullptr) saved_ = old;
     hadValue_ = old != nullptr;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
   }
   ~ScopedEnvironment() {
-    if (hadValue_)
-      setenv(name_.c_str(), saved_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
+    if (hadValue_) setenv(name_.c_str(), saved_.c_str(), 1);
+    else unsetenv(name_.c_str());
   }
   ScopedEnvironment(const ScopedEnvironment&) = delete;
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

@@ -90,13 +90,12 @@ static int is_refused(const struct jpeg_decompress_struct *cinfo, const oculon_p
     return 1;
   }
   if (cinfo->image_height > 0xFFFF) {
-    oculon_file_failure_set("%s: refused JPEG file: %u rows, more than 65535", path,
-                            (unsigned)cinfo->image_height);
+    oculon_file_failure_set("%s: refused JPEG file: %u rows, more than 65535", path, (unsigned)cinfo->image_height);
     return 1;
   }
   if (row * cinfo->image_height > limits->pixel_block_bytes) {
-    oculon_file_failure_set("%s: refused JPEG file: a picture of %llu bytes, above the picture limit of %zu",
-                            path, (unsigned long long)(row * cinfo->image_height), limits->pixel_block_bytes);
+    oculon_file_failure_set("%s: refused JPEG file: a picture of %llu bytes, above the picture limit of %zu", path,
+                            (unsigned long long)(row * cinfo->image_height), limits->pixel_block_bytes);
     return 1;
   }
   return 0;
@@ -140,8 +139,7 @@ uint16_t oculon_read_jpeg(const char *path, VXImage *image, const oculon_picture
   jpeg_create_decompress(&cinfo);
   /* Beyond it libjpeg would swap its buffers to temporary files; the back
    * end libjpeg-turbo builds with has none and fails instead. */
-  cinfo.mem->max_memory_to_use =
-      limits->jpeg_working_bytes > LONG_MAX ? LONG_MAX : (long)limits->jpeg_working_bytes;
+  cinfo.mem->max_memory_to_use = limits->jpeg_working_bytes > LONG_MAX ? LONG_MAX : (long)limits->jpeg_working_bytes;
   scan_limit.progress.progress_monitor = stop_after_scan_limit;
   scan_limit.scans = limits->jpeg_scans;
   cinfo.progress = &scan_limit.progress;
@@ -151,8 +149,8 @@ uint16_t oculon_read_jpeg(const char *path, VXImage *image, const oculon_picture
   jpeg_start_decompress(&cinfo);
   const unsigned long components = (unsigned long)cinfo.num_components;
   if ((unsigned long)cinfo.output_components != components || cinfo.output_width != cinfo.image_width) {
-    oculon_file_failure_set("%s: refused JPEG file: decoded as %d components of %u pixels a row, not %lu of %u",
-                            path, cinfo.output_components, (unsigned)cinfo.output_width, components,
+    oculon_file_failure_set("%s: refused JPEG file: decoded as %d components of %u pixels a row, not %lu of %u", path,
+                            cinfo.output_components, (unsigned)cinfo.output_width, components,
                             (unsigned)cinfo.image_width);
     return give_up(&cinfo, file);
   }
@@ -173,8 +171,8 @@ uint16_t oculon_read_jpeg(const char *path, VXImage *image, const oculon_picture
   image->stride = stride;
   image->bitsPerSample = 8;
 
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE,
-                                              cinfo.output_width * cinfo.output_components, 1);
+  JSAMPARRAY row =
+      (*cinfo.mem->alloc_sarray)((j_common_ptr)&cinfo, JPOOL_IMAGE, cinfo.output_width * cinfo.output_components, 1);
   unsigned rows = 0;
   while (cinfo.output_scanline < cinfo.output_height) {
     jpeg_read_scanlines(&cinfo, row, 1);

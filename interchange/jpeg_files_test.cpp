@@ -44,8 +44,7 @@ TEST_F(JpegFilesTest, ColourRoundTripWithPaddedRows) {
   int worst = 0;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 45; ++x)
-      for (int c = 0; c < 3; ++c)
-        worst = std::max(worst, std::abs(back.pixels[y * 135 + 3 * x + c] - img.at(x, y, c)));
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(back.pixels[y * 135 + 3 * x + c] - img.at(x, y, c)));
   EXPECT_LE(worst, 6) << "within the loss of quality 100, and rows without shear";
   VX_ReleaseImage(&back);
 }
@@ -84,8 +83,7 @@ TEST_F(JpegFilesTest, DecodedPixelsEqualLibjpegsDefaultDecoding) {
   VXImage back{};
   ASSERT_EQ(JPEGFileToVX(path.c_str(), &back), 3);
   for (int i = 0; i < 37 * 23; ++i)
-    for (int c = 0; c < 3; ++c)
-      ASSERT_EQ(back.pixels[3 * i + c], reference[head.size() + 3 * i + 2 - c]) << i;
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(back.pixels[3 * i + c], reference[head.size() + 3 * i + 2 - c]) << i;
   VX_ReleaseImage(&back);
 }
 #endif
@@ -104,11 +102,17 @@ TEST_F(JpegFilesTest, FourComponentFilesKeepThreeAndAZeroByte) {
 TEST_F(JpegFilesTest, RefusedAndBrokenFilesLeaveTheImageUnchanged) {
   TestImage img(3, 3, 1, smooth);
   const VXImage before = img.image;
-  struct Case { const char* name; std::function<void()> make; };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
   const Case cases[] = {
       {"two components", [&] { writeRawJpeg(path, 8, 8, 2, JCS_UNKNOWN); }},
       {"row beyond 16 bits", [&] { writeRawJpeg(path, 30000, 1, 3, JCS_RGB); }},
-      {"not a JPEG", [&] { writeBytes(path, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'}); }},
+      {"not a JPEG",
+       [&] {
+         writeBytes(path, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'g'});
+       }},
       {"empty", [&] { writeBytes(path, {}); }},
   };
   for (const Case& c : cases) {

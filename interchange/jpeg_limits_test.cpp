@@ -84,8 +84,9 @@ std::vector<jpeg_scan_info> progressiveScans(int count) {
 #ifdef DJPEG_PROGRAM
 // Whether djpeg run with `options` decodes `file`.
 bool djpegDecodes(const std::string& options, const std::string& file) {
-  return std::system((std::string(DJPEG_PROGRAM) + " " + options + " -outfile /dev/null " + file +
-                      " 2>/dev/null").c_str()) == 0;
+  return std::system(
+             (std::string(DJPEG_PROGRAM) + " " + options + " -outfile /dev/null " + file + " 2>/dev/null").c_str()) ==
+         0;
 }
 #endif
 
@@ -127,12 +128,12 @@ TEST_F(JpegLimitsTest, PictureLimitComesFromTheEnvironment) {
   };
   // Grey rows of 1024 bytes: 1024 of them are 1 MiB.
   const Case cases[] = {
-      {"1", 1024, true},     {"1", 1025, false},    {"2", 1025, true},     {nullptr, 1025, true},
-      {"0", 1025, true},     {"-1", 1025, true},    {"4097", 1025, true},  {"1x", 1025, true},
+      {"1", 1024, true}, {"1", 1025, false}, {"2", 1025, true},    {nullptr, 1025, true},
+      {"0", 1025, true}, {"-1", 1025, true}, {"4097", 1025, true}, {"1x", 1025, true},
   };
   for (const Case& c : cases) {
-    const std::string label = std::string(c.megabytes ? c.megabytes : "unset") + " MiB, " +
-                              std::to_string(c.height) + " rows";
+    const std::string label =
+        std::string(c.megabytes ? c.megabytes : "unset") + " MiB, " + std::to_string(c.height) + " rows";
     writeRawJpeg(path, 1024, c.height, 1, JCS_GRAYSCALE);
     const ScopedEnvironment limit("OCULON_MAX_PICTURE_MB", c.megabytes);
     WatchedImage watched;
@@ -155,8 +156,7 @@ TEST_F(JpegLimitsTest, FileOfMoreScansThanTheLimitIsRefusedAsDjpegRefusesIt) {
     EXPECT_EQ(JPEGFileToVX(path.c_str(), watched.image.get()), withinLimit ? 3 : 1) << scans;
     EXPECT_EQ(watched.unchanged(), !withinLimit) << scans;
 #ifdef DJPEG_PROGRAM
-    EXPECT_EQ(djpegDecodes("-maxscans " + std::to_string(OCULON_MAX_JPEG_SCANS), path), withinLimit)
-        << scans;
+    EXPECT_EQ(djpegDecodes("-maxscans " + std::to_string(OCULON_MAX_JPEG_SCANS), path), withinLimit) << scans;
 #endif
   }
 }

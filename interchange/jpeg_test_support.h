@@ -13,8 +13,7 @@ namespace oculon::interchange::testing {
 
 // A picture of one grey level; `adjust` may change the encoder's settings
 // after libjpeg's defaults are set.
-inline void writeRawJpeg(const std::string& path, int width, int height, int components,
-                         J_COLOR_SPACE space,
+inline void writeRawJpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
                          const std::function<void(jpeg_compress_struct&)>& adjust = nullptr) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};

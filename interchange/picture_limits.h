@@ -10,9 +10,9 @@ extern "C" {
 #endif
 
 typedef struct oculon_picture_limits {
-  size_t pixel_block_bytes;   /* the largest pixel block a reader allocates */
-  size_t jpeg_working_bytes;  /* libjpeg's max_memory_to_use */
-  int jpeg_scans;             /* scans decoded before a JPEG file is refused */
+  size_t pixel_block_bytes;  /* the largest pixel block a reader allocates */
+  size_t jpeg_working_bytes; /* libjpeg's max_memory_to_use */
+  int jpeg_scans;            /* scans decoded before a JPEG file is refused */
 } oculon_picture_limits;
 
 /* Read at every call, so that a change of the environment applies to the

@@ -54,8 +54,7 @@ bool ReplacingFile::commit(const void* data, size_t size) {
 bool ReplacingFile::commit() {
   if (stream_ == nullptr) return false;
   // The data on the disk before the rename.
-  if (std::fflush(stream_) != 0 || std::ferror(stream_) || fdatasync(fileno(stream_)) != 0)
-    return false;
+  if (std::fflush(stream_) != 0 || std::ferror(stream_) || fdatasync(fileno(stream_)) != 0) return false;
   FILE* stream = stream_;
   stream_ = nullptr;
   if (std::fclose(stream) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {

@@ -35,15 +35,15 @@ namespace oculon::interchange {
 
 class ReplacingFile {
  public:
-  explicit ReplacingFile(const char* target);
+  explicit ReplacingFile(const char *target);
   ~ReplacingFile();  // removes the temporary file unless commit() succeeded
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  ReplacingFile(const ReplacingFile &) = delete;
+  ReplacingFile &operator=(const ReplacingFile &) = delete;
 
   bool isOpen() const { return stream_ != nullptr; }
-  FILE* stream() const { return stream_; }
+  FILE *stream() const { return stream_; }
   // Writes all bytes, then commits.
-  bool commit(const void* data, size_t size);
+  bool commit(const void *data, size_t size);
   // Flushes what was written to the stream to the disk and renames the file
   // over the target.  False on any failure, which leaves the target as it
   // was, and errno as the failing call set it.
@@ -52,7 +52,7 @@ class ReplacingFile {
  private:
   std::string target_;
   std::string temporary_;
-  FILE* stream_ = nullptr;
+  FILE *stream_ = nullptr;
 };
 
 }  // namespace oculon::interchange

@@ -45,7 +45,8 @@ class BatchExactnessTest : public LibraryTest {
         const uint16_t contexts[] = {1, 2, 0x81};
         r.context = contexts[pick(3)];
       }
-      if (s.oddCategories && pick(10) == 0) r.category = pick(2) ? 0xFFFF : static_cast<uint16_t>(0x8000 | (1 + pick(6)));
+      if (s.oddCategories && pick(10) == 0)
+        r.category = pick(2) ? 0xFFFF : static_cast<uint16_t>(0x8000 | (1 + pick(6)));
       if (s.wideNeuron && n == s.neurons / 2) r.components[pick(256)] = 300;
       const int index = s.gap && n >= s.neurons / 3 ? n + 1 : n;
       NX_WriteNeuron(static_cast<uint16_t>(index), words(r));
@@ -60,9 +61,11 @@ class BatchExactnessTest : public LibraryTest {
     std::vector<VectorRecord> v(static_cast<size_t>(s.count));
     for (size_t i = 0; i < v.size(); ++i) {
       const auto& base = prototypes[pick(static_cast<int>(prototypes.size()))];
-      for (int k = 0; k < 256; ++k) v[i].components[k] = static_cast<uint16_t>(std::clamp(base[k] + pick(9) - 4, 0, 255));
+      for (int k = 0; k < 256; ++k)
+        v[i].components[k] = static_cast<uint16_t>(std::clamp(base[k] + pick(9) - 4, 0, 255));
       if (pick(4) == 0 && i > 0) v[i] = v[i - 1];  // equal distances again
-      if (s.wideVectorEvery != 0 && i % s.wideVectorEvery == 1) v[i].components[pick(256)] = static_cast<uint16_t>(256 + pick(60000));
+      if (s.wideVectorEvery != 0 && i % s.wideVectorEvery == 1)
+        v[i].components[pick(256)] = static_cast<uint16_t>(256 + pick(60000));
       for (auto& w : v[i].distances) w = 0x5A5A;
       v[i].left = static_cast<uint16_t>(i);
     }
@@ -103,11 +106,10 @@ class BatchExactnessTest : public LibraryTest {
     const auto sequenceState = observeEngine();
     for (size_t i = 0; i < batch.size(); ++i)
       ASSERT_EQ(0, std::memcmp(&batch[i], &expected[i], sizeof(VectorRecord)))
-          << s.name << ", K " << matches << ", " << kernels << ", record " << i << ": status "
-          << batch[i].status << " vs " << expected[i].status << ", first match " << batch[i].distances[0]
-          << "/" << batch[i].categories[0] << "/" << batch[i].identifiers[0] << " vs "
-          << expected[i].distances[0] << "/" << expected[i].categories[0] << "/"
-          << expected[i].identifiers[0];
+          << s.name << ", K " << matches << ", " << kernels << ", record " << i << ": status " << batch[i].status
+          << " vs " << expected[i].status << ", first match " << batch[i].distances[0] << "/" << batch[i].categories[0]
+          << "/" << batch[i].identifiers[0] << " vs " << expected[i].distances[0] << "/" << expected[i].categories[0]
+          << "/" << expected[i].identifiers[0];
     ASSERT_EQ(batchState, sequenceState) << s.name << ", K " << matches << ", " << kernels;
   }
 };

@@ -116,9 +116,8 @@ uint16_t learnVectors(uint16_t* records, uint16_t count, uint16_t* settings) {
   if (settings[1] != 0) writeRegister(REG_MIN_INFLUENCE_FIELD, settings[1]);
   if (settings[2] != 0) writeRegister(REG_MAX_INFLUENCE_FIELD, settings[2]);
   const uint16_t g = readRegister(REG_GLOBAL_CONTEXT);
-  writeRegister(REG_GLOBAL_CONTEXT,
-                settings[0] == 0 ? static_cast<uint16_t>(g & (CONTEXT_MAX_NORM - 1))
-                                 : static_cast<uint16_t>(g | CONTEXT_MAX_NORM));
+  writeRegister(REG_GLOBAL_CONTEXT, settings[0] == 0 ? static_cast<uint16_t>(g & (CONTEXT_MAX_NORM - 1))
+                                                     : static_cast<uint16_t>(g | CONTEXT_MAX_NORM));
   switch (settings[3]) {
     case STRATEGY_SUPERVISED: supervised(records, count, settings[4], settings[5]); break;
     case STRATEGY_AUTO_CATEGORY: settings[4] = autoCategory(records, count, settings[4]); break;

@@ -33,9 +33,7 @@ constexpr int kRecordsAtOnce = 8 * engine::kBlockVectors;
 // Records that tell whether bounds pay for a call.
 constexpr int kProbes = 8;
 
-uint16_t statusWord(uint16_t status) {
-  return (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0;
-}
+uint16_t statusWord(uint16_t status) { return (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0; }
 
 void recogniseThroughRegisters(uint16_t* r, int matches) {
   broadcastComponents(r);
@@ -56,7 +54,8 @@ void recogniseThroughRegisters(uint16_t* r, int matches) {
 class RepeatedVectors {
  public:
   // For up to `count` records.
-  RepeatedVectors(uint16_t* records, int count) : records_(records), mask_(slotsFor(count) - 1), slots_(mask_ + 1, -1) {}
+  RepeatedVectors(uint16_t* records, int count)
+      : records_(records), mask_(slotsFor(count) - 1), slots_(mask_ + 1, -1) {}
   bool looking() const { return looked_ < kTrial || repeats_ > 0; }
   // The earlier record with the same vector, or -1; `key` keeps the
   // vector's hash for add().
@@ -118,9 +117,9 @@ class RepeatedVectors {
 // Records [begin, end) in blocks; those the engine could not serve are
 // marked in `left`.
 // Runs on worker threads too: the engine is the caller's, passed in.
-void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records,
-                       int begin, int end, int matches, std::vector<uint8_t>& left, uint16_t* scratch,
-                       RepeatedVectors& seen, long& compared) {
+void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records, int begin, int end,
+                       int matches, std::vector<uint8_t>& left, uint16_t* scratch, RepeatedVectors& seen,
+                       long& compared) {
   auto copyResults = [&](int from, int i) {
     const uint16_t* a = vectorRecord(records, from);
     uint16_t* to = vectorRecord(records, i);
@@ -179,8 +178,7 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
   }
 }
 
-void recogniseRecords(uint16_t* records, int count, int matches,
-                      const std::function<void(int, int)>& prepare) {
+void recogniseRecords(uint16_t* records, int count, int matches, const std::function<void(int, int)>& prepare) {
   if (count == 0) return;
   auto prepareRange = [&](int begin, int end) {
     if (prepare) prepare(begin, end);
@@ -220,8 +218,9 @@ void recogniseRecords(uint16_t* records, int count, int matches,
     for (int i = start + begin; i < start + end; i += kRecordsAtOnce) {
       const int stop = std::min(i + kRecordsAtOnce, start + end);
       prepareRange(i, stop);
-      if (blocks) recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data(),
-                                    seen, comparedHere);
+      if (blocks)
+        recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data(), seen,
+                          comparedHere);
     }
     compared += comparedHere;
   });

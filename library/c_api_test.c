@@ -6,14 +6,13 @@
 
 static int failures = 0;
 
-#define CHECK_EQ(actual, expected)                                          \
-  do {                                                                      \
-    long a_ = (long)(actual), e_ = (long)(expected);                        \
-    if (a_ != e_) {                                                         \
-      fprintf(stderr, "%s:%d: %s is %ld, expected %ld\n", __FILE__, __LINE__, \
-              #actual, a_, e_);                                             \
-      ++failures;                                                           \
-    }                                                                       \
+#define CHECK_EQ(actual, expected)                                                              \
+  do {                                                                                          \
+    long a_ = (long)(actual), e_ = (long)(expected);                                            \
+    if (a_ != e_) {                                                                             \
+      fprintf(stderr, "%s:%d: %s is %ld, expected %ld\n", __FILE__, __LINE__, #actual, a_, e_); \
+      ++failures;                                                                               \
+    }                                                                                           \
   } while (0)
 
 static void test_registers_before_and_after_init(void) {

@@ -68,13 +68,13 @@ struct FailureCase {
   std::string text;  // "{dir}/" stands for the folder
 };
 
-const std::string kBigJpeg = std::string(OCULON_SOURCE_DIR) + "/fuzz/corpus/jpeg_file/baseline_8192x5462_in_662_bytes.jpg";
+const std::string kBigJpeg =
+    std::string(OCULON_SOURCE_DIR) + "/fuzz/corpus/jpeg_file/baseline_8192x5462_in_662_bytes.jpg";
 
 const FailureCase kCases[] = {
     {"LoadMissingKnowledge", [](const ScratchFolder& f) { return long{NX_LoadBRN(f.file("none.brn").c_str())}; }, 0,
      "cannot open {dir}/none.brn: No such file or directory"},
-    {"LoadFolderAsKnowledge",
-     [](const ScratchFolder& f) { return long{NX_LoadBRN(f.file("").c_str())}; }, 0,
+    {"LoadFolderAsKnowledge", [](const ScratchFolder& f) { return long{NX_LoadBRN(f.file("").c_str())}; }, 0,
      "cannot read {dir}/: Is a directory"},
     {"LoadShortKnowledge",
      [](const ScratchFolder& f) {
@@ -161,7 +161,8 @@ const FailureCase kCases[] = {
        VXImage image{};
        return long{BMPFileToVX(f.file("p.bmp").c_str(), &image)};
      },
-     1, "{dir}/p.bmp: refused BMP header: image size 16 over 2 rows gives rows of 8 bytes, fewer than the 12 of 4 pixels"},
+     1,
+     "{dir}/p.bmp: refused BMP header: image size 16 over 2 rows gives rows of 8 bytes, fewer than the 12 of 4 pixels"},
     {"ReadBmpWithoutItsPixelRows",
      [](const ScratchFolder& f) {
        writeBytes(f.file("p.bmp"), bmp(4, 2, 24, 24, 10));

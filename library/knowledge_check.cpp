@@ -1,8 +1,8 @@
 // NX_CheckBRN: whether a file can be loaded as knowledge, without loading it.
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 #include "interchange/file_failure.h"
@@ -47,11 +47,11 @@ extern "C" int32_t NX_CheckBRN(const char* path, uint16_t* chips) {
     return -1;
   }
   // A longer file is judged by its length alone.
-  const LayoutCheck check = bytes.size() > largest
-                                ? LayoutCheck{std::nullopt, knowledgeLengthProblem(static_cast<size_t>(size), mostChips)
-                                                                .value_or("is not a knowledge file: it is longer than " +
-                                                                          std::to_string(largest) + " bytes")}
-                                : checkKnowledgeLayout(bytes, mostChips);
+  const LayoutCheck check =
+      bytes.size() > largest ? LayoutCheck{std::nullopt, knowledgeLengthProblem(static_cast<size_t>(size), mostChips)
+                                                             .value_or("is not a knowledge file: it is longer than " +
+                                                                       std::to_string(largest) + " bytes")}
+                             : checkKnowledgeLayout(bytes, mostChips);
   if (!check.layout) {
     oculon_file_failure_set("%s %s", path, check.problem.c_str());
     return -1;

@@ -77,10 +77,14 @@ TEST_F(KnowledgeCheckTest, OtherLayoutsAreRefusedWithTheirReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"a text file renamed", [](Bytes& b) { b.assign({'r', 'o', 'a', 'd', '\n'}); },
+      {"a text file renamed",
+       [](Bytes& b) {
+         b.assign({'r', 'o', 'a', 'd', '\n'});
+       },
        "is not a knowledge file: it is 5 bytes long, a knowledge file 1070134"},
       {"an empty file", [](Bytes& b) { b.clear(); }, "is not a knowledge file: it is empty"},
-      {"a cut file", [](Bytes& b) { b.resize(b.size() - kRecordBytes); }, "is 1069614 bytes long, a knowledge file 1070134"},
+      {"a cut file", [](Bytes& b) { b.resize(b.size() - kRecordBytes); },
+       "is 1069614 bytes long, a knowledge file 1070134"},
       {"one byte too many", [](Bytes& b) { b.push_back(0); }, "is 1070135 bytes long"},
       {"the file of a network of two chips", [](Bytes& b) { b.resize(kRecords + 4096 * kRecordBytes); },
        "holds a network of 2 chips (4096 neurons); this engine has 1 chip (2048 neurons)"},

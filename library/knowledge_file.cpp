@@ -1,20 +1,20 @@
 // NX_SaveBRN and NX_LoadBRN: the project record, a 14-byte header and one
 // 520-byte record per neuron of the capacity, little-endian.
+#include <sys/stat.h>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
 
+#include "interchange/file_failure.h"
+#include "interchange/replacing_file.h"
 #include "library/current_engine.h"
 #include "library/knowledge_layout.h"
 #include "library/project_record.h"
 #include "library/record_layout.h"
 #include "library/registers.h"
-#include "interchange/file_failure.h"
-#include "interchange/replacing_file.h"
 #include "oculon.h"
 
 namespace oculon::library {
@@ -32,8 +32,7 @@ constexpr uint16_t kRegionRegisters[] = {REG_ROI_LEFT,   REG_ROI_TOP,     REG_RO
 class FileImage {
  public:
   explicit FileImage(int records)
-      : records_(records),
-        words_(static_cast<uint16_t*>(std::calloc(size() / 2, sizeof(uint16_t)))) {}
+      : records_(records), words_(static_cast<uint16_t*>(std::calloc(size() / 2, sizeof(uint16_t)))) {}
   ~FileImage() { std::free(words_); }
   FileImage(const FileImage&) = delete;
   FileImage& operator=(const FileImage&) = delete;
@@ -48,8 +47,7 @@ class FileImage {
   // Records transferred up to and including the first free one: the
   // neurons of the network are those before it.
   int neuronsIn(int transferred) {
-    return transferred > 0 && records()[transferred - 1].category == 0 ? transferred - 1
-                                                                       : transferred;
+    return transferred > 0 && records()[transferred - 1].category == 0 ? transferred - 1 : transferred;
   }
   // File order and memory order of the record words differ only on
   // big-endian processors.
@@ -146,8 +144,7 @@ uint16_t NX_LoadBRN(const char* path) {
   const size_t largest = kRecordsOffset + static_cast<size_t>(engine.neurons()) * kRecordBytes;
   if (size >= 0 && static_cast<size_t>(size) > largest) {
     const auto problem = knowledgeLengthProblem(static_cast<size_t>(size), engine.chips());
-    if (problem && problem->rfind("holds", 0) == 0)
-      oculon_file_failure_set("%s %s", path, problem->c_str());
+    if (problem && problem->rfind("holds", 0) == 0) oculon_file_failure_set("%s %s", path, problem->c_str());
     else
       oculon_file_failure_set("%s is longer than a knowledge file of %d neurons: %ld bytes, at most %zu", path,
                               engine.neurons(), size, largest);
@@ -163,12 +160,11 @@ uint16_t NX_LoadBRN(const char* path) {
   const size_t got = std::fread(image.bytes(), 1, image.size(), f);
   // What went wrong is told; what was read is loaded all the same.
   const size_t expected = kRecordsOffset + static_cast<size_t>(engine.capacity()) * kRecordBytes;
-  if (std::ferror(f))
-    oculon_file_failure_errno("cannot read", path, errno);
+  if (std::ferror(f)) oculon_file_failure_errno("cannot read", path, errno);
   else if (size >= 0 && static_cast<size_t>(size) != expected &&
            knowledgeLengthProblem(static_cast<size_t>(size), engine.chips()))
-    oculon_file_failure_set("%s is not a knowledge file of %d neurons: %ld bytes, not %zu", path,
-                            engine.capacity(), size, expected);
+    oculon_file_failure_set("%s is not a knowledge file of %d neurons: %ld bytes, not %zu", path, engine.capacity(),
+                            size, expected);
   std::fclose(f);
   image.swapRecordWords();
 
@@ -176,8 +172,7 @@ uint16_t NX_LoadBRN(const char* path) {
   // sets only the region registers whose words it holds whole; its missing
   // neuron records read as zeros.
   std::copy_n(image.bytes(), std::min<size_t>(got, kProjectRecordBytes), projectRecord());
-  const size_t headerBytes =
-      got > kProjectRecordBytes ? std::min<size_t>(got - kProjectRecordBytes, kHeaderBytes) : 0;
+  const size_t headerBytes = got > kProjectRecordBytes ? std::min<size_t>(got - kProjectRecordBytes, kHeaderBytes) : 0;
 
   const uint16_t auxStatus = readRegister(REG_AUX_STATUS);
   writeRegister(REG_AUX_STATUS, 0);

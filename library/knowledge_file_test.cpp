@@ -66,12 +66,12 @@ TEST_F(KnowledgeFileTest, SavedBytesFollowTheFileLayout) {
   EXPECT_EQ(le16(b, 5162), 0x1234);
   EXPECT_EQ(le16(b, 5164), 120);
   const size_t rec1 = 5174 + 520;
-  EXPECT_EQ(le16(b, rec1), 1);                  // context
-  EXPECT_EQ(le16(b, rec1 + 2), 80);             // component 0
-  EXPECT_EQ(le16(b, rec1 + 2 + 2 * 255), 80);   // component 255
-  EXPECT_EQ(le16(b, rec1 + 514), 0x4000);       // influence field: the maximum
-  EXPECT_EQ(le16(b, rec1 + 516), 2);            // identifier
-  EXPECT_EQ(le16(b, rec1 + 518), 11);           // category
+  EXPECT_EQ(le16(b, rec1), 1);                 // context
+  EXPECT_EQ(le16(b, rec1 + 2), 80);            // component 0
+  EXPECT_EQ(le16(b, rec1 + 2 + 2 * 255), 80);  // component 255
+  EXPECT_EQ(le16(b, rec1 + 514), 0x4000);      // influence field: the maximum
+  EXPECT_EQ(le16(b, rec1 + 516), 2);           // identifier
+  EXPECT_EQ(le16(b, rec1 + 518), 11);          // category
   const size_t free = 5174 + 3 * 520;
   EXPECT_EQ(le16(b, free + 2), 7);
   EXPECT_EQ(le16(b, free + 518), 0);
@@ -182,7 +182,8 @@ TEST_F(KnowledgeFileTest, AFileLongerThanTheEngineHoldsIsRefusedAndChangesNothin
     writeBytes(path, c.file);
     const std::vector<uint16_t> before = snapshot();
     EXPECT_EQ(NX_LoadBRN(path.c_str()), 0) << c.name;
-    EXPECT_NE(std::string(NX_LastFileError()).find(c.reason), std::string::npos) << c.name << ": " << NX_LastFileError();
+    EXPECT_NE(std::string(NX_LastFileError()).find(c.reason), std::string::npos)
+        << c.name << ": " << NX_LastFileError();
     EXPECT_EQ(snapshot(), before) << c.name;
   }
 }

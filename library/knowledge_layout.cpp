@@ -20,8 +20,8 @@ uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] <<
 LayoutCheck refused(const std::string& why) { return {std::nullopt, "is not a knowledge file: " + why}; }
 
 std::string lengthProblem(size_t size, int mostChips) {
-  std::string text = "it is " + std::to_string(size) + " bytes long, a knowledge file " +
-                     std::to_string(kRecordsOffset + kChipBytes);
+  std::string text =
+      "it is " + std::to_string(size) + " bytes long, a knowledge file " + std::to_string(kRecordsOffset + kChipBytes);
   if (mostChips > 1)
     text += " (" + std::to_string(kRecordsOffset) + " + " + std::to_string(kChipBytes) + " a chip, up to " +
             std::to_string(mostChips) + " chips)";

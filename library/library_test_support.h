@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "library/current_engine.h"
-#include "testing/scratch_files.h"
 #include "oculon.h"
+#include "testing/scratch_files.h"
 
 namespace oculon::library::testing {
 
@@ -26,12 +26,9 @@ using oculon::testing::readBytes;
 using oculon::testing::ScratchFolder;
 using oculon::testing::writeBytes;
 
-inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
+inline uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
-inline NeuronRecord neuron(uint16_t category, uint16_t fill, uint16_t field = 0x4000,
-                           uint16_t context = 1) {
+inline NeuronRecord neuron(uint16_t category, uint16_t fill, uint16_t field = 0x4000, uint16_t context = 1) {
   NeuronRecord r{};
   r.context = context;
   for (auto& c : r.components) c = fill;
@@ -59,8 +56,7 @@ inline uint16_t* words(std::vector<VectorRecord>& v) { return reinterpret_cast<u
 // components and every neuron.
 inline std::vector<uint16_t> observeEngine() {
   std::vector<uint16_t> seen;
-  for (uint16_t reg : {3, 6, 7, 10, 11, 13, 15, 17, 18, 19, 20, 21, 22, 28, 29, 30})
-    seen.push_back(NX_Read(reg));
+  for (uint16_t reg : {3, 6, 7, 10, 11, 13, 15, 17, 18, 19, 20, 21, 22, 28, 29, 30}) seen.push_back(NX_Read(reg));
   auto restOfList = [&] {
     for (int i = 0; i <= OCULON_NEURONS; ++i) {
       seen.push_back(NX_Read(REG_DISTANCE));

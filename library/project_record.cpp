@@ -41,8 +41,6 @@ void NX_InitProject(void) {
 
 void NX_ReadProject(uint8_t* buffer) { std::memcpy(buffer, projectRecord(), kProjectRecordBytes); }
 
-void NX_WriteProject(const uint8_t* record) {
-  std::memcpy(projectRecord(), record, kProjectRecordBytes);
-}
+void NX_WriteProject(const uint8_t* record) { std::memcpy(projectRecord(), record, kProjectRecordBytes); }
 
 }  // extern "C"

@@ -8,8 +8,8 @@
 namespace oculon::library {
 
 // The registers behind the record's four register words, in their order.
-inline constexpr uint16_t kProjectRegisters[4] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD,
-                                                   REG_GLOBAL_CONTEXT, REG_STATUS};
+inline constexpr uint16_t kProjectRegisters[4] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD, REG_GLOBAL_CONTEXT,
+                                                  REG_STATUS};
 
 uint8_t* projectRecord();
 // Stores registers 6, 7, 11 and 13 into the record's register words.

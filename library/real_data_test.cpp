@@ -164,13 +164,11 @@ TEST(RealDataTest, FashionViewsGetTheSameAnswersWithBoundsAsWithout) {
     TwoEngines engines(c.chips);
     Library library;
     engines.both([&](std::vector<uint16_t>&) { storeViews(library, set.train, set.trainLabels, c.stored, c.field); });
-    const auto [bounded, plain] = engines.both([&](std::vector<uint16_t>& seen) {
-      recogniseViews(library, set.test, 1500, c.status, seen);
-    });
+    const auto [bounded, plain] =
+        engines.both([&](std::vector<uint16_t>& seen) { recogniseViews(library, set.test, 1500, c.status, seen); });
     EXPECT_EQ(bounded, plain) << c.name;
-    const auto [batchBounded, batchPlain] = engines.both([&](std::vector<uint16_t>& seen) {
-      recogniseBatch(library, set.test, 1500, c.status, seen);
-    });
+    const auto [batchBounded, batchPlain] =
+        engines.both([&](std::vector<uint16_t>& seen) { recogniseBatch(library, set.test, 1500, c.status, seen); });
     EXPECT_EQ(batchBounded, batchPlain) << c.name << ", batch";
     EXPECT_LT(engines.compared() * 4, static_cast<long>(c.stored) * 1500) << c.name << ": the bounds must prune";
     expectTheReferenceAnswers(bounded, batchBounded, c.chips, c.stored, c.field, c.status, 400, c.name);
@@ -218,9 +216,8 @@ TEST(RealDataTest, TheDemonstrationRoadGetsTheSameScanAndViewsWithBoundsAsWithou
   ASSERT_EQ(reference.NX_Read(REG_COMMITTED), NX_Read(REG_COMMITTED));
   const std::vector<uint16_t> views = oculon::testing::roadViews(road, 2000, 7);
   for (uint16_t status : {uint16_t{0}, uint16_t{STATUS_KNN}}) {
-    const auto [bounded, plain] = engines.both([&](std::vector<uint16_t>& seen) {
-      recogniseViews(library, views, 2000, status, seen);
-    });
+    const auto [bounded, plain] =
+        engines.both([&](std::vector<uint16_t>& seen) { recogniseViews(library, views, 2000, status, seen); });
     EXPECT_EQ(bounded, plain) << "status " << status;
     std::vector<uint16_t> seen;
     recogniseViews(reference, views, 2000, status, seen);

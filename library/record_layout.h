@@ -48,9 +48,9 @@ inline constexpr int kRegionHeaderOffset = offsetof(KnowledgeHeader, roiLeft);
 #undef OCULON_WORD_OF
 
 // The layouts every caller relies on.
-static_assert(kVectorRecordWords == 284 && kTeachCategoryWord == 257 && kStatusWord == 258 &&
-              kDistanceWords == 259 && kCategoryWords == 264 && kIdentifierWords == 269 &&
-              kLeftWord == 274 && kTopWord == 275 && kMostMatches == 5);
+static_assert(kVectorRecordWords == 284 && kTeachCategoryWord == 257 && kStatusWord == 258 && kDistanceWords == 259 &&
+              kCategoryWords == 264 && kIdentifierWords == 269 && kLeftWord == 274 && kTopWord == 275 &&
+              kMostMatches == 5);
 static_assert(kNeuronRecordWords == 260 && kNeuronCategoryWord == 259 &&
               offsetof(NeuronRecord, components) == sizeof(uint16_t));
 static_assert(wordsIn<LearnSettings>() == 6);

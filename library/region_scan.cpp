@@ -32,8 +32,7 @@ struct ScanGrid {
 // filled.
 bool obtainRecords(ScanBuffer& buffer, long positions) {
   const size_t words = static_cast<size_t>(positions) * kVectorRecordWords;
-  if (buffer.records != nullptr && buffer.capacity >= words &&
-      buffer.capacity / 2 <= words) {
+  if (buffer.records != nullptr && buffer.capacity >= words && buffer.capacity / 2 <= words) {
     buffer.count = 0;
     return true;
   }
@@ -48,17 +47,14 @@ bool obtainRecords(ScanBuffer& buffer, long positions) {
 // Lays out the scan and obtains its buffer; false when no scan is made (an
 // image without pixels or a step of 0, which leave the buffer as it was, or
 // a buffer that cannot be had, which leaves none).
-bool startScan(VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0,
-               uint16_t areaWidth, uint16_t areaHeight, uint16_t xStep, uint16_t yStep,
-               ScanGrid& grid) {
+bool startScan(VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0, uint16_t areaWidth,
+               uint16_t areaHeight, uint16_t xStep, uint16_t yStep, ScanGrid& grid) {
   if (image.pixels == nullptr || xStep == 0 || yStep == 0) return false;
   ScanBuffer& buffer = scanBuffer();
   // A negative intermediate wraps to a large value and so becomes the
   // image's width or height.
-  const int right =
-      std::min<int>(static_cast<uint16_t>(x0 + areaWidth - region.width), image.width);
-  const int bottom =
-      std::min<int>(static_cast<uint16_t>(y0 + areaHeight - region.height), image.height);
+  const int right = std::min<int>(static_cast<uint16_t>(x0 + areaWidth - region.width), image.width);
+  const int bottom = std::min<int>(static_cast<uint16_t>(y0 + areaHeight - region.height), image.height);
   grid.x0 = x0;
   grid.y0 = y0;
   grid.xStep = xStep;
@@ -75,8 +71,7 @@ bool startScan(VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0,
 
 // The block averages the scan's regions read, worked out in parallel parts
 // when `parallel`.
-imaging::BlockAverages averagesFor(const VXImage& image, const VXRegion& region, const ScanGrid& grid,
-                                   bool parallel) {
+imaging::BlockAverages averagesFor(const VXImage& image, const VXRegion& region, const ScanGrid& grid, bool parallel) {
   imaging::BlockAverages::RowSplitter split;
   if (parallel)
     split = [](int rows, const std::function<void(int, int)>& fill) {
@@ -84,10 +79,9 @@ imaging::BlockAverages averagesFor(const VXImage& image, const VXRegion& region,
     };
   const long right = grid.x0 + (grid.columns - 1) * grid.xStep + region.width;
   const long bottom = grid.y0 + (grid.rows - 1) * grid.yStep + region.height;
-  return imaging::BlockAverages(
-      image, region.blockWidth, region.blockHeight, grid.x0, grid.y0,
-      static_cast<int>(std::min<long>(right, image.width)), static_cast<int>(std::min<long>(bottom, image.height)),
-      split);
+  return imaging::BlockAverages(image, region.blockWidth, region.blockHeight, grid.x0, grid.y0,
+                                static_cast<int>(std::min<long>(right, image.width)),
+                                static_cast<int>(std::min<long>(bottom, image.height)), split);
 }
 
 // Records [begin, end) of the scan: the grey subsampling of the region at
@@ -123,9 +117,8 @@ using namespace oculon::library;
 
 extern "C" {
 
-uint16_t VX_LearnRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y0,
-                        uint16_t areaWidth, uint16_t areaHeight, uint16_t xStep, uint16_t yStep,
-                        uint16_t* settings) {
+uint16_t VX_LearnRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y0, uint16_t areaWidth,
+                        uint16_t areaHeight, uint16_t xStep, uint16_t yStep, uint16_t* settings) {
   ScanGrid grid;
   if (!startScan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid))
     return readRegister(REG_COMMITTED);
@@ -136,9 +129,8 @@ uint16_t VX_LearnRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t 
   return learnVectors(buffer.records, buffer.count, settings);
 }
 
-uint16_t VX_RecoRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y0,
-                       uint16_t areaWidth, uint16_t areaHeight, uint16_t xStep, uint16_t yStep,
-                       uint8_t* summary) {
+uint16_t VX_RecoRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y0, uint16_t areaWidth,
+                       uint16_t areaHeight, uint16_t xStep, uint16_t yStep, uint8_t* summary) {
   ScanGrid grid;
   if (!startScan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid)) return 0;
   const auto averages = averagesFor(*image, *region, grid, true);

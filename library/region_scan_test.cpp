@@ -26,11 +26,14 @@ class RegionScanTest : public ::testing::Test {
 uint8_t squares(int x, int y, int) { return static_cast<uint8_t>(((x / 20) + (y / 20)) % 2 ? 200 : 20); }
 
 TEST_F(RegionScanTest, PositionsGridAndRecords) {
-  struct Case { uint16_t x0, y0, aw, ah, step; int records, aux1, aux2; };
+  struct Case {
+    uint16_t x0, y0, aw, ah, step;
+    int records, aux1, aux2;
+  };
   const Case cases[] = {
       {0, 0, 100, 100, 20, 16, 4, 4},
       {0, 0, 100, 100, 30, 9, 3, 3},
-      {0, 0, 10, 100, 20, 20, 5, 4},   // area narrower than the region: the whole width
+      {0, 0, 10, 100, 20, 20, 5, 4},    // area narrower than the region: the whole width
       {100, 0, 100, 100, 20, 0, 0, 4},  // no column: rows still count
   };
   TestImage t(100, 100, 1, squares);
@@ -56,7 +59,8 @@ TEST_F(RegionScanTest, PositionsGridAndRecords) {
 
 TEST_F(RegionScanTest, EveryRecordHoldsTheGreySubsampleOfItsPosition) {
   // Regions reaching past the right and bottom edges included.
-  TestImage t(97, 83, 3, [](int x, int y, int c) { return static_cast<uint8_t>((x * 29 + y * 53 + c * 7 + x * y) & 0xFF); });
+  TestImage t(97, 83, 3,
+              [](int x, int y, int c) { return static_cast<uint8_t>((x * 29 + y * 53 + c * 7 + x * y) & 0xFF); });
   VXRegion r = region(0, 0, 20, 17, 3, 4);
   VX_RecoRegion(t.get(), &r, 2, 1, 200, 200, 7, 6, summary.data());
   ASSERT_GT(scanBuffer().count, 150);

@@ -17,11 +17,11 @@ using imaging::testing::TestImage;
 
 struct ScanCase {
   const char* name;
-  uint16_t status;         // 0 or STATUS_KNN
-  uint16_t norm;           // learning settings word 0
+  uint16_t status;  // 0 or STATUS_KNN
+  uint16_t norm;    // learning settings word 0
   uint16_t matches;
   uint16_t xStep, yStep;
-  int width, height;       // of the region
+  int width, height;  // of the region
   int block;
 };
 
@@ -57,13 +57,15 @@ class ScanThreadsTest : public ::testing::Test {
     summary[RECO_SUMMARY_MATCHES] = static_cast<uint8_t>(c.matches);
     std::vector<uint16_t> seen;
     seen.push_back(VX_RecoRegion(picture.get(), &r, 3, 2, 211, 157, c.xStep, c.yStep, summary.data()));
-    for (size_t i = 0; i < summary.size(); i += 2) seen.push_back(static_cast<uint16_t>(summary[i] | summary[i + 1] << 8));
+    for (size_t i = 0; i < summary.size(); i += 2)
+      seen.push_back(static_cast<uint16_t>(summary[i] | summary[i + 1] << 8));
     seen.insert(seen.end(), {picture->aux1, picture->aux2, r.left, r.top});
     const ScanBuffer& scan = scanBuffer();
     EXPECT_GT(scan.count, 400) << c.name << ": too few positions to share";
     int matched = 0;
     for (int i = 0; i < scan.count; ++i) matched += scan.record(i)[kStatusWord] != 0;
-    EXPECT_GT(matched, scan.count / 4) << c.name << ": too few positions recognised, " << matched << " of " << scan.count << ", " << NX_Read(REG_COMMITTED) << " neurons";
+    EXPECT_GT(matched, scan.count / 4) << c.name << ": too few positions recognised, " << matched << " of "
+                                       << scan.count << ", " << NX_Read(REG_COMMITTED) << " neurons";
     seen.push_back(scan.count);
     seen.insert(seen.end(), scan.records, scan.records + static_cast<size_t>(scan.count) * kVectorRecordWords);
     std::vector<uint16_t> objects(3 * static_cast<size_t>(scan.count), 0xAAAA);

@@ -13,9 +13,7 @@ inline uint16_t readRegister(uint16_t reg) { return currentEngine().read(reg); }
 inline void writeRegister(uint16_t reg, uint16_t value) { currentEngine().write(reg, value); }
 
 // Registers 1 (components 0..254) and 2 (component 255).
-inline void broadcastComponents(const uint16_t* components) {
-  currentEngine().broadcastVector(components, 256);
-}
+inline void broadcastComponents(const uint16_t* components) { currentEngine().broadcastVector(components, 256); }
 
 // Little-endian fields of byte records.
 inline uint16_t loadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }

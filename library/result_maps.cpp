@@ -38,8 +38,7 @@ uint8_t mapLevel(uint16_t type, const uint16_t* r, uint16_t scale) {
     case MAP_DISTANCE: return distanceLevel(r[kDistanceWords], scale);
     case MAP_CATEGORY:
       return r[kCategoryWords] == OCULON_NONE ? 0 : static_cast<uint8_t>(r[kCategoryWords] & CATEGORY_MASK);
-    case MAP_IDENTIFIER:
-      return r[kCategoryWords] == OCULON_NONE ? 0 : static_cast<uint8_t>(r[kIdentifierWords]);
+    case MAP_IDENTIFIER: return r[kCategoryWords] == OCULON_NONE ? 0 : static_cast<uint8_t>(r[kIdentifierWords]);
     default: return 0;
   }
 }

@@ -34,9 +34,7 @@ class ResultMapsTest : public ::testing::Test {
       ++b.count;
     }
   }
-  std::vector<uint8_t> row(int y) {
-    return {map.pixels + y * map.stride, map.pixels + y * map.stride + map.width};
-  }
+  std::vector<uint8_t> row(int y) { return {map.pixels + y * map.stride, map.pixels + y * map.stride + map.width}; }
   VXImage map{};
 };
 
@@ -45,7 +43,10 @@ TEST_F(ResultMapsTest, EachMapTypeInRowOrder) {
   map.width = 3;
   map.height = 2;
   map.aux1 = 1000;
-  struct Case { uint16_t type; std::vector<uint8_t> row0, row1; };
+  struct Case {
+    uint16_t type;
+    std::vector<uint8_t> row0, row1;
+  };
   const Case cases[] = {
       {MAP_STATUS, {1, 0, 2}, {1, 0, 0}},
       {MAP_DISTANCE, {122, 255, 255}, {49, 0, 0}},

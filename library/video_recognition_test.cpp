@@ -31,9 +31,8 @@ TEST_F(VideoRecognitionTest, DefaultRegionOverA400By400Image) {
 
 TEST_F(VideoRecognitionTest, MoreThan256BlocksKeepTheFirst256) {
   TestImage t(540, 460, 1, [](int x, int y, int) { return static_cast<uint8_t>(x / 10 + y / 10); });
-  const std::pair<uint16_t, uint16_t> region[] = {
-      {REG_ROI_LEFT, 200}, {REG_ROI_TOP, 120}, {REG_ROI_WIDTH, 340},
-      {REG_ROI_HEIGHT, 340}, {REG_BLOCK_WIDTH, 10}, {REG_BLOCK_HEIGHT, 10}};
+  const std::pair<uint16_t, uint16_t> region[] = {{REG_ROI_LEFT, 200},   {REG_ROI_TOP, 120},    {REG_ROI_WIDTH, 340},
+                                                  {REG_ROI_HEIGHT, 340}, {REG_BLOCK_WIDTH, 10}, {REG_BLOCK_HEIGHT, 10}};
   for (auto [reg, value] : region) NX_Write(reg, value);
   NX_RecoVideo(t.get());
   const auto v = lastVector();

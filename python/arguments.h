@@ -8,30 +8,44 @@
 namespace oculon::python {
 
 // Each holds the Python object given, None included.
-struct ArrayArgument { pybind11::object object; };          // numpy.typing.ArrayLike
-struct OptionalArrayArgument { pybind11::object object; };  // numpy.typing.ArrayLike | None
-struct PathArgument { pybind11::object object; };           // str | bytes | os.PathLike
-struct RegionArgument { pybind11::object object; };         // oculon.Region or six integers
-struct StrategyArgument { pybind11::object object; };       // a strategy name or number
-struct StepArgument { pybind11::object object; };           // (x_step, y_step)
-struct AreaArgument { pybind11::object object; };           // (x0, y0, width, height) | None
-struct OptionalSizeArgument { pybind11::object object; };   // int | None
+struct ArrayArgument {
+  pybind11::object object;
+};  // numpy.typing.ArrayLike
+struct OptionalArrayArgument {
+  pybind11::object object;
+};  // numpy.typing.ArrayLike | None
+struct PathArgument {
+  pybind11::object object;
+};  // str | bytes | os.PathLike
+struct RegionArgument {
+  pybind11::object object;
+};  // oculon.Region or six integers
+struct StrategyArgument {
+  pybind11::object object;
+};  // a strategy name or number
+struct StepArgument {
+  pybind11::object object;
+};  // (x_step, y_step)
+struct AreaArgument {
+  pybind11::object object;
+};  // (x0, y0, width, height) | None
+struct OptionalSizeArgument {
+  pybind11::object object;
+};  // int | None
 
 }  // namespace oculon::python
 
-#define OCULON_ARGUMENT_SHOWN_AS(Type, text)                                                   \
-  namespace pybind11::detail {                                                                 \
-  template <>                                                                                  \
-  struct type_caster<Type> {                                                                   \
-    PYBIND11_TYPE_CASTER(Type, const_name(text));                                              \
-    bool load(handle source, bool) {                                                           \
-      value.object = reinterpret_borrow<object>(source);                                       \
-      return true;                                                                             \
-    }                                                                                          \
-    static handle cast(const Type& given, return_value_policy, handle) {                       \
-      return given.object.inc_ref();                                                           \
-    }                                                                                          \
-  };                                                                                           \
+#define OCULON_ARGUMENT_SHOWN_AS(Type, text)                                                              \
+  namespace pybind11::detail {                                                                            \
+  template <>                                                                                             \
+  struct type_caster<Type> {                                                                              \
+    PYBIND11_TYPE_CASTER(Type, const_name(text));                                                         \
+    bool load(handle source, bool) {                                                                      \
+      value.object = reinterpret_borrow<object>(source);                                                  \
+      return true;                                                                                        \
+    }                                                                                                     \
+    static handle cast(const Type& given, return_value_policy, handle) { return given.object.inc_ref(); } \
+  };                                                                                                      \
   }
 
 OCULON_ARGUMENT_SHOWN_AS(oculon::python::ArrayArgument, "numpy.typing.ArrayLike")

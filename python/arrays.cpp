@@ -29,8 +29,8 @@ Words wordsFrom(py::handle object, const char* what) {
     const py::object lowest = array.attr("min")();
     const py::object highest = array.attr("max")();
     if (lowest.cast<long long>() < 0 || highest.cast<long long>() > 0xFFFF)
-      throw py::value_error(std::string(what) + " must hold values 0 to 65535, found " +
-                            std::string(py::str(lowest)) + " to " + std::string(py::str(highest)));
+      throw py::value_error(std::string(what) + " must hold values 0 to 65535, found " + std::string(py::str(lowest)) +
+                            " to " + std::string(py::str(highest)));
   }
   return Words::ensure(array);
 }
@@ -38,24 +38,22 @@ Words wordsFrom(py::handle object, const char* what) {
 Words vectorFrom(py::handle object, const char* what) {
   Words words = wordsFrom(object, what);
   if (words.ndim() != 1 || words.shape(0) < 1 || words.shape(0) > OCULON_COMPONENTS)
-    throw py::value_error(std::string(what) + " must have shape (k,) with 1 <= k <= 256, not " +
-                          shapeText(words));
+    throw py::value_error(std::string(what) + " must have shape (k,) with 1 <= k <= 256, not " + shapeText(words));
   return words;
 }
 
 Words vectorsFrom(py::handle object, const char* what) {
   Words words = wordsFrom(object, what);
   if (words.ndim() != 2 || words.shape(1) < 1 || words.shape(1) > OCULON_COMPONENTS)
-    throw py::value_error(std::string(what) + " must have shape (n, k) with 1 <= k <= 256, not " +
-                          shapeText(words));
+    throw py::value_error(std::string(what) + " must have shape (n, k) with 1 <= k <= 256, not " + shapeText(words));
   return words;
 }
 
 Words columnFrom(py::handle object, const char* what, py::ssize_t count) {
   Words words = wordsFrom(object, what);
   if (words.ndim() != 1 || words.shape(0) != count)
-    throw py::value_error(std::string(what) + " must have shape (" + std::to_string(count) +
-                          ",), not " + shapeText(words));
+    throw py::value_error(std::string(what) + " must have shape (" + std::to_string(count) + ",), not " +
+                          shapeText(words));
   return words;
 }
 

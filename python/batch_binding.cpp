@@ -30,8 +30,8 @@ struct Learning {
   int degenerate = 0;
   // Measured for the supervised strategy only; None for the others.
   py::object passes = py::none();
-  py::object unknown = py::none();          // row indices
-  py::object wrong = py::none();            // row indices
+  py::object unknown = py::none();  // row indices
+  py::object wrong = py::none();    // row indices
   py::object conflictingViews = py::none();
   py::object conflictingRows = py::none();
 };
@@ -69,8 +69,7 @@ std::unique_ptr<VectorRecord[]> recordsFor(const Words& vectors, const uint16_t*
 }
 
 void checkCount(py::ssize_t count) {
-  if (count > 0xFFFF)
-    throw py::value_error("at most 65535 vectors a call, not " + std::to_string(count));
+  if (count > 0xFFFF) throw py::value_error("at most 65535 vectors a call, not " + std::to_string(count));
 }
 
 template <typename T>
@@ -129,8 +128,7 @@ Learning learnVectors(Engine& engine, py::handle vectorsGiven, py::handle catego
 }
 
 Recognition recogniseVectors(Engine& engine, py::handle vectorsGiven, int matches) {
-  if (matches < 1 || matches > 5)
-    throw py::value_error("matches must be 1 to 5, not " + std::to_string(matches));
+  if (matches < 1 || matches > 5) throw py::value_error("matches must be 1 to 5, not " + std::to_string(matches));
   const Words vectors = vectorsFrom(vectorsGiven, "vectors");
   const py::ssize_t count = vectors.shape(0);
   checkCount(count);
@@ -166,8 +164,7 @@ Recognition recogniseVectors(Engine& engine, py::handle vectorsGiven, int matche
 
 // Recognises (n, 284) VectorRecords in place: no copy in or out.
 int recogniseRecords(Engine& engine, py::handle recordsGiven, int matches) {
-  if (matches < 0 || matches > 5)
-    throw py::value_error("matches must be 0 to 5, not " + std::to_string(matches));
+  if (matches < 0 || matches > 5) throw py::value_error("matches must be 0 to 5, not " + std::to_string(matches));
   if (!py::isinstance<Words>(recordsGiven))
     throw py::type_error("records must be a C-ordered uint16 array of shape (n, 284)");
   auto records = py::reinterpret_borrow<Words>(recordsGiven);
@@ -204,8 +201,8 @@ std::string learningSummary(const Learning& l) {
   if (l.committed == l.capacity) text += " (full)";
   text += ", " + std::to_string(l.degenerate) + " degenerate";
   if (!l.unknown.is_none())
-    text += ", " + std::to_string(count(l.unknown)) + " unknown, " + std::to_string(count(l.wrong)) +
-            " wrong, " + counted(count(l.conflictingViews), "view", "views") + " (" +
+    text += ", " + std::to_string(count(l.unknown)) + " unknown, " + std::to_string(count(l.wrong)) + " wrong, " +
+            counted(count(l.conflictingViews), "view", "views") + " (" +
             counted(count(l.conflictingRows), "row", "rows") + ") taught with different categories";
   return text;
 }
@@ -213,35 +210,34 @@ std::string learningSummary(const Learning& l) {
 }  // namespace
 
 void defineBatches(py::module_& m, EngineClass& engine) {
-  py::class_<Learning>(
-      m, "Learning",
-      "What a batch of learning left, and what the network made of the training views.\n\n"
-      "After supervised learning every training view is recognised once more in radial-basis "
-      "mode: a view no neuron fires for is *unknown* (the network is full, or its field was "
-      "cut to nothing), a view whose best match has another category (bit 15 cleared) is "
-      "*wrong*.  Identical views taught with different categories can never all be right.  "
-      "``str(learning)`` gives the counts in one line.\n\n"
-      "Attributes\n----------\n"
-      "committed : int\n    Committed neurons afterwards.\n"
-      "capacity : int\n    Neurons the network holds, 2048 a chip.\n"
-      "full : bool\n    Every neuron is committed: views not yet held cannot be learnt.\n"
-      "degenerate : int\n    Neurons whose field was cut to the minimum (category bit 15).\n"
-      "passes : int or None\n    Passes made (strategy \"supervised\"; the last one commits "
-      "nothing unless the learning was asked for one pass).  None for the other strategies.\n"
-      "unknown : numpy.ndarray or None\n    Rows of the training views no neuron fires for "
-      "(strategy \"supervised\"; rows taught category 0 are not checked).\n"
-      "wrong : numpy.ndarray or None\n    Rows of the training views answered with another "
-      "category (strategy \"supervised\").\n"
-      "conflicting_views : int or None\n    Distinct views taught with different categories "
-      "(strategy \"supervised\").\n"
-      "conflicting_rows : int or None\n    The rows of those views.\n"
-      "next_category : int\n    The next category number (strategy \"auto_category\").\n"
-      "scores : numpy.ndarray\n    Each vector's mean distance to its k nearest neurons / 8 "
-      "(strategy \"knn_score\").")
+  py::class_<Learning>(m, "Learning",
+                       "What a batch of learning left, and what the network made of the training views.\n\n"
+                       "After supervised learning every training view is recognised once more in radial-basis "
+                       "mode: a view no neuron fires for is *unknown* (the network is full, or its field was "
+                       "cut to nothing), a view whose best match has another category (bit 15 cleared) is "
+                       "*wrong*.  Identical views taught with different categories can never all be right.  "
+                       "``str(learning)`` gives the counts in one line.\n\n"
+                       "Attributes\n----------\n"
+                       "committed : int\n    Committed neurons afterwards.\n"
+                       "capacity : int\n    Neurons the network holds, 2048 a chip.\n"
+                       "full : bool\n    Every neuron is committed: views not yet held cannot be learnt.\n"
+                       "degenerate : int\n    Neurons whose field was cut to the minimum (category bit 15).\n"
+                       "passes : int or None\n    Passes made (strategy \"supervised\"; the last one commits "
+                       "nothing unless the learning was asked for one pass).  None for the other strategies.\n"
+                       "unknown : numpy.ndarray or None\n    Rows of the training views no neuron fires for "
+                       "(strategy \"supervised\"; rows taught category 0 are not checked).\n"
+                       "wrong : numpy.ndarray or None\n    Rows of the training views answered with another "
+                       "category (strategy \"supervised\").\n"
+                       "conflicting_views : int or None\n    Distinct views taught with different categories "
+                       "(strategy \"supervised\").\n"
+                       "conflicting_rows : int or None\n    The rows of those views.\n"
+                       "next_category : int\n    The next category number (strategy \"auto_category\").\n"
+                       "scores : numpy.ndarray\n    Each vector's mean distance to its k nearest neurons / 8 "
+                       "(strategy \"knn_score\").")
       .def_readonly("committed", &Learning::committed, "int: Committed neurons afterwards.")
       .def_readonly("capacity", &Learning::capacity, "int: Neurons the network holds.")
-      .def_property_readonly("full", [](const Learning& l) { return l.committed == l.capacity; },
-                             "bool: Every neuron is committed.")
+      .def_property_readonly(
+          "full", [](const Learning& l) { return l.committed == l.capacity; }, "bool: Every neuron is committed.")
       .def_readonly("degenerate", &Learning::degenerate,
                     "int: Neurons whose field was cut to the minimum (category bit 15).")
       .def_readonly("passes", &Learning::passes, "int or None: Passes made (strategy \"supervised\").")
@@ -266,9 +262,8 @@ void defineBatches(py::module_& m, EngineClass& engine) {
         // which it cannot do for a function of the extension.
         return py::make_tuple(
             py::module_::import("oculon").attr("_learning_from_state"),
-            py::make_tuple(py::make_tuple(l.committed, l.nextCategory, l.scores, l.capacity, l.degenerate,
-                                          l.passes, l.unknown, l.wrong, l.conflictingViews,
-                                          l.conflictingRows)));
+            py::make_tuple(py::make_tuple(l.committed, l.nextCategory, l.scores, l.capacity, l.degenerate, l.passes,
+                                          l.unknown, l.wrong, l.conflictingViews, l.conflictingRows)));
       });
   m.def(
       "_learning_from_state",
@@ -300,36 +295,43 @@ void defineBatches(py::module_& m, EngineClass& engine) {
                           "identifiers : numpy.ndarray\n    (n, matches) neuron identifiers (index + 1).\n"
                           "counters : numpy.ndarray\n    (256,) best matches counted per category; 0 "
                           "counts no match.")
-      .def_readonly("result", &Recognition::result,
-                    "int: The category that was the best match of most vectors.")
-      .def_readonly("status", &Recognition::status, "numpy.ndarray: (n,): 0 no neuron fired, 1 identified, 2 uncertain.")
-      .def_readonly("distances", &Recognition::distances, "numpy.ndarray: (n, matches), nearest first; 0xFFFF past the firing neurons.")
-      .def_readonly("categories", &Recognition::categories, "numpy.ndarray: (n, matches) category words; 0xFFFF for none.")
-      .def_readonly("identifiers", &Recognition::identifiers, "numpy.ndarray: (n, matches) neuron identifiers (neuron index + 1).")
-      .def_readonly("counters", &Recognition::counters, "numpy.ndarray: (256,) best matches counted per category; 0 counts no match.")
+      .def_readonly("result", &Recognition::result, "int: The category that was the best match of most vectors.")
+      .def_readonly("status", &Recognition::status,
+                    "numpy.ndarray: (n,): 0 no neuron fired, 1 identified, 2 uncertain.")
+      .def_readonly("distances", &Recognition::distances,
+                    "numpy.ndarray: (n, matches), nearest first; 0xFFFF past the firing neurons.")
+      .def_readonly("categories", &Recognition::categories,
+                    "numpy.ndarray: (n, matches) category words; 0xFFFF for none.")
+      .def_readonly("identifiers", &Recognition::identifiers,
+                    "numpy.ndarray: (n, matches) neuron identifiers (neuron index + 1).")
+      .def_readonly("counters", &Recognition::counters,
+                    "numpy.ndarray: (256,) best matches counted per category; 0 counts no match.")
       .def(py::pickle(
           [](const Recognition& r) {
             return py::make_tuple(r.result, r.status, r.distances, r.categories, r.identifiers, r.counters);
           },
           [](const py::tuple& t) {
             if (t.size() != 6) throw py::value_error("not the state of a pickled Recognition");
-            return Recognition{t[0].cast<int>(), t[1].cast<py::array_t<uint16_t>>(),
-                               t[2].cast<py::array_t<uint16_t>>(), t[3].cast<py::array_t<uint16_t>>(),
-                               t[4].cast<py::array_t<uint16_t>>(), t[5].cast<py::array_t<int32_t>>()};
+            return Recognition{t[0].cast<int>(),
+                               t[1].cast<py::array_t<uint16_t>>(),
+                               t[2].cast<py::array_t<uint16_t>>(),
+                               t[3].cast<py::array_t<uint16_t>>(),
+                               t[4].cast<py::array_t<uint16_t>>(),
+                               t[5].cast<py::array_t<int32_t>>()};
           }));
 
   engine
       .def(
           "learn_vectors",
           [](Engine& self, const ArrayArgument& vectors, const OptionalArrayArgument& categories,
-             const StrategyArgument& strategy, const std::string& norm, long long minField,
-             long long maxField, long long a, long long b) {
+             const StrategyArgument& strategy, const std::string& norm, long long minField, long long maxField,
+             long long a, long long b) {
             return learnVectors(self, vectors.object, categories.object,
                                 batchSettings(strategy.object, norm, minField, maxField, a, b));
           },
-          py::arg("vectors"), py::arg("categories") = py::none(), py::kw_only(),
-          py::arg("strategy") = "supervised", py::arg("norm") = "l1", py::arg("min_field") = 0,
-          py::arg("max_field") = 0, py::arg("a") = 0, py::arg("b") = 0,
+          py::arg("vectors"), py::arg("categories") = py::none(), py::kw_only(), py::arg("strategy") = "supervised",
+          py::arg("norm") = "l1", py::arg("min_field") = 0, py::arg("max_field") = 0, py::arg("a") = 0,
+          py::arg("b") = 0,
           "Teaches a batch of vectors in one call (NX_LearnVectors).\n\n"
           "Parameters\n----------\n"
           "vectors : array_like\n    (n, k) vectors, k <= 256, n <= 65535.\n"

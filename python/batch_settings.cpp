@@ -22,8 +22,10 @@ uint16_t strategyNumber(py::handle strategy) {
     const auto name = strategy.cast<std::string>();
     for (const auto& [known, number] : kStrategies)
       if (name == known) return number;
-    throw py::value_error("strategy must be \"supervised\", \"auto_category\", "
-                          "\"category_target\" or \"knn_score\", not \"" + name + "\"");
+    throw py::value_error(
+        "strategy must be \"supervised\", \"auto_category\", "
+        "\"category_target\" or \"knn_score\", not \"" +
+        name + "\"");
   }
   if (py::isinstance<py::int_>(strategy) && !py::isinstance<py::bool_>(strategy))
     return word(strategy.cast<long long>(), "strategy");
@@ -32,10 +34,9 @@ uint16_t strategyNumber(py::handle strategy) {
 
 }  // namespace
 
-BatchSettings batchSettings(py::handle strategy, const std::string& norm, long long minField,
-                            long long maxField, long long a, long long b) {
-  if (norm != "l1" && norm != "max")
-    throw py::value_error("norm must be \"l1\" or \"max\", not \"" + norm + "\"");
+BatchSettings batchSettings(py::handle strategy, const std::string& norm, long long minField, long long maxField,
+                            long long a, long long b) {
+  if (norm != "l1" && norm != "max") throw py::value_error("norm must be \"l1\" or \"max\", not \"" + norm + "\"");
   BatchSettings s{};
   s.settings.norm = norm == "max" ? 1 : 0;
   s.settings.minField = word(minField, "min_field");

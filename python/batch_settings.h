@@ -15,7 +15,7 @@ struct BatchSettings {
 
 // strategy: "supervised", "auto_category", "category_target", "knn_score" or
 // a number; norm: "l1" or "max".  Raises ValueError naming what is allowed.
-BatchSettings batchSettings(pybind11::handle strategy, const std::string& norm, long long minField,
-                            long long maxField, long long a, long long b);
+BatchSettings batchSettings(pybind11::handle strategy, const std::string& norm, long long minField, long long maxField,
+                            long long a, long long b);
 
 }  // namespace oculon::python

@@ -21,8 +21,7 @@ pybind11::cpp_function getter(const Class& cls, Function&& function) {
 }
 template <typename Class, typename Function>
 pybind11::cpp_function setter(const Class& cls, const char* name, Function&& function) {
-  return pybind11::cpp_function(std::forward<Function>(function), pybind11::is_method(cls),
-                                pybind11::arg(name));
+  return pybind11::cpp_function(std::forward<Function>(function), pybind11::is_method(cls), pybind11::arg(name));
 }
 
 void defineEngine(pybind11::module_& m, EngineClass& engine);

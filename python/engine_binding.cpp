@@ -141,8 +141,7 @@ void defineConstants(py::module_& m) {
 
 void defineEngine(py::module_& m, EngineClass& engine) {
   defineConstants(m);
-  engine
-      .def(py::init([](int chips) { return new Engine(chips); }), py::arg("chips") = 1)
+  engine.def(py::init([](int chips) { return new Engine(chips); }), py::arg("chips") = 1)
       .def_property_readonly("chips", getter(engine, [](const Engine& e) { return e.chips(); }),
                              "int: Chips in the chain, 1 to 31 (1 for the process engine).")
       .def_property_readonly("capacity", getter(engine, [](const Engine& e) { return e.capacity(); }),
@@ -160,11 +159,16 @@ void defineEngine(py::module_& m, EngineClass& engine) {
                  "an Engine is not pickled: send its neurons (export_neurons(), a Neurons "
                  "pickles) or a knowledge file, and make an Engine where they are needed");
            })
-      .def("init", [](Engine& self) { EngineCall call(self); return NX_Init(); },
-           "Enables and resets the engine.\n\n"
-           "Every neuron is forgotten; the influence-field limits return to (2, 0x4000), the "
-           "global context to 1, the status to 0 and the region registers to their defaults.\n\n"
-           "Returns\n-------\nint\n    The capacity, 2048 a chip.")
+      .def(
+          "init",
+          [](Engine& self) {
+            EngineCall call(self);
+            return NX_Init();
+          },
+          "Enables and resets the engine.\n\n"
+          "Every neuron is forgotten; the influence-field limits return to (2, 0x4000), the "
+          "global context to 1, the status to 0 and the region registers to their defaults.\n\n"
+          "Returns\n-------\nint\n    The capacity, 2048 a chip.")
       .def(
           "read", [](Engine& self, long long reg) { return readRegister(self, word(reg, "register")); },
           py::arg("register"),
@@ -188,8 +192,7 @@ void defineEngine(py::module_& m, EngineClass& engine) {
           "Returns\n-------\nint\n    0 for REG_RESET_POINTER once the engine is initialised, "
           "else the capacity.")
       .def(
-          "recognise",
-          [](Engine& self, const ArrayArgument& vector) { return recognise(self, vector.object); },
+          "recognise", [](Engine& self, const ArrayArgument& vector) { return recognise(self, vector.object); },
           py::arg("vector"),
           "Recognises one vector.\n\n"
           "Parameters\n----------\nvector : array_like\n    1 to 256 components: uint16, or "
@@ -208,16 +211,19 @@ void defineEngine(py::module_& m, EngineClass& engine) {
           "integers 0 to 65535.\ncategory : int\n    1 to 32767 (bit 15 is the degenerate "
           "mark); 0 only shrinks the fields of the neurons that fired.\n\n"
           "Returns\n-------\nint\n    The committed count afterwards.")
-      .def("forget", [](Engine& self) { writeRegister(self, REG_COMMITTED, 0); },
-           "Forgets every neuron.\n\n"
-           "The influence-field limits, global context and status return to their reset "
-           "values too; the region registers and the project record stay.")
+      .def(
+          "forget", [](Engine& self) { writeRegister(self, REG_COMMITTED, 0); },
+          "Forgets every neuron.\n\n"
+          "The influence-field limits, global context and status return to their reset "
+          "values too; the region registers and the project record stay.")
       .def_property_readonly("committed", getter(engine, [](Engine& e) { return readRegister(e, REG_COMMITTED); }),
                              "int: Neurons committed.")
-      .def_property_readonly("last_distance", getter(engine, [](Engine& e) { return readRegister(e, REG_LAST_DISTANCE); }),
+      .def_property_readonly("last_distance",
+                             getter(engine, [](Engine& e) { return readRegister(e, REG_LAST_DISTANCE); }),
                              "int: Distance of the best match of the last :meth:`recognise`, "
                              "0xFFFF if none.")
-      .def_property_readonly("last_category", getter(engine, [](Engine& e) { return readRegister(e, REG_LAST_CATEGORY); }),
+      .def_property_readonly("last_category",
+                             getter(engine, [](Engine& e) { return readRegister(e, REG_LAST_CATEGORY); }),
                              "int: Category word of the best match of the last :meth:`recognise`.")
       .def_property("nearest_neighbour",
                     getter(engine, [](Engine& e) { return (readRegister(e, REG_STATUS) & STATUS_KNN) != 0; }),
@@ -226,33 +232,34 @@ void defineEngine(py::module_& m, EngineClass& engine) {
                     "field.")
       .def_property(
           "norm",
-          getter(engine, [](Engine& e) { return (readRegister(e, REG_GLOBAL_CONTEXT) & CONTEXT_MAX_NORM) ? "max" : "l1"; }),
-          setter(engine, "norm", [](Engine& e, const std::string& norm) {
-            if (norm != "l1" && norm != "max")
-              throw py::value_error("norm must be \"l1\" or \"max\", not \"" + norm + "\"");
-            setBits(e, REG_GLOBAL_CONTEXT, CONTEXT_MAX_NORM, norm == "max");
-          }),
+          getter(engine,
+                 [](Engine& e) { return (readRegister(e, REG_GLOBAL_CONTEXT) & CONTEXT_MAX_NORM) ? "max" : "l1"; }),
+          setter(engine, "norm",
+                 [](Engine& e, const std::string& norm) {
+                   if (norm != "l1" && norm != "max")
+                     throw py::value_error("norm must be \"l1\" or \"max\", not \"" + norm + "\"");
+                   setBits(e, REG_GLOBAL_CONTEXT, CONTEXT_MAX_NORM, norm == "max");
+                 }),
           "str: \"l1\", the sum of absolute differences, or \"max\", the largest difference.\n\n"
           "It is bit 7 of the global context, so neurons learnt under one norm answer only "
           "under it.")
       .def_property(
           "context", getter(engine, [](Engine& e) { return readRegister(e, REG_GLOBAL_CONTEXT); }),
-          setter(engine, "value", [](Engine& e, long long value) {
-            writeRegister(e, REG_GLOBAL_CONTEXT, word(value, "context"));
-          }),
+          setter(engine, "value",
+                 [](Engine& e, long long value) { writeRegister(e, REG_GLOBAL_CONTEXT, word(value, "context")); }),
           "int: Global context word: only neurons of this context take part (0: all of them).")
-      .def_property(
-          "min_field", getter(engine, [](Engine& e) { return readRegister(e, REG_MIN_INFLUENCE_FIELD); }),
-          setter(engine, "value", [](Engine& e, long long value) {
-            writeRegister(e, REG_MIN_INFLUENCE_FIELD, word(value, "min_field"));
-          }),
-          "int: Minimum influence field of new and shrunk neurons.")
-      .def_property(
-          "max_field", getter(engine, [](Engine& e) { return readRegister(e, REG_MAX_INFLUENCE_FIELD); }),
-          setter(engine, "value", [](Engine& e, long long value) {
-            writeRegister(e, REG_MAX_INFLUENCE_FIELD, word(value, "max_field"));
-          }),
-          "int: Maximum influence field of new neurons.")
+      .def_property("min_field", getter(engine, [](Engine& e) { return readRegister(e, REG_MIN_INFLUENCE_FIELD); }),
+                    setter(engine, "value",
+                           [](Engine& e, long long value) {
+                             writeRegister(e, REG_MIN_INFLUENCE_FIELD, word(value, "min_field"));
+                           }),
+                    "int: Minimum influence field of new and shrunk neurons.")
+      .def_property("max_field", getter(engine, [](Engine& e) { return readRegister(e, REG_MAX_INFLUENCE_FIELD); }),
+                    setter(engine, "value",
+                           [](Engine& e, long long value) {
+                             writeRegister(e, REG_MAX_INFLUENCE_FIELD, word(value, "max_field"));
+                           }),
+                    "int: Maximum influence field of new neurons.")
       .def(
           "save", [](Engine& self, const PathArgument& path) { return saveKnowledge(self, path.object); },
           py::arg("path"),

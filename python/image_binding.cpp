@@ -49,12 +49,10 @@ std::unique_ptr<Image> imageFromArray(py::handle object, bool copy) {
     throw py::type_error("pixels must have dtype uint8, not " + std::string(py::str(array.dtype())));
   const bool colour = array.ndim() == 3 && array.shape(2) == 3;
   if (!(array.ndim() == 2 || colour) || array.shape(0) < 1 || array.shape(1) < 1)
-    throw py::value_error("pixels must have shape (height, width) or (height, width, 3), not " +
-                          shapeText(array));
+    throw py::value_error("pixels must have shape (height, width) or (height, width, 3), not " + shapeText(array));
   const py::ssize_t height = array.shape(0), width = array.shape(1), bpp = colour ? 3 : 1;
   if (height > 0xFFFF || width * bpp + 3 > 0xFFFF)
-    throw py::value_error("an image is at most 65535 rows of at most 65532 bytes, not " +
-                          shapeText(array));
+    throw py::value_error("an image is at most 65535 rows of at most 65532 bytes, not " + shapeText(array));
   auto image = std::make_unique<Image>();
   VXImage& r = image->record();
   r.bytesPerPixel = static_cast<uint16_t>(bpp);
@@ -67,8 +65,7 @@ std::unique_ptr<Image> imageFromArray(py::handle object, bool copy) {
                            array.strides(0) >= width * bpp && array.strides(0) <= 0xFFFF;
   if (rowsInPlace && !copy) {
     r.stride = static_cast<uint16_t>(array.strides(0));
-    image->borrow(array, static_cast<uint8_t*>(const_cast<void*>(array.data())),
-                  !array.writeable());
+    image->borrow(array, static_cast<uint8_t*>(const_cast<void*>(array.data())), !array.writeable());
     return image;
   }
   if (VX_CreateImage(&r) != 0) throw std::bad_alloc();
@@ -89,10 +86,8 @@ std::unique_ptr<Image> readFile(py::handle path, bool jpeg) {
     // Pictures belong to no engine, and the failure text to the thread:
     // files are read and written in parallel.
     py::gil_scoped_release released;
-    if (jpeg)
-      JPEGFileToVX(bytes.c_str(), &image->record());
-    else
-      BMPFileToVX(bytes.c_str(), &image->record());
+    if (jpeg) JPEGFileToVX(bytes.c_str(), &image->record());
+    else BMPFileToVX(bytes.c_str(), &image->record());
     failure = lastFileError();
   }
   raiseIfFailed(failure);
@@ -108,10 +103,8 @@ void writeFile(Image& image, py::handle path, int quality, bool jpeg) {
   std::string failure;
   {
     py::gil_scoped_release released;
-    if (jpeg)
-      VXToJPEGFile(&image.record(), bytes.c_str(), quality);
-    else
-      VXToBMPFile(&image.record(), bytes.c_str());
+    if (jpeg) VXToJPEGFile(&image.record(), bytes.c_str(), quality);
+    else VXToBMPFile(&image.record(), bytes.c_str());
     failure = lastFileError();
   }
   raiseIfFailed(failure);
@@ -152,8 +145,8 @@ void defineImages(py::module_& m) {
             if (channels != 1 && channels != 3)
               throw py::value_error("channels must be 1 or 3, not " + std::to_string(channels));
             if (width < 1 || height < 1 || height > 0xFFFF || width * channels + 3 > 0xFFFF)
-              throw py::value_error("no image of " + std::to_string(width) + " x " +
-                                    std::to_string(height) + " pixels can be made");
+              throw py::value_error("no image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                    " pixels can be made");
             auto image = std::make_unique<Image>();
             VXImage& r = image->record();
             r.width = static_cast<uint16_t>(width);
@@ -168,8 +161,7 @@ void defineImages(py::module_& m) {
           "channels : int\n    1 (grey) or 3 (blue, green, red).\n\n"
           "Returns\n-------\nImage")
       .def_static(
-          "read_bmp", [](const PathArgument& path) { return readFile(path.object, false); },
-          py::arg("path"),
+          "read_bmp", [](const PathArgument& path) { return readFile(path.object, false); }, py::arg("path"),
           "Reads an uncompressed 8-, 24- or 32-bit BMP file.\n\n"
           "Rows are taken in file order, top row first as write_bmp writes them: a bottom-up "
           "file from other programs lands upside down (flip it with ``pixels[::-1]``).\n\n"
@@ -178,58 +170,55 @@ void defineImages(py::module_& m) {
           "Raises\n------\nFileError\n    The file cannot be read or is refused; the message "
           "says why.")
       .def_static(
-          "read_jpeg", [](const PathArgument& path) { return readFile(path.object, true); },
-          py::arg("path"),
+          "read_jpeg", [](const PathArgument& path) { return readFile(path.object, true); }, py::arg("path"),
           "Decodes a JPEG file: grey, or blue, green, red.\n\n"
           "Parameters\n----------\npath : str, bytes or os.PathLike\n\n"
           "Returns\n-------\nImage\n\n"
           "Raises\n------\nFileError\n    The file cannot be read or decoded; the message says "
           "why.")
       .def(
-          "write_bmp",
-          [](Image& image, const PathArgument& path) { writeFile(image, path.object, 0, false); },
+          "write_bmp", [](Image& image, const PathArgument& path) { writeFile(image, path.object, 0, false); },
           py::arg("path"),
           "Writes a top-down uncompressed BMP file.\n\n"
           "Parameters\n----------\npath : str, bytes or os.PathLike\n\n"
           "Raises\n------\nFileError\n    The file cannot be written; the message says why.")
       .def(
           "write_jpeg",
-          [](Image& image, const PathArgument& path, int quality) {
-            writeFile(image, path.object, quality, true);
-          },
+          [](Image& image, const PathArgument& path, int quality) { writeFile(image, path.object, quality, true); },
           py::arg("path"), py::arg("quality") = 0,
           "Writes a baseline JFIF file.\n\n"
           "Parameters\n----------\npath : str, bytes or os.PathLike\n"
           "quality : int\n    1 to 100; 0 means 70.\n\n"
           "Raises\n------\nFileError\n    The file cannot be written; the message says why.")
-      .def_property_readonly("pixels", [](py::object self) { return pixelView(self); },
-                             "numpy.ndarray: The pixels as a view, (height, width) or (height, "
-                             "width, samples), rows `stride` bytes apart; it keeps the image "
-                             "alive.")
+      .def_property_readonly(
+          "pixels", [](py::object self) { return pixelView(self); },
+          "numpy.ndarray: The pixels as a view, (height, width) or (height, "
+          "width, samples), rows `stride` bytes apart; it keeps the image "
+          "alive.")
       .def_buffer([](Image& image) {
         const VXImage& r = image.record();
         if (r.pixels == nullptr) throw py::value_error("the image holds no pixels");
         if (r.bytesPerPixel == 1)
           return py::buffer_info(r.pixels, 1, py::format_descriptor<uint8_t>::format(), 2,
-                                 {py::ssize_t(r.height), py::ssize_t(r.width)},
-                                 {py::ssize_t(r.stride), py::ssize_t(1)}, image.readOnly());
+                                 {py::ssize_t(r.height), py::ssize_t(r.width)}, {py::ssize_t(r.stride), py::ssize_t(1)},
+                                 image.readOnly());
         return py::buffer_info(r.pixels, 1, py::format_descriptor<uint8_t>::format(), 3,
                                {py::ssize_t(r.height), py::ssize_t(r.width), py::ssize_t(r.bytesPerPixel)},
-                               {py::ssize_t(r.stride), py::ssize_t(r.bytesPerPixel), py::ssize_t(1)},
-                               image.readOnly());
+                               {py::ssize_t(r.stride), py::ssize_t(r.bytesPerPixel), py::ssize_t(1)}, image.readOnly());
       })
-      .def_property_readonly("width", [](const Image& i) { return i.record().width; },
-                             "int: Pixels a row.")
-      .def_property_readonly("height", [](const Image& i) { return i.record().height; },
-                             "int: Rows.")
-      .def_property_readonly("channels", [](const Image& i) { return i.record().bytesPerPixel; },
-                             "int: Samples a pixel.")
-      .def_property_readonly("stride", [](const Image& i) { return i.record().stride; },
-                             "int: Bytes from one row to the next.")
-      .def_property_readonly("borrowed", [](const Image& i) { return i.borrowed(); },
-                             "bool: The pixels are a numpy array's memory.")
       .def_property_readonly(
-          "aux", [](const Image& i) {
+          "width", [](const Image& i) { return i.record().width; }, "int: Pixels a row.")
+      .def_property_readonly(
+          "height", [](const Image& i) { return i.record().height; }, "int: Rows.")
+      .def_property_readonly(
+          "channels", [](const Image& i) { return i.record().bytesPerPixel; }, "int: Samples a pixel.")
+      .def_property_readonly(
+          "stride", [](const Image& i) { return i.record().stride; }, "int: Bytes from one row to the next.")
+      .def_property_readonly(
+          "borrowed", [](const Image& i) { return i.borrowed(); }, "bool: The pixels are a numpy array's memory.")
+      .def_property_readonly(
+          "aux",
+          [](const Image& i) {
             const VXImage& r = i.record();
             return py::make_tuple(r.aux1, r.aux2, r.aux3);
           },
@@ -281,8 +270,7 @@ void defineImages(py::module_& m) {
           [](Image& image, const RegionArgument& region, long long angle) {
             const VXRegion r = regionFrom(region.object);
             const uint16_t a = word(angle, "angle");
-            return featureVector(image,
-                                 [&](uint16_t* v) { VX_RotatedSubsample(&image.record(), &r, a, v); });
+            return featureVector(image, [&](uint16_t* v) { VX_RotatedSubsample(&image.record(), &r, a, v); });
           },
           py::arg("region"), py::arg("angle"),
           "The feature vector of blocks on a turned grid.\n\n"

@@ -56,10 +56,8 @@ TrainingCheck checkTraining(VectorRecord* records, uint16_t count, Taught taught
   for (uint16_t i = 0; i < count; ++i) {
     const uint16_t category = taught(i);
     if (category == 0) continue;  // taught only to shrink fields
-    if (records[i].status == 0)
-      check.unknown.push_back(i);
-    else if ((records[i].categories[0] & CATEGORY_MASK) != (category & CATEGORY_MASK))
-      check.wrong.push_back(i);
+    if (records[i].status == 0) check.unknown.push_back(i);
+    else if ((records[i].categories[0] & CATEGORY_MASK) != (category & CATEGORY_MASK)) check.wrong.push_back(i);
   }
   return check;
 }

@@ -34,9 +34,7 @@ void raiseIfFailed(const std::string& text) {
   throw FileError(text);
 }
 
-std::string pathBytes(py::handle path) {
-  return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
-}
+std::string pathBytes(py::handle path) { return py::module_::import("os").attr("fsencode")(path).cast<std::string>(); }
 
 }  // namespace oculon::python
 

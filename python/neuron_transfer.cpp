@@ -23,10 +23,10 @@ namespace {
 
 // The neurons of the store, one row each.
 struct Neurons {
-  Words components;   // (n, 256)
-  Words categories;   // (n,)
-  Words fields;       // (n,)
-  Words contexts;     // (n,)
+  Words components;  // (n, 256)
+  Words categories;  // (n,)
+  Words fields;      // (n,)
+  Words contexts;    // (n,)
 };
 
 uint16_t* words(NeuronRecord& record) { return reinterpret_cast<uint16_t*>(&record); }
@@ -82,15 +82,14 @@ uint16_t importNeurons(Engine& engine, const py::object& first, const py::object
   const Words components = vectorsFrom(componentsGiven, "components");
   const py::ssize_t count = components.shape(0);
   if (count > engine.capacity())
-    throw py::value_error("this engine holds at most " + std::to_string(engine.capacity()) +
-                          " neurons (" + std::to_string(engine.chips()) +
-                          (engine.chips() == 1 ? " chip" : " chips") + "), not " + std::to_string(count) +
-                          ": an Engine of more chips holds 2048 a chip");
+    throw py::value_error("this engine holds at most " + std::to_string(engine.capacity()) + " neurons (" +
+                          std::to_string(engine.chips()) + (engine.chips() == 1 ? " chip" : " chips") + "), not " +
+                          std::to_string(count) + ": an Engine of more chips holds 2048 a chip");
   const Words categories = columnFrom(categoriesObject, "categories", count);
   for (py::ssize_t n = 0; n < count; ++n)
     if (categories.data()[n] == 0)
-      throw py::value_error("categories must be 1 to 65535 (0 marks a free neuron); row " +
-                            std::to_string(n) + " is 0");
+      throw py::value_error("categories must be 1 to 65535 (0 marks a free neuron); row " + std::to_string(n) +
+                            " is 0");
   uint16_t maxField, context;
   {
     EngineCall call(engine);
@@ -144,12 +143,11 @@ void defineNeuronTransfer(py::module_& m, EngineClass& engine) {
                       "(CATEGORY_DEGENERATE) marks a degenerate neuron.\n"
                       "fields : numpy.ndarray\n    (n,) uint16 influence fields.\n"
                       "contexts : numpy.ndarray\n    (n,) uint16 neuron contexts.")
-      .def(py::init([](const ArrayArgument& components, const ArrayArgument& categories,
-                       const ArrayArgument& fields, const ArrayArgument& contexts) {
+      .def(py::init([](const ArrayArgument& components, const ArrayArgument& categories, const ArrayArgument& fields,
+                       const ArrayArgument& contexts) {
              const Words c = vectorsFrom(components.object, "components");
              const py::ssize_t n = c.shape(0);
-             return Neurons{c, columnFrom(categories.object, "categories", n),
-                            columnFrom(fields.object, "fields", n),
+             return Neurons{c, columnFrom(categories.object, "categories", n), columnFrom(fields.object, "fields", n),
                             columnFrom(contexts.object, "contexts", n)};
            }),
            py::arg("components"), py::arg("categories"), py::arg("fields"), py::arg("contexts"))
@@ -158,19 +156,18 @@ void defineNeuronTransfer(py::module_& m, EngineClass& engine) {
       .def_readonly("fields", &Neurons::fields, "numpy.ndarray: (n,) uint16 influence fields.")
       .def_readonly("contexts", &Neurons::contexts, "numpy.ndarray: (n,) uint16 contexts.")
       .def("__len__", [](const Neurons& n) { return n.categories.shape(0); })
-      .def("__repr__",
-           [](const Neurons& n) { return "<Neurons: " + std::to_string(n.categories.shape(0)) + ">"; })
+      .def("__repr__", [](const Neurons& n) { return "<Neurons: " + std::to_string(n.categories.shape(0)) + ">"; })
       .def("__reduce__", [](py::object self) {
         const auto& n = self.cast<const Neurons&>();
-        return py::make_tuple(self.get_type(),
-                              py::make_tuple(n.components, n.categories, n.fields, n.contexts));
+        return py::make_tuple(self.get_type(), py::make_tuple(n.components, n.categories, n.fields, n.contexts));
       });
 
   engine
-      .def("export_neurons", [](Engine& self) { return exportNeurons(self); },
-           "Copies the committed neurons out.\n\n"
-           "The engine's registers, region and project record stay as they were.\n\n"
-           "Returns\n-------\nNeurons\n    Arrays of their own, one row a neuron.")
+      .def(
+          "export_neurons", [](Engine& self) { return exportNeurons(self); },
+          "Copies the committed neurons out.\n\n"
+          "The engine's registers, region and project record stay as they were.\n\n"
+          "Returns\n-------\nNeurons\n    Arrays of their own, one row a neuron.")
       .def(
           "import_neurons",
           [](Engine& self, const ArrayArgument& components, const OptionalArrayArgument& categories,

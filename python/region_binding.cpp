@@ -33,8 +33,7 @@ std::array<uint16_t, 4> areaFrom(py::handle area, const VXImage& image) {
   if (area.is_none()) return {0, 0, image.width, image.height};
   const auto values = area.cast<std::vector<long long>>();
   if (values.size() != 4)
-    throw py::value_error("area must be (x0, y0, width, height), not " +
-                          std::to_string(values.size()) + " values");
+    throw py::value_error("area must be (x0, y0, width, height), not " + std::to_string(values.size()) + " values");
   return {word(values[0], "area x0"), word(values[1], "area y0"), word(values[2], "area width"),
           word(values[3], "area height")};
 }
@@ -68,8 +67,7 @@ uint16_t learnRegion(Engine& engine, Image& image, py::handle regionGiven, py::h
 
 RegionScan recogniseRegion(Engine& engine, Image& image, py::handle regionGiven, py::handle stepGiven,
                            py::handle areaGiven, int matches) {
-  if (matches < 1 || matches > 5)
-    throw py::value_error("matches must be 1 to 5, not " + std::to_string(matches));
+  if (matches < 1 || matches > 5) throw py::value_error("matches must be 1 to 5, not " + std::to_string(matches));
   VXRegion region = regionFrom(regionGiven);
   VXImage& record = scannable(image).record();
   const auto [x0, y0, w, h] = areaFrom(areaGiven, record);
@@ -91,7 +89,8 @@ RegionScan recogniseRegion(Engine& engine, Image& image, py::handle regionGiven,
 // A new map image of the given size, or of the last scan's grid times
 // `scale`; then `build` fills it.
 template <typename Build>
-std::unique_ptr<Image> buildMap(Engine& engine, py::handle width, py::handle height, int xScale, int yScale, Build build) {
+std::unique_ptr<Image> buildMap(Engine& engine, py::handle width, py::handle height, int xScale, int yScale,
+                                Build build) {
   ScanGrid grid;
   {
     EngineCall call(engine);
@@ -117,8 +116,7 @@ uint16_t mapType(const std::string& kind) {
   if (kind == "distance") return MAP_DISTANCE;
   if (kind == "category") return MAP_CATEGORY;
   if (kind == "identifier") return MAP_IDENTIFIER;
-  throw py::value_error("kind must be \"status\", \"distance\", \"category\" or \"identifier\", not \"" +
-                        kind + "\"");
+  throw py::value_error("kind must be \"status\", \"distance\", \"category\" or \"identifier\", not \"" + kind + "\"");
 }
 
 }  // namespace
@@ -156,12 +154,10 @@ void defineRegions(py::module_& m, EngineClass& engine) {
                          "columns : int\n    Positions a row.\n"
                          "rows : int\n    Rows of positions.\n"
                          "counters : numpy.ndarray\n    (256,) best matches counted per category.")
-      .def_readonly("result", &RegionScan::result,
-                    "int: The category that was the best match at most positions.")
+      .def_readonly("result", &RegionScan::result, "int: The category that was the best match at most positions.")
       .def_readonly("columns", &RegionScan::columns, "int: Positions a row.")
       .def_readonly("rows", &RegionScan::rows, "int: Rows of positions.")
-      .def_readonly("counters", &RegionScan::counters,
-                    "numpy.ndarray: (256,) best matches counted per category.")
+      .def_readonly("counters", &RegionScan::counters, "numpy.ndarray: (256,) best matches counted per category.")
       .def("__repr__",
            [](const RegionScan& s) {
              return "<RegionScan: " + std::to_string(s.columns) + " x " + std::to_string(s.rows) +
@@ -171,22 +167,21 @@ void defineRegions(py::module_& m, EngineClass& engine) {
           [](const RegionScan& s) { return py::make_tuple(s.result, s.columns, s.rows, s.counters); },
           [](const py::tuple& t) {
             if (t.size() != 4) throw py::value_error("not the state of a pickled RegionScan");
-            return RegionScan{t[0].cast<int>(), t[1].cast<int>(), t[2].cast<int>(),
-                              t[3].cast<py::array_t<int32_t>>()};
+            return RegionScan{t[0].cast<int>(), t[1].cast<int>(), t[2].cast<int>(), t[3].cast<py::array_t<int32_t>>()};
           }));
 
   engine
       .def(
           "learn_region",
           [](Engine& self, Image& image, const RegionArgument& region, const StepArgument& step,
-             const AreaArgument& area, const StrategyArgument& strategy, const std::string& norm,
-             long long minField, long long maxField, long long a, long long b) {
+             const AreaArgument& area, const StrategyArgument& strategy, const std::string& norm, long long minField,
+             long long maxField, long long a, long long b) {
             return learnRegion(self, image, region.object, step.object, area.object,
                                batchSettings(strategy.object, norm, minField, maxField, a, b));
           },
-          py::arg("image"), py::arg("region"), py::arg("step"), py::arg("area") = py::none(),
-          py::kw_only(), py::arg("strategy") = "supervised", py::arg("norm") = "l1",
-          py::arg("min_field") = 0, py::arg("max_field") = 0, py::arg("a") = 0, py::arg("b") = 0,
+          py::arg("image"), py::arg("region"), py::arg("step"), py::arg("area") = py::none(), py::kw_only(),
+          py::arg("strategy") = "supervised", py::arg("norm") = "l1", py::arg("min_field") = 0,
+          py::arg("max_field") = 0, py::arg("a") = 0, py::arg("b") = 0,
           "Slides a region over an area of the image and teaches every position.\n\n"
           "Each position's grey feature vector is taught as :meth:`learn_vectors` teaches it; "
           "the supervised strategy needs a fixed category `a`.\n\n"
@@ -201,11 +196,9 @@ void defineRegions(py::module_& m, EngineClass& engine) {
       .def(
           "recognise_region",
           [](Engine& self, Image& image, const RegionArgument& region, const StepArgument& step,
-             const AreaArgument& area, int matches) {
-            return recogniseRegion(self, image, region.object, step.object, area.object, matches);
-          },
-          py::arg("image"), py::arg("region"), py::arg("step"), py::arg("area") = py::none(),
-          py::arg("matches") = 5,
+             const AreaArgument& area,
+             int matches) { return recogniseRegion(self, image, region.object, step.object, area.object, matches); },
+          py::arg("image"), py::arg("region"), py::arg("step"), py::arg("area") = py::none(), py::arg("matches") = 5,
           "Slides a region over an area of the image and recognises every position.\n\n"
           ":meth:`result_map` and :meth:`code_map` then draw the scan.\n\n"
           "Parameters\n----------\n"
@@ -227,8 +220,7 @@ void defineRegions(py::module_& m, EngineClass& engine) {
               VX_BuildTransform(type, &r);
             });
           },
-          py::arg("kind"), py::arg("width") = py::none(), py::arg("height") = py::none(),
-          py::arg("scale") = 0,
+          py::arg("kind"), py::arg("width") = py::none(), py::arg("height") = py::none(), py::arg("scale") = 0,
           "A grey map of the last scan, one pixel a position.\n\n"
           "Parameters\n----------\n"
           "kind : {\"status\", \"distance\", \"category\", \"identifier\"}\n    \"status\": 0, 1 "

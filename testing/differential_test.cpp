@@ -189,8 +189,8 @@ std::set<std::string> cornersOfAChain(uint16_t chips) {
 }
 
 TEST(DifferentialTest, LibraryAgreesWithTheReferenceOnRandomSequences) {
-  runPlans(operationsOfRun(100), [](const auto& bytes) { return onePlan(bytes, EngineSetup{}); },
-           kCornersOfOneChip);
+  runPlans(
+      operationsOfRun(100), [](const auto& bytes) { return onePlan(bytes, EngineSetup{}); }, kCornersOfOneChip);
 }
 
 // Made engines: one run in eight starts from the engine's load state.
@@ -198,7 +198,10 @@ void runMadeEngines(uint16_t chips, unsigned percent, const std::set<std::string
   unsigned long plans = 0;
   runPlans(
       operationsOfRun(percent),
-      [&](const auto& bytes) { return onePlan(bytes, EngineSetup{chips, true, plans++ % 8 == 0}); }, expected);
+      [&](const auto& bytes) {
+        return onePlan(bytes, EngineSetup{chips, true, plans++ % 8 == 0});
+      },
+      expected);
 }
 
 TEST(DifferentialTest, MadeEngineOfOneChipAgreesWithTheReference) {
@@ -217,18 +220,17 @@ TEST(DifferentialTest, ChainOfThreeChipsAgreesWithTheReference) { runMadeEngines
 // engines of one, two and three chips.
 TEST(DifferentialTest, TwoEnginesOnTwoThreadsReportWhatEachReportsAlone) {
   unsigned long plans = 0;
-  runPlans(
-      operationsOfRun(30),
-      [&](const auto& bytes) {
-        const unsigned n = static_cast<unsigned>(plans++);
-        std::vector<uint8_t> input = bytes;
-        // The first byte: first engine, two threads, second engine (0: the
-        // process engine).
-        input[0] = static_cast<uint8_t>(n % 4 | 4 | (n / 4 + 1) % 4 << 3);
-        return decodePlan(input.data(), input.size());
-      },
-      {"two engines on two threads", "the process engine beside a made engine",
-       "two engines of different chip counts on two threads"});
+  runPlans(operationsOfRun(30),
+           [&](const auto& bytes) {
+             const unsigned n = static_cast<unsigned>(plans++);
+             std::vector<uint8_t> input = bytes;
+             // The first byte: first engine, two threads, second engine (0: the
+             // process engine).
+             input[0] = static_cast<uint8_t>(n % 4 | 4 | (n / 4 + 1) % 4 << 3);
+             return decodePlan(input.data(), input.size());
+           },
+           {"two engines on two threads", "the process engine beside a made engine",
+            "two engines of different chip counts on two threads"});
 }
 
 }  // namespace

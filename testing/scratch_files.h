@@ -30,8 +30,7 @@ class ScratchFolder {
   std::string file(const std::string& name) const { return (path_ / name).string(); }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (auto& entry : std::filesystem::directory_iterator(path_))
-      out.push_back(entry.path().filename().string());
+    for (auto& entry : std::filesystem::directory_iterator(path_)) out.push_back(entry.path().filename().string());
     return out;
   }
   bool empty() const { return std::filesystem::is_empty(path_); }

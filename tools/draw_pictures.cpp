@@ -14,13 +14,26 @@
 
 namespace {
 
-enum Colour : uint8_t { kClear, kBlack, kBody, kDark, kGlass, kWhite, kYellow, kGrey, kGreen,
-                        kBlue, kOrange, kAsphalt, kColours = 16 };
+enum Colour : uint8_t {
+  kClear,
+  kBlack,
+  kBody,
+  kDark,
+  kGlass,
+  kWhite,
+  kYellow,
+  kGrey,
+  kGreen,
+  kBlue,
+  kOrange,
+  kAsphalt,
+  kColours = 16
+};
 
-const GifColorType kPalette[kColours] = {
-    {255, 0, 255}, {20, 20, 20},   {220, 30, 30},  {120, 10, 10}, {150, 200, 255}, {250, 250, 250},
-    {255, 220, 0}, {150, 150, 150}, {40, 160, 40},  {30, 80, 220}, {255, 140, 0},  {70, 70, 75},
-    {0, 0, 0},     {0, 0, 0},       {0, 0, 0},      {0, 0, 0}};
+const GifColorType kPalette[kColours] = {{255, 0, 255},   {20, 20, 20},    {220, 30, 30}, {120, 10, 10},
+                                         {150, 200, 255}, {250, 250, 250}, {255, 220, 0}, {150, 150, 150},
+                                         {40, 160, 40},   {30, 80, 220},   {255, 140, 0}, {70, 70, 75},
+                                         {0, 0, 0},       {0, 0, 0},       {0, 0, 0},     {0, 0, 0}};
 
 using Picture = std::vector<uint8_t>;  // palette indices, row by row
 
@@ -32,12 +45,13 @@ Colour carAt(double x, double y, Colour body) {
   if (ax > 0.36 && ax < 0.5 && (std::fabs(y - 0.55) < 0.17 || std::fabs(y + 0.55) < 0.17)) return kBlack;
   if (ax > 0.38 || std::fabs(y) > 0.95) return kClear;
   // Rounded nose and tail.
-  if (std::fabs(y) > 0.8 && (ax - 0.23) * (ax - 0.23) + (std::fabs(y) - 0.8) * (std::fabs(y) - 0.8) > 0.15 * 0.15 && ax > 0.23)
+  if (std::fabs(y) > 0.8 && (ax - 0.23) * (ax - 0.23) + (std::fabs(y) - 0.8) * (std::fabs(y) - 0.8) > 0.15 * 0.15 &&
+      ax > 0.23)
     return kClear;
-  if (y > 0.12 && y < 0.42 && ax < 0.3) return kGlass;                 // windscreen
-  if (y < -0.35 && y > -0.55 && ax < 0.27) return kGlass;              // rear window
-  if (ax < 0.07) return kWhite;                                         // racing stripe
-  if (y > 0.85 && ax > 0.18) return kYellow;                            // headlights
+  if (y > 0.12 && y < 0.42 && ax < 0.3) return kGlass;     // windscreen
+  if (y < -0.35 && y > -0.55 && ax < 0.27) return kGlass;  // rear window
+  if (ax < 0.07) return kWhite;                            // racing stripe
+  if (y > 0.85 && ax > 0.18) return kYellow;               // headlights
   return (y < 0.1 && y > -0.35 && ax > 0.22) ? kDark : body;
 }
 
@@ -66,8 +80,10 @@ Picture drawScene(int width, int height) {
       if (y < 10 || y >= height - 10) px = kGreen;
       else if ((y == 10 || y == height - 11) || (y == height / 2 && (x / 12) % 2 == 0)) px = kWhite;
     }
-  const struct { int x, y; Colour body; } cars[] = {
-      {20, height / 4 - 14, kBody}, {70, height / 2 + 2, kBlue}, {110, height / 4 - 14, kOrange}};
+  const struct {
+    int x, y;
+    Colour body;
+  } cars[] = {{20, height / 4 - 14, kBody}, {70, height / 2 + 2, kBlue}, {110, height / 4 - 14, kOrange}};
   for (const auto& car : cars) {
     const Picture c = drawCar(36, 90, car.body);
     for (int y = 0; y < 36; ++y)

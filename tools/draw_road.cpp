@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     const int cx = static_cast<int>(std::lround(c.x)), cy = static_cast<int>(std::lround(c.y));
     for (int y = cy - r; y <= cy + r; ++y)
       for (int x = cx - r; x <= cx + r; ++x)
-        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= 0 && y >= 0 &&
-            x < road.width && y < road.height) {
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= 0 && y >= 0 && x < road.width &&
+            y < road.height) {
           uint8_t* p = pixel(x, y);
           p[0] = p[1] = p[2] = 192;
         }

@@ -7,17 +7,17 @@
 //
 //   teach_demo ROAD.jpg OUTPUT.brn
 #include <QFile>
-#include <algorithm>
-#include <cstring>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
-#include "app/road_shapes.h"
 #include "app/headless_view.h"
+#include "app/road_shapes.h"
 #include "app/scripted_drive.h"
 #include "app/trainer.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 using roadmind::CircuitPoint;
 
-constexpr int kLookAhead = 40;      // pixels along the centre line
+constexpr int kLookAhead = 40;       // pixels along the centre line
 constexpr int kMostCorrection = 45;  // degrees a lesson may teach
 constexpr int kCheckSteps = 1500;    // more than three laps
 
@@ -165,12 +165,12 @@ int main(int argc, char** argv) {
     if (passes(trainee) && passes(expert)) break;
   }
   const int neurons = oculon.NX_Read(REG_COMMITTED);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("teach_demo: %d neurons from %d lessons in %d rounds, %.1f s; unaided %d steps: "
-              "Trainee %d laps, %d unknown, %d off road; Expert %d laps, %d unknown, %d off road\n",
-              neurons, lessons, rounds + 1, seconds, kCheckSteps, trainee.laps, trainee.unknownViews,
-              trainee.offRoad, expert.laps, expert.unknownViews, expert.offRoad);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf(
+      "teach_demo: %d neurons from %d lessons in %d rounds, %.1f s; unaided %d steps: "
+      "Trainee %d laps, %d unknown, %d off road; Expert %d laps, %d unknown, %d off road\n",
+      neurons, lessons, rounds + 1, seconds, kCheckSteps, trainee.laps, trainee.unknownViews, trainee.offRoad,
+      expert.laps, expert.unknownViews, expert.offRoad);
   if (!passes(trainee) || !passes(expert)) {
     std::fprintf(stderr, "teach_demo: the network does not drive the circuit yet\n");
     return 1;

@@ -23,12 +23,9 @@ bool besideAJoin(uint32_t i, uint32_t records) {
 // join) or alternate (the later neuron's smaller category wins).
 uint16_t joinCategory(uint32_t i, uint16_t seed) {
   switch ((seed >> 2) % 3) {
-    case 0:
-      return 3;
-    case 1:
-      return i % 2 == 0 ? 2 : 1;
-    default:
-      return i % 2 == 0 ? 0x8003 : 3;  // a degenerate neuron among them
+    case 0: return 3;
+    case 1: return i % 2 == 0 ? 2 : 1;
+    default: return i % 2 == 0 ? 0x8003 : 3;  // a degenerate neuron among them
   }
 }
 

@@ -13,10 +13,8 @@ namespace layout = reference::layout;
 
 std::string hex(uint32_t value) {
   char text[16];
-  if (value < 10)
-    std::snprintf(text, sizeof text, "%u", value);
-  else
-    std::snprintf(text, sizeof text, "0x%X", value);
+  if (value < 10) std::snprintf(text, sizeof text, "%u", value);
+  else std::snprintf(text, sizeof text, "0x%X", value);
   return text;
 }
 
@@ -43,11 +41,10 @@ namespace {
 
 std::string describeNeuronRecord(const std::vector<uint16_t>& w) {
   std::ostringstream out;
-  out << "{context " << hex(w[layout::kNeuronContextWord])
-      << ", components " << describeComponents(&w[layout::kNeuronFirstComponentWord], 256)
-      << ", field " << hex(w[layout::kNeuronFieldWord]) << ", identifier "
-      << hex(w[layout::kNeuronIdentifierWord]) << ", category " << hex(w[layout::kNeuronCategoryWord])
-      << '}';
+  out << "{context " << hex(w[layout::kNeuronContextWord]) << ", components "
+      << describeComponents(&w[layout::kNeuronFirstComponentWord], 256) << ", field "
+      << hex(w[layout::kNeuronFieldWord]) << ", identifier " << hex(w[layout::kNeuronIdentifierWord]) << ", category "
+      << hex(w[layout::kNeuronCategoryWord]) << '}';
   return out.str();
 }
 
@@ -66,9 +63,7 @@ std::string describeVectorRecords(const std::vector<uint16_t>& words, uint16_t c
 std::string describe(const Operation& op) {
   std::ostringstream out;
   switch (op.kind) {
-    case Kind::Write:
-      out << "NX_Write(" << op.reg << ", " << hex(op.value) << ")";
-      break;
+    case Kind::Write: out << "NX_Write(" << op.reg << ", " << hex(op.value) << ")"; break;
     case Kind::Read:
       out << "NX_Read(" << op.reg << ")";
       if (op.repeat != 1) out << " x" << op.repeat;
@@ -79,51 +74,29 @@ std::string describe(const Operation& op) {
           << (op.count > op.words.size() ? " and again from the start" : "");
       break;
     case Kind::RecoVector:
-      out << "NX_RecoVector(" << describeComponents(op.words.data(), op.words.size()) << ", " << op.count
-          << ")";
+      out << "NX_RecoVector(" << describeComponents(op.words.data(), op.words.size()) << ", " << op.count << ")";
       break;
     case Kind::Lesson:
-      out << "NX_RecoVector(" << describeComponents(op.words.data(), op.words.size())
-          << ", 256); NX_Write(4, " << hex(op.value) << "); NX_Read(15)";
+      out << "NX_RecoVector(" << describeComponents(op.words.data(), op.words.size()) << ", 256); NX_Write(4, "
+          << hex(op.value) << "); NX_Read(15)";
       break;
-    case Kind::Init:
-      out << "NX_Init()";
-      break;
-    case Kind::ReadNeuron:
-      out << "NX_ReadNeuron(" << op.reg << ")";
-      break;
-    case Kind::WriteNeuron:
-      out << "NX_WriteNeuron(" << op.reg << ", " << describeNeuronRecord(op.words) << ")";
-      break;
-    case Kind::ReadNeurons:
-      out << "NX_ReadNeuron(i) for i < " << op.repeat;
-      break;
-    case Kind::InitProject:
-      out << "NX_InitProject()";
-      break;
-    case Kind::ReadProject:
-      out << "NX_ReadProject()";
-      break;
-    case Kind::WriteProject:
-      out << "NX_WriteProject(" << op.origin << ")";
-      break;
-    case Kind::Save:
-      out << "NX_SaveBRN(scratch file)";
-      break;
-    case Kind::SaveUncreatable:
-      out << "NX_SaveBRN(path in a missing folder)";
-      break;
+    case Kind::Init: out << "NX_Init()"; break;
+    case Kind::ReadNeuron: out << "NX_ReadNeuron(" << op.reg << ")"; break;
+    case Kind::WriteNeuron: out << "NX_WriteNeuron(" << op.reg << ", " << describeNeuronRecord(op.words) << ")"; break;
+    case Kind::ReadNeurons: out << "NX_ReadNeuron(i) for i < " << op.repeat; break;
+    case Kind::InitProject: out << "NX_InitProject()"; break;
+    case Kind::ReadProject: out << "NX_ReadProject()"; break;
+    case Kind::WriteProject: out << "NX_WriteProject(" << op.origin << ")"; break;
+    case Kind::Save: out << "NX_SaveBRN(scratch file)"; break;
+    case Kind::SaveUncreatable: out << "NX_SaveBRN(path in a missing folder)"; break;
     case Kind::Load: {
       out << "NX_LoadBRN(file of " << op.file.length << " bytes from "
           << (op.file.fromLastSave ? "the last save, else " : "") << op.origin;
-      for (const auto& [offset, value] : op.file.mutations)
-        out << ", byte " << offset << " := " << hex(value);
+      for (const auto& [offset, value] : op.file.mutations) out << ", byte " << offset << " := " << hex(value);
       out << ")";
       break;
     }
-    case Kind::LoadMissing:
-      out << "NX_LoadBRN(missing file)";
-      break;
+    case Kind::LoadMissing: out << "NX_LoadBRN(missing file)"; break;
     case Kind::LearnVectors:
       out << "NX_LearnVectors(" << op.count << " records, settings "
           << describeComponents(op.settings.data(), op.settings.size()) << ")"
@@ -140,19 +113,16 @@ std::string describe(const Operation& op) {
       const ScanRecipe& s = op.scan;
       out << (op.kind == Kind::RecoRegion ? "VX_RecoRegion(" : "VX_LearnRegion(") << "image " << s.width << " x "
           << s.height << " x " << s.bytesPerPixel << " (" << op.origin << "), region "
-          << describeComponents(s.region.data(), s.region.size()) << ", x0 " << s.x0 << ", y0 " << s.y0
-          << ", area " << s.areaWidth << " x " << s.areaHeight << ", steps " << s.xStep << ", " << s.yStep;
+          << describeComponents(s.region.data(), s.region.size()) << ", x0 " << s.x0 << ", y0 " << s.y0 << ", area "
+          << s.areaWidth << " x " << s.areaHeight << ", steps " << s.xStep << ", " << s.yStep;
       if (op.kind == Kind::RecoRegion)
         out << ", summary K " << hex(s.matches) << " other bytes from seed " << s.summarySeed;
-      else
-        out << ", settings " << describeComponents(op.settings.data(), op.settings.size());
+      else out << ", settings " << describeComponents(op.settings.data(), op.settings.size());
       out << "); VX_GetVObjects; VX_BuildTransform of each type (distance scale " << s.distanceScale << ")";
       if (s.codeBlock != 0) out << "; VX_BuildCodeTransform(blocks " << s.codeBlock << ")";
       break;
     }
-    case Kind::CloseScan:
-      out << "VX_Close()";
-      break;
+    case Kind::CloseScan: out << "VX_Close()"; break;
   }
   return out.str();
 }

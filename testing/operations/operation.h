@@ -42,8 +42,8 @@ struct ScanRecipe {
   uint16_t width = 0, height = 0, bytesPerPixel = 1;
   std::array<uint16_t, 7> region{};  // the VXRegion: reserved, left, top, width, height, block width, height
   uint16_t x0 = 0, y0 = 0, areaWidth = 0, areaHeight = 0, xStep = 0, yStep = 0;
-  uint16_t matches = 0;        // summary word K of VX_RecoRegion
-  uint16_t summarySeed = 0;    // of the summary's other bytes
+  uint16_t matches = 0;      // summary word K of VX_RecoRegion
+  uint16_t summarySeed = 0;  // of the summary's other bytes
   std::vector<uint8_t> summary;
   uint16_t distanceScale = 0;  // aux1 of the distance map
   uint16_t codeBlock = 0;      // block side of the code map; 0: none drawn
@@ -66,10 +66,10 @@ struct KnowledgeFileRecipe {
 
 struct Operation {
   Kind kind = Kind::Read;
-  uint16_t reg = 0;     // register, or neuron index
-  uint16_t value = 0;   // value written, or category taught
-  uint32_t repeat = 1;  // reads of one register, or neurons read
-  uint16_t count = 0;   // components or records
+  uint16_t reg = 0;             // register, or neuron index
+  uint16_t value = 0;           // value written, or category taught
+  uint32_t repeat = 1;          // reads of one register, or neurons read
+  uint16_t count = 0;           // components or records
   std::vector<uint16_t> words;  // vector, neuron record or vector records
   std::vector<uint8_t> bytes;   // project record or summary
   std::array<uint16_t, 6> settings{};
@@ -77,7 +77,7 @@ struct Operation {
   ScanRecipe scan;
   uint32_t readOuts = 0;    // RecoVectors: best matches read afterwards
   bool learnAfter = false;  // RecoVectors: a lesson of `value` afterwards
-  std::string origin;  // how generated contents were made, for the report
+  std::string origin;       // how generated contents were made, for the report
 };
 
 // The call in readable form, e.g. "NX_Write(4, 0x8005)".

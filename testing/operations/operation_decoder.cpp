@@ -52,7 +52,8 @@ std::string format(const char* pattern, unsigned a, unsigned b = 0, unsigned c =
 }
 
 const uint16_t kWideComponents[] = {255, 256, 300, 1000, 0x7FFF, 0x8000, 0xFF00, 0xFFFE, 0xFFFF, 0x1234};
-const uint16_t kCategories[] = {1, 1, 2, 2, 3, 3, 4, 5, 7, 9, 1, 2, 3, 0, 0x7FFF, 0x8000, 0x8003, 0xFFFF, 0xFFFE, 255, 256};
+const uint16_t kCategories[] = {1, 1, 2, 2,      3,      3,      4,      5,      7,   9,  1,
+                                2, 3, 0, 0x7FFF, 0x8000, 0x8003, 0xFFFF, 0xFFFE, 255, 256};
 const uint16_t kContexts[] = {1, 1, 1, 0, 2, 5, 0x80, 0x81, 0x85, 0xFF, 0x100};
 const uint16_t kFields[] = {0, 1, 2, 3, 100, 1000, 5000, 0x4000, 0x8000, 0xFFFF};
 const uint16_t kMinFields[] = {2, 2, 0, 1, 3, 10, 100, 1000, 0x4000, 0xFFFF};
@@ -117,51 +118,54 @@ uint16_t neuronIndex(ByteSource& in, uint16_t chips) {
   if (b < 150) return static_cast<uint16_t>(b % 6);
   if (b < 210) return static_cast<uint16_t>(b % 40);
   const auto end = static_cast<uint16_t>(2048 * chips);
-  const uint16_t far[] = {2046, 2047, 2047, 2048, 2048, 2049, static_cast<uint16_t>(end - 2),
-                          static_cast<uint16_t>(end - 1), static_cast<uint16_t>(end - 1), end, end,
-                          static_cast<uint16_t>(end + 1), 3000, 0x8000, 0xFFFF};
+  const uint16_t far[] = {2046,
+                          2047,
+                          2047,
+                          2048,
+                          2048,
+                          2049,
+                          static_cast<uint16_t>(end - 2),
+                          static_cast<uint16_t>(end - 1),
+                          static_cast<uint16_t>(end - 1),
+                          end,
+                          end,
+                          static_cast<uint16_t>(end + 1),
+                          3000,
+                          0x8000,
+                          0xFFFF};
   return in.pick(far);
 }
 
 uint16_t writeValue(ByteSource& in, uint16_t reg) {
   switch (reg) {
-    case 0:
-      return in.pick(kContexts);
+    case 0: return in.pick(kContexts);
     case 1:
     case 2:
-    case 8:
-      return component(in, false);
+    case 8: return component(in, false);
     case 3: {
       const uint16_t indexes[] = {0, 0, 1, 2, 100, 254, 255, 255, 256, 300, 0xFFFF};
       return in.below(4) == 0 ? in.byte() : in.pick(indexes);
     }
-    case 4:
-      return in.pick(kCategories);
-    case 5:
-      return in.pick(kFields);
-    case 6:
-      return in.pick(kMinFields);
-    case 7:
-      return in.pick(kMaxFields);
+    case 4: return in.pick(kCategories);
+    case 5: return in.pick(kFields);
+    case 6: return in.pick(kMinFields);
+    case 7: return in.pick(kMaxFields);
     case 9: {
       // A non-zero fill commits all 2048 neurons, which makes the rest of the
       // sequence slow for the reference: keep it rare.
       const uint16_t categories[] = {5, 0x8001, 0xFFFF};
       return in.below(24) == 0 ? in.pick(categories) : 0;
     }
-    case 11:
-      return in.pick(kGlobalContexts);
-    case 13:
-      return in.pick(kStatuses);
-    default:
-      return in.word();
+    case 11: return in.pick(kGlobalContexts);
+    case 13: return in.pick(kStatuses);
+    default: return in.word();
   }
 }
 
 Operation decodeWrite(ByteSource& in) {
-  const uint16_t registers[] = {0,  0,  1,  1,  1,  2,  2,  3,  3,  4,  4,  4,  4,  5,  5,  6,  6,  7,  7,
-                                8,  8,  9,  10, 11, 11, 11, 12, 12, 13, 13, 13, 13, 13, 15, 17, 18, 19, 20,
-                                21, 22, 28, 28, 29, 30, 31, 64, 14, 16, 23, 27, 32, 100, 0x8000, 0xFFFF};
+  const uint16_t registers[] = {0,  0,  1,  1,  1,  2,  2,  3,  3,  4,  4,  4,  4,  5,  5,  6,   6,      7,
+                                7,  8,  8,  9,  10, 11, 11, 11, 12, 12, 13, 13, 13, 13, 13, 15,  17,     18,
+                                19, 20, 21, 22, 28, 28, 29, 30, 31, 64, 14, 16, 23, 27, 32, 100, 0x8000, 0xFFFF};
   Operation op;
   op.kind = Kind::Write;
   op.reg = in.pick(registers);
@@ -326,22 +330,16 @@ Operation decodeChainLoad(ByteSource& in, uint16_t chips) {
   switch (in.below(8)) {
     case 0:
     case 1:
-    case 2:
-      file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(file.chainRecords));
-      break;
+    case 2: file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(file.chainRecords)); break;
     case 3:
-    case 4:
-      file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(end));
-      break;
+    case 4: file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(end)); break;
     case 5:
       file.length = layout::kKnowledgeFileBytes;  // of one chip
       break;
-    case 6:
-      file.length = longerThanTheEngine(in, chips);
-      break;
+    case 6: file.length = longerThanTheEngine(in, chips); break;
     default:  // part of the record after the last
-      file.length = static_cast<uint32_t>(layout::knowledgeFileBytes(file.chainRecords) +
-                                          in.below(layout::kNeuronRecordBytes));
+      file.length =
+          static_cast<uint32_t>(layout::knowledgeFileBytes(file.chainRecords) + in.below(layout::kNeuronRecordBytes));
       break;
   }
   op.origin = describeChainRecords(file.chainRecords, file.chainSeed) + ", " + projectOrigin;
@@ -481,8 +479,8 @@ std::vector<uint16_t> expandVectorRecords(ByteSource& in, uint16_t count, std::s
     }
     for (size_t w = 256; w < layout::kVectorRecordWords; ++w) r[w] = static_cast<uint16_t>(s.next());
   }
-  origin = format("%u records near the prototypes from seed %u, one in %u with a wide component", count, seed,
-                  wideOneIn);
+  origin =
+      format("%u records near the prototypes from seed %u, one in %u with a wide component", count, seed, wideOneIn);
   return words;
 }
 
@@ -606,9 +604,11 @@ Operation decodeScan(ByteSource& in, Kind kind) {
   op.settings[layout::kSettingsMaxField] = in.below(2) == 0 ? 0 : in.pick(kMaxFields);
   op.settings[layout::kSettingsStrategy] = strategy;
   op.settings[layout::kSettingsParameterA] = strategy == layout::kStrategySupervised ? in.pick(kCategories)
-                                             : strategy == layout::kStrategyKnnScore ? static_cast<uint16_t>(1 + in.below(4))
-                                                                                      : static_cast<uint16_t>(in.below(3));
-  op.settings[layout::kSettingsParameterB] = strategy == layout::kStrategySupervised ? 1 : static_cast<uint16_t>(in.below(8));
+                                             : strategy == layout::kStrategyKnnScore
+                                                 ? static_cast<uint16_t>(1 + in.below(4))
+                                                 : static_cast<uint16_t>(in.below(3));
+  op.settings[layout::kSettingsParameterB] =
+      strategy == layout::kStrategySupervised ? 1 : static_cast<uint16_t>(in.below(8));
   return op;
 }
 
@@ -624,12 +624,28 @@ Operation decodeOne(ByteSource& in, uint16_t chips) {
   // chain of several chips needs files of thousands of neurons to reach
   // its joins; a chip has other ways to fill its store.
   const Weighted mix[] = {
-      {Kind::Write, 240},       {Kind::Read, 120},         {Kind::ComponentBurst, 45}, {Kind::RecoVector, 160},
-      {Kind::Lesson, 175},      {Kind::Init, 8},           {Kind::ReadNeuron, 45},     {Kind::WriteNeuron, 55},
-      {Kind::ReadNeurons, 10},  {Kind::InitProject, 8},    {Kind::ReadProject, 12},    {Kind::WriteProject, 8},
-      {Kind::Save, chips > 1 ? 3u : 1u}, {Kind::SaveUncreatable, 2}, {Kind::Load, 3},  {Kind::LoadMissing, 3},
-      {Kind::LearnVectors, 40}, {Kind::RecoVectors, 40},  {Kind::RecoRegion, 12},    {Kind::LearnRegion, 8},
-      {Kind::CloseScan, 2},     {Kind::Load, chips > 1 ? 10u : 2u, Choice::ChainLoad},
+      {Kind::Write, 240},
+      {Kind::Read, 120},
+      {Kind::ComponentBurst, 45},
+      {Kind::RecoVector, 160},
+      {Kind::Lesson, 175},
+      {Kind::Init, 8},
+      {Kind::ReadNeuron, 45},
+      {Kind::WriteNeuron, 55},
+      {Kind::ReadNeurons, 10},
+      {Kind::InitProject, 8},
+      {Kind::ReadProject, 12},
+      {Kind::WriteProject, 8},
+      {Kind::Save, chips > 1 ? 3u : 1u},
+      {Kind::SaveUncreatable, 2},
+      {Kind::Load, 3},
+      {Kind::LoadMissing, 3},
+      {Kind::LearnVectors, 40},
+      {Kind::RecoVectors, 40},
+      {Kind::RecoRegion, 12},
+      {Kind::LearnRegion, 8},
+      {Kind::CloseScan, 2},
+      {Kind::Load, chips > 1 ? 10u : 2u, Choice::ChainLoad},
   };
   unsigned total = 0;
   for (const Weighted& w : mix) total += w.weight;
@@ -647,10 +663,8 @@ Operation decodeOne(ByteSource& in, uint16_t chips) {
   Operation op;
   op.kind = chosen.kind;
   switch (chosen.kind) {
-    case Kind::Write:
-      return decodeWrite(in);
-    case Kind::Read:
-      return decodeRead(in, chips);
+    case Kind::Write: return decodeWrite(in);
+    case Kind::Read: return decodeRead(in, chips);
     case Kind::ComponentBurst:
       op.words = decodeVector(in);
       op.count = static_cast<uint16_t>(1 + in.word() % 300);
@@ -665,9 +679,7 @@ Operation decodeOne(ByteSource& in, uint16_t chips) {
       op.words = decodeVector(in);
       op.value = in.pick(kCategories);
       return op;
-    case Kind::ReadNeuron:
-      op.reg = neuronIndex(in, chips);
-      return op;
+    case Kind::ReadNeuron: op.reg = neuronIndex(in, chips); return op;
     case Kind::WriteNeuron:
       op.reg = neuronIndex(in, chips);
       op.words = decodeNeuronRecord(in);
@@ -678,19 +690,13 @@ Operation decodeOne(ByteSource& in, uint16_t chips) {
       op.repeat = in.byte() == 0xFF ? in.pick(whole) : in.pick(counts);
       return op;
     }
-    case Kind::WriteProject:
-      return decodeWriteProject(in);
-    case Kind::Load:
-      return decodeLoad(in, chips);
-    case Kind::LearnVectors:
-      return decodeLearnVectors(in);
-    case Kind::RecoVectors:
-      return decodeRecoVectors(in);
+    case Kind::WriteProject: return decodeWriteProject(in);
+    case Kind::Load: return decodeLoad(in, chips);
+    case Kind::LearnVectors: return decodeLearnVectors(in);
+    case Kind::RecoVectors: return decodeRecoVectors(in);
     case Kind::RecoRegion:
-    case Kind::LearnRegion:
-      return decodeScan(in, chosen.kind);
-    default:
-      return op;
+    case Kind::LearnRegion: return decodeScan(in, chosen.kind);
+    default: return op;
   }
 }
 

@@ -28,14 +28,10 @@ class Scrambler {
 // and a scrambled pattern.
 inline uint16_t prototype(unsigned p, unsigned k) {
   switch (p) {
-    case 0:
-      return 0;
-    case 1:
-      return static_cast<uint16_t>(k);
-    case 2:
-      return static_cast<uint16_t>(255 - k);
-    default:
-      return static_cast<uint16_t>((k * 73 + 11) & 0xFF);
+    case 0: return 0;
+    case 1: return static_cast<uint16_t>(k);
+    case 2: return static_cast<uint16_t>(255 - k);
+    default: return static_cast<uint16_t>((k * 73 + 11) & 0xFF);
   }
 }
 

@@ -23,8 +23,8 @@ namespace {
 // normal mode, steps the pointer in save-and-restore mode) and, in
 // save-and-restore mode, register 1 (steps the component index) are read
 // only as operations.
-const uint16_t kSweptRegisters[] = {0,  1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13,   14,   15,     16,    17,
-                                    18, 19, 20, 21, 22, 23, 27, 28, 29, 30, 31, 32, 63, 64, 65, 255, 0x7FFF, 0xFFFF};
+const uint16_t kSweptRegisters[] = {0,  1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,  16,     17,    18,
+                                    19, 20, 21, 22, 23, 27, 28, 29, 30, 31, 32, 63, 64, 65, 255, 0x7FFF, 0xFFFF};
 
 std::string where(const std::vector<uint8_t>& file, size_t offset) {
   std::ostringstream out;
@@ -72,8 +72,8 @@ class Comparison {
   void values(const std::string& what, const std::vector<T>& reference, const std::vector<T>& library) {
     if (failed()) return;
     if (reference.size() != library.size()) {
-      mismatch_ = Mismatch{operation_, what + " length", std::to_string(reference.size()),
-                           std::to_string(library.size())};
+      mismatch_ =
+          Mismatch{operation_, what + " length", std::to_string(reference.size()), std::to_string(library.size())};
       return;
     }
     for (size_t i = 0; i < reference.size(); ++i) {
@@ -100,8 +100,8 @@ class Comparison {
       return;
     }
     if (reference.size() != library.size())
-      mismatch_ = Mismatch{operation_, "saved file length", std::to_string(reference.size()),
-                           std::to_string(library.size())};
+      mismatch_ =
+          Mismatch{operation_, "saved file length", std::to_string(reference.size()), std::to_string(library.size())};
   }
 
  private:
@@ -172,8 +172,10 @@ std::optional<Mismatch> Run::prelude() {
     return check.take();
   }
   check.value("NX_Init", ref_->NX_Init(), ::NX_Init());
-  check.value("NX_Write(28, 0)", static_cast<uint32_t>(ref_->NX_Write(28, 0)), static_cast<uint32_t>(::NX_Write(28, 0)));
-  check.value("NX_Write(31, 0)", static_cast<uint32_t>(ref_->NX_Write(31, 0)), static_cast<uint32_t>(::NX_Write(31, 0)));
+  check.value("NX_Write(28, 0)", static_cast<uint32_t>(ref_->NX_Write(28, 0)),
+              static_cast<uint32_t>(::NX_Write(28, 0)));
+  check.value("NX_Write(31, 0)", static_cast<uint32_t>(ref_->NX_Write(31, 0)),
+              static_cast<uint32_t>(::NX_Write(31, 0)));
   const std::vector<uint8_t> zeros(layout::kProjectRecordBytes, 0);
   ref_->NX_WriteProject(zeros.data());
   ::NX_WriteProject(zeros.data());
@@ -201,8 +203,8 @@ void Run::sweep(Comparison& check) {
   const bool saveRestore = ref_->chip().saveRestoreMode();
   for (uint16_t reg : kSweptRegisters) {
     if (reg == REG_COMPONENT && saveRestore) continue;
-    check.value("register " + std::to_string(reg) + (saveRestore ? " (save-and-restore mode)" : ""),
-                ref_->NX_Read(reg), ::NX_Read(reg));
+    check.value("register " + std::to_string(reg) + (saveRestore ? " (save-and-restore mode)" : ""), ref_->NX_Read(reg),
+                ::NX_Read(reg));
     // A different status would make the next reads mean different things.
     if (check.failed()) return;
   }
@@ -241,8 +243,7 @@ void Run::execute(const Operation& op, Comparison& check) {
       return;
 
     case Kind::RecoVector:
-      check.value("result", ref_->NX_RecoVector(op.words.data(), op.count),
-                  ::NX_RecoVector(op.words.data(), op.count));
+      check.value("result", ref_->NX_RecoVector(op.words.data(), op.count), ::NX_RecoVector(op.words.data(), op.count));
       return;
 
     case Kind::Lesson:
@@ -253,13 +254,9 @@ void Run::execute(const Operation& op, Comparison& check) {
       check.value("NX_Read(15)", ref_->NX_Read(REG_COMMITTED), ::NX_Read(REG_COMMITTED));
       return;
 
-    case Kind::Init:
-      check.value("result", ref_->NX_Init(), ::NX_Init());
-      return;
+    case Kind::Init: check.value("result", ref_->NX_Init(), ::NX_Init()); return;
 
-    case Kind::ReadNeuron:
-      readNeuron(op.reg, check, "NX_ReadNeuron");
-      return;
+    case Kind::ReadNeuron: readNeuron(op.reg, check, "NX_ReadNeuron"); return;
 
     case Kind::WriteNeuron:
       check.value("result", static_cast<uint32_t>(ref_->NX_WriteNeuron(op.reg, op.words.data())),
@@ -307,9 +304,7 @@ void Run::execute(const Operation& op, Comparison& check) {
       return;
     }
 
-    case Kind::Load:
-      load(op, check);
-      return;
+    case Kind::Load: load(op, check); return;
 
     case Kind::LoadMissing: {
       const std::string path = scratchFile_ + ".missing";
@@ -330,14 +325,10 @@ void Run::execute(const Operation& op, Comparison& check) {
       return;
     }
 
-    case Kind::RecoVectors:
-      recogniseVectors(op, check);
-      return;
+    case Kind::RecoVectors: recogniseVectors(op, check); return;
 
     case Kind::RecoRegion:
-    case Kind::LearnRegion:
-      scanRegion(op, check);
-      return;
+    case Kind::LearnRegion: scanRegion(op, check); return;
 
     case Kind::CloseScan:
       ::VX_Close();
@@ -458,15 +449,15 @@ void Run::scanRegion(const Operation& op, Comparison& check) {
 
   if (op.kind == Kind::RecoRegion) {
     std::vector<uint8_t> rSummary = s.summary, lSummary = s.summary;
-    const uint16_t library = ::VX_RecoRegion(&image, &region, s.x0, s.y0, s.areaWidth, s.areaHeight, s.xStep,
-                                             s.yStep, lSummary.data());
+    const uint16_t library =
+        ::VX_RecoRegion(&image, &region, s.x0, s.y0, s.areaWidth, s.areaHeight, s.xStep, s.yStep, lSummary.data());
     const uint16_t reference = scans ? ref_->NX_RecoVectors(records.data(), count, rSummary.data()) : 0;
     check.value("result", reference, library);
     check.values("summary byte", rSummary, lSummary);
   } else {
     std::array<uint16_t, 6> rSettings = op.settings, lSettings = op.settings;
-    const uint16_t library = ::VX_LearnRegion(&image, &region, s.x0, s.y0, s.areaWidth, s.areaHeight, s.xStep,
-                                              s.yStep, lSettings.data());
+    const uint16_t library =
+        ::VX_LearnRegion(&image, &region, s.x0, s.y0, s.areaWidth, s.areaHeight, s.xStep, s.yStep, lSettings.data());
     const uint16_t reference =
         scans ? ref_->NX_LearnVectors(records.data(), count, rSettings.data()) : ref_->NX_Read(REG_COMMITTED);
     check.value("result", reference, library);
@@ -511,17 +502,14 @@ void Run::compareScanViews(const Operation& op, Comparison& check) {
   auto level = [&](uint16_t type, size_t r) -> uint8_t {
     const uint16_t category = word(r, categoryWord);
     switch (type) {
-      case MAP_STATUS:
-        return static_cast<uint8_t>(word(r, layout::kRecognitionStatusWord));
+      case MAP_STATUS: return static_cast<uint8_t>(word(r, layout::kRecognitionStatusWord));
       case MAP_DISTANCE: {
         const unsigned d = word(r, layout::kFirstDistanceWord), scale = op.scan.distanceScale;
         if (scale != 0) return static_cast<uint8_t>(d < scale ? d * 245 / scale : 255);
         return static_cast<uint8_t>(d <= 255 ? d / 16 : std::min(d / 64 + 16, 255u));
       }
-      case MAP_CATEGORY:
-        return category == 0xFFFF ? 0 : static_cast<uint8_t>(category & 0x7FFF);
-      default:
-        return category == 0xFFFF ? 0 : static_cast<uint8_t>(word(r, identifierWord));
+      case MAP_CATEGORY: return category == 0xFFFF ? 0 : static_cast<uint8_t>(category & 0x7FFF);
+      default: return category == 0xFFFF ? 0 : static_cast<uint8_t>(word(r, identifierWord));
     }
   };
   for (uint16_t type : {MAP_STATUS, MAP_DISTANCE, MAP_CATEGORY, MAP_IDENTIFIER}) {
@@ -578,12 +566,9 @@ void Run::compareScanViews(const Operation& op, Comparison& check) {
 void Run::load(const Operation& op, Comparison& check) {
   const KnowledgeFileRecipe& recipe = op.file;
   std::vector<uint8_t> bytes;
-  if (recipe.fromLastSave && !lastSaved_.empty())
-    bytes = lastSaved_;
-  else if (recipe.chainRecords > 0)
-    bytes = chainKnowledgeFile(recipe.synthetic, recipe.chainRecords, recipe.chainSeed);
-  else
-    bytes = recipe.synthetic;
+  if (recipe.fromLastSave && !lastSaved_.empty()) bytes = lastSaved_;
+  else if (recipe.chainRecords > 0) bytes = chainKnowledgeFile(recipe.synthetic, recipe.chainRecords, recipe.chainSeed);
+  else bytes = recipe.synthetic;
   bytes.resize(recipe.length, 0);
   for (const auto& [offset, value] : recipe.mutations)
     if (offset < bytes.size()) bytes[offset] = value;
@@ -637,9 +622,11 @@ void Run::tallyCorners(const Operation& op) {
     const uint16_t g = chip.read(REG_GLOBAL_CONTEXT);
     const bool narrowVector = std::all_of(op.words.begin(), op.words.end(), [](uint16_t c) { return c <= 255; });
     if (op.kind == Kind::RecoVector && op.count >= 256 && narrowVector) {
-      reached((chip.read(REG_STATUS) & reference::STATUS_KNN) != 0 ? "vector over a store bounds may serve, nearest-neighbour mode"
-                                                                  : "vector over a store bounds may serve, radial-basis mode");
-      if ((g & reference::CONTEXT_MAX_NORM) != 0) reached("vector over a store bounds may serve, largest-difference norm");
+      reached((chip.read(REG_STATUS) & reference::STATUS_KNN) != 0
+                  ? "vector over a store bounds may serve, nearest-neighbour mode"
+                  : "vector over a store bounds may serve, radial-basis mode");
+      if ((g & reference::CONTEXT_MAX_NORM) != 0)
+        reached("vector over a store bounds may serve, largest-difference norm");
       bool apart = false;
       for (int n = 0; n < committedBefore_ && g != 0 && !apart; ++n) apart = chip.context(n) != g;
       if (apart) reached("vector over a store bounds may serve, neurons out of context");

@@ -81,7 +81,6 @@ std::vector<Operation> shrinkFailingSequence(SequenceRunner& runner, std::vector
                                              const EngineSetup& engine = {});
 
 // The engine, the numbered sequence and the difference, ready to print.
-std::string reportMismatch(const std::vector<Operation>& ops, const Mismatch& mismatch,
-                           const EngineSetup& engine = {});
+std::string reportMismatch(const std::vector<Operation>& ops, const Mismatch& mismatch, const EngineSetup& engine = {});
 
 }  // namespace oculon::differential

@@ -58,7 +58,8 @@ std::vector<Operation> simplerForms(const Operation& op) {
       for (uint16_t drop = 0; drop < op.count && op.count <= 40; ++drop) {
         Operation simpler = op;
         simpler.count = static_cast<uint16_t>(op.count - 1);
-        const auto first = simpler.words.begin() + static_cast<std::ptrdiff_t>(drop * reference::layout::kVectorRecordWords);
+        const auto first =
+            simpler.words.begin() + static_cast<std::ptrdiff_t>(drop * reference::layout::kVectorRecordWords);
         simpler.words.erase(first, first + static_cast<std::ptrdiff_t>(reference::layout::kVectorRecordWords));
         forms.push_back(simpler);
       }
@@ -86,8 +87,7 @@ std::vector<Operation> simplerForms(const Operation& op) {
         forms.push_back(simpler);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return forms;
 }
@@ -145,12 +145,9 @@ std::string reportMismatch(const std::vector<Operation>& ops, const Mismatch& mi
   out << "  on " << describe(engine) << '\n';
   out << "  prelude: " << SequenceRunner::preludeText(engine) << '\n';
   for (size_t i = 0; i < ops.size(); ++i) out << "  " << i + 1 << ". " << describe(ops[i]) << '\n';
-  if (mismatch.operation == Mismatch::kPrelude)
-    out << "differs in the prelude";
-  else if (mismatch.operation >= ops.size())
-    out << "differs in the closing check of the neurons";
-  else
-    out << "differs at operation " << mismatch.operation + 1;
+  if (mismatch.operation == Mismatch::kPrelude) out << "differs in the prelude";
+  else if (mismatch.operation >= ops.size()) out << "differs in the closing check of the neurons";
+  else out << "differs at operation " << mismatch.operation + 1;
   out << ": " << mismatch.what << ": reference " << mismatch.reference << ", library " << mismatch.library << '\n';
   return out.str();
 }

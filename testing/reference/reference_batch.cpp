@@ -36,28 +36,17 @@ uint16_t ReferenceLibrary::NX_LearnVectors(uint16_t* records, uint16_t count, ui
     chip_.write(REG_MAX_INFLUENCE_FIELD, settings[layout::kSettingsMaxField]);
 
   const uint16_t g = chip_.read(REG_GLOBAL_CONTEXT);
-  if (settings[layout::kSettingsNorm] == 0)
-    chip_.write(REG_GLOBAL_CONTEXT, static_cast<uint16_t>(g & 0x7F));
-  else
-    chip_.write(REG_GLOBAL_CONTEXT, static_cast<uint16_t>(g | 0x80));
+  if (settings[layout::kSettingsNorm] == 0) chip_.write(REG_GLOBAL_CONTEXT, static_cast<uint16_t>(g & 0x7F));
+  else chip_.write(REG_GLOBAL_CONTEXT, static_cast<uint16_t>(g | 0x80));
 
   const uint16_t a = settings[layout::kSettingsParameterA];
   const uint16_t b = settings[layout::kSettingsParameterB];
   switch (settings[layout::kSettingsStrategy]) {
-    case layout::kStrategySupervised:
-      learnSupervised(records, count, a, b);
-      break;
-    case layout::kStrategyAutoCategory:
-      learnAutoCategory(records, count, settings);
-      break;
-    case layout::kStrategyCategoryTarget:
-      learnCategoryTarget(records, count, a, b);
-      break;
-    case layout::kStrategyKnnScore:
-      learnKnnScore(records, count, a);
-      break;
-    default:
-      break;  // teaches nothing
+    case layout::kStrategySupervised: learnSupervised(records, count, a, b); break;
+    case layout::kStrategyAutoCategory: learnAutoCategory(records, count, settings); break;
+    case layout::kStrategyCategoryTarget: learnCategoryTarget(records, count, a, b); break;
+    case layout::kStrategyKnnScore: learnKnnScore(records, count, a); break;
+    default: break;  // teaches nothing
   }
   return chip_.read(REG_COMMITTED);
 }
@@ -97,8 +86,7 @@ void ReferenceLibrary::learnAutoCategory(uint16_t* records, uint16_t count, uint
   settings[layout::kSettingsParameterA] = c;
 }
 
-void ReferenceLibrary::learnCategoryTarget(uint16_t* records, uint16_t count, uint16_t a,
-                                           uint16_t target) {
+void ReferenceLibrary::learnCategoryTarget(uint16_t* records, uint16_t count, uint16_t a, uint16_t target) {
   uint16_t low = 0;
   uint16_t high = 0x8000;
   uint16_t f = 0x8000;
@@ -145,8 +133,7 @@ void ReferenceLibrary::learnKnnScore(uint16_t* records, uint16_t count, uint16_t
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t scratch[layout::kNeuronRecordWords] = {};
     scratch[layout::kNeuronContextWord] = 0;
-    for (int c = 0; c < kComponentCount; ++c)
-      scratch[layout::kNeuronFirstComponentWord + c] = recordAt(records, i)[c];
+    for (int c = 0; c < kComponentCount; ++c) scratch[layout::kNeuronFirstComponentWord + c] = recordAt(records, i)[c];
     scratch[layout::kNeuronFieldWord] = 0;
     scratch[layout::kNeuronIdentifierWord] = 0;
     scratch[layout::kNeuronCategoryWord] = static_cast<uint16_t>(i + 1);
@@ -169,8 +156,8 @@ void ReferenceLibrary::learnKnnScore(uint16_t* records, uint16_t count, uint16_t
 uint16_t ReferenceLibrary::NX_RecoVectors(uint16_t* records, uint16_t count, uint8_t* summary) {
   if (chip_.read(REG_COMMITTED) == 0) return 0;
 
-  uint16_t matches = static_cast<uint16_t>(summary[layout::kSummaryMatchesOffset] |
-                                           summary[layout::kSummaryMatchesOffset + 1] << 8);
+  uint16_t matches =
+      static_cast<uint16_t>(summary[layout::kSummaryMatchesOffset] | summary[layout::kSummaryMatchesOffset + 1] << 8);
   if (matches > layout::kMostMatchesRecorded) {
     matches = layout::kMostMatchesRecorded;
     summary[layout::kSummaryMatchesOffset] = static_cast<uint8_t>(matches);
@@ -185,8 +172,9 @@ uint16_t ReferenceLibrary::NX_RecoVectors(uint16_t* records, uint16_t count, uin
     uint16_t* record = recordAt(records, i);
     broadcastRecord(record);
     const uint16_t status = chip_.read(REG_STATUS);
-    record[layout::kRecognitionStatusWord] =
-        (status & STATUS_UNCERTAIN) != 0 ? 2 : (status & STATUS_IDENTIFIED) != 0 ? 1 : 0;
+    record[layout::kRecognitionStatusWord] = (status & STATUS_UNCERTAIN) != 0    ? 2
+                                             : (status & STATUS_IDENTIFIED) != 0 ? 1
+                                                                                 : 0;
     for (uint32_t j = 0; j < matches; ++j) {
       record[layout::kFirstDistanceWord + j] = chip_.read(REG_DISTANCE);
       record[layout::kFirstCategoryWord + j] = chip_.read(REG_CATEGORY);

@@ -26,8 +26,7 @@ uint16_t ReferenceLibrary::NX_RecoVector(const uint16_t* components, uint16_t co
 
 void ReferenceLibrary::readPointerNeuron(uint16_t* record) {
   record[layout::kNeuronContextWord] = chip_.read(REG_NEURON_CONTEXT);
-  for (int k = 0; k < kComponentCount; ++k)
-    record[layout::kNeuronFirstComponentWord + k] = chip_.read(REG_COMPONENT);
+  for (int k = 0; k < kComponentCount; ++k) record[layout::kNeuronFirstComponentWord + k] = chip_.read(REG_COMPONENT);
   record[layout::kNeuronFieldWord] = chip_.read(REG_INFLUENCE_FIELD);
   record[layout::kNeuronIdentifierWord] = chip_.read(REG_NEURON_ID);
   record[layout::kNeuronCategoryWord] = chip_.read(REG_CATEGORY);
@@ -54,8 +53,7 @@ int32_t ReferenceLibrary::NX_WriteNeuron(uint16_t index, const uint16_t* record)
   chip_.write(REG_RESET_POINTER, 0);
   for (uint32_t i = 0; i < index; ++i) chip_.read(REG_CATEGORY);
   chip_.write(REG_NEURON_CONTEXT, record[layout::kNeuronContextWord]);
-  for (int k = 0; k < kComponentCount; ++k)
-    chip_.write(REG_COMPONENT, record[layout::kNeuronFirstComponentWord + k]);
+  for (int k = 0; k < kComponentCount; ++k) chip_.write(REG_COMPONENT, record[layout::kNeuronFirstComponentWord + k]);
   chip_.write(REG_INFLUENCE_FIELD, record[layout::kNeuronFieldWord]);
   chip_.write(REG_NEURON_ID, record[layout::kNeuronIdentifierWord]);
   chip_.write(REG_CATEGORY, record[layout::kNeuronCategoryWord]);
@@ -73,8 +71,7 @@ uint16_t ReferenceLibrary::projectWord(size_t offset) const {
 }
 
 void ReferenceLibrary::NX_InitProject() {
-  for (size_t i = layout::kProjectReservedOffset; i < layout::kProjectRecordBytes; ++i)
-    project_[i] = 0;
+  for (size_t i = layout::kProjectReservedOffset; i < layout::kProjectRecordBytes; ++i) project_[i] = 0;
   setProjectWord(layout::kProjectMinFieldOffset, chip_.read(REG_MIN_INFLUENCE_FIELD));
   setProjectWord(layout::kProjectMaxFieldOffset, chip_.read(REG_MAX_INFLUENCE_FIELD));
   setProjectWord(layout::kProjectGlobalContextOffset, chip_.read(REG_GLOBAL_CONTEXT));

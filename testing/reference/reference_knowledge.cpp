@@ -23,8 +23,7 @@ SavedKnowledge ReferenceLibrary::NX_SaveBRN() {
   setProjectWord(layout::kProjectGlobalContextOffset, chip_.read(REG_GLOBAL_CONTEXT));
   setProjectWord(layout::kProjectStatusOffset, chip_.read(REG_STATUS));
 
-  for (uint16_t w = 1; w <= 6; ++w)
-    header[w] = chip_.read(static_cast<uint16_t>(REG_ROI_LEFT + w - 1));
+  for (uint16_t w = 1; w <= 6; ++w) header[w] = chip_.read(static_cast<uint16_t>(REG_ROI_LEFT + w - 1));
 
   // The capacity's zero-filled records, kept in their place in the file.
   const uint16_t capacity = chip_.capacity();
@@ -70,9 +69,7 @@ uint16_t ReferenceLibrary::NX_LoadBRN(std::span<const uint8_t> file) {
     const uint16_t high = offset + 1 < file.size() ? file[offset + 1] : 0;
     return static_cast<uint16_t>(low | high << 8);
   };
-  const auto headerWordHeld = [&file](size_t w) {
-    return file.size() >= layout::kKnowledgeHeaderOffset + 2 * (w + 1);
-  };
+  const auto headerWordHeld = [&file](size_t w) { return file.size() >= layout::kKnowledgeHeaderOffset + 2 * (w + 1); };
 
   const uint16_t aux = chip_.read(REG_AUX_STATUS);
   chip_.write(REG_AUX_STATUS, 0);
@@ -88,8 +85,7 @@ uint16_t ReferenceLibrary::NX_LoadBRN(std::span<const uint8_t> file) {
     const size_t base = layout::kNeuronRecordsOffset + size_t{i} * layout::kNeuronRecordBytes;
     const auto word = [&](size_t w) { return fileWord(base + 2 * w); };
     chip_.write(REG_NEURON_CONTEXT, word(layout::kNeuronContextWord));
-    for (int k = 0; k < kComponentCount; ++k)
-      chip_.write(REG_COMPONENT, word(layout::kNeuronFirstComponentWord + k));
+    for (int k = 0; k < kComponentCount; ++k) chip_.write(REG_COMPONENT, word(layout::kNeuronFirstComponentWord + k));
     chip_.write(REG_INFLUENCE_FIELD, word(layout::kNeuronFieldWord));
     chip_.write(REG_NEURON_ID, word(layout::kNeuronIdentifierWord));
     const uint16_t category = word(layout::kNeuronCategoryWord);

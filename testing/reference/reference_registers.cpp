@@ -6,8 +6,7 @@
 
 namespace oculon::reference {
 
-ReferenceChip::ReferenceChip(uint16_t chips)
-    : chips_(chips), neuronCount_(kChipNeurons * int{chips}) {
+ReferenceChip::ReferenceChip(uint16_t chips) : chips_(chips), neuronCount_(kChipNeurons * int{chips}) {
   if (chips < 1 || chips > kMostChips) throw std::invalid_argument("a chain holds 1 to 31 chips");
   const auto n = static_cast<size_t>(neuronCount_);
   contexts_.assign(n, 0);
@@ -78,14 +77,12 @@ uint16_t ReferenceChip::readRegister(uint16_t reg) {
     case REG_COMPONENT: {
       if (!saveRestore) return kNone;
       // Past the last neuron the read touches no neuron but still steps.
-      const uint16_t value =
-          pointerNeuronExists() ? components_[componentAt(neuronPointer_, componentIndex_)] : kNone;
+      const uint16_t value = pointerNeuronExists() ? components_[componentAt(neuronPointer_, componentIndex_)] : kNone;
       advanceComponentIndex();
       return value;
     }
 
-    case REG_LAST_COMPONENT:
-      return kNone;
+    case REG_LAST_COMPONENT: return kNone;
 
     case REG_DISTANCE:
       if (saveRestore) return kNone;
@@ -103,44 +100,32 @@ uint16_t ReferenceChip::readRegister(uint16_t reg) {
       if (!saveRestore) return kNone;
       return pointerNeuronExists() ? fields_[neuronPointer_] : kNone;
 
-    case REG_MIN_INFLUENCE_FIELD:
-      return minInfluenceField_;
-    case REG_MAX_INFLUENCE_FIELD:
-      return maxInfluenceField_;
+    case REG_MIN_INFLUENCE_FIELD: return minInfluenceField_;
+    case REG_MAX_INFLUENCE_FIELD: return maxInfluenceField_;
 
     case REG_FILL_COMPONENT:
-    case REG_FILL_CATEGORY:
-      return kNone;
+    case REG_FILL_CATEGORY: return kNone;
 
     case REG_NEURON_ID:
       if (!saveRestore) return lastIdentifier_;
       return pointerNeuronExists() ? identifiers_[neuronPointer_] : kNone;
 
-    case REG_GLOBAL_CONTEXT:
-      return globalContext_;
-    case REG_RESET_POINTER:
-      return kNone;
-    case REG_STATUS:
-      return status_;
-    case REG_COMMITTED:
-      return committedCount();
+    case REG_GLOBAL_CONTEXT: return globalContext_;
+    case REG_RESET_POINTER: return kNone;
+    case REG_STATUS: return status_;
+    case REG_COMMITTED: return committedCount();
 
     case REG_ROI_LEFT:
     case REG_ROI_TOP:
     case REG_ROI_WIDTH:
     case REG_ROI_HEIGHT:
     case REG_BLOCK_WIDTH:
-    case REG_BLOCK_HEIGHT:
-      return regionOfInterest_[reg - REG_ROI_LEFT];
+    case REG_BLOCK_HEIGHT: return regionOfInterest_[reg - REG_ROI_LEFT];
 
-    case REG_AUX_STATUS:
-      return auxStatus_;
-    case REG_LAST_DISTANCE:
-      return lastDistance_;
-    case REG_LAST_CATEGORY:
-      return lastCategory_;
-    case REG_ROI_DEFAULTS:
-      return kNone;
+    case REG_AUX_STATUS: return auxStatus_;
+    case REG_LAST_DISTANCE: return lastDistance_;
+    case REG_LAST_CATEGORY: return lastCategory_;
+    case REG_ROI_DEFAULTS: return kNone;
 
     default:  // 14, 16, 23 to 27, 32 and above, 64 included
       return kNone;
@@ -186,55 +171,32 @@ void ReferenceChip::writeRegister(uint16_t reg, uint16_t value) {
       if (saveRestore && pointerNeuronExists()) fields_[neuronPointer_] = value;
       return;
 
-    case REG_MIN_INFLUENCE_FIELD:
-      minInfluenceField_ = value;
-      return;
-    case REG_MAX_INFLUENCE_FIELD:
-      maxInfluenceField_ = value;
-      return;
-    case REG_FILL_COMPONENT:
-      fillComponent(value);
-      return;
-    case REG_FILL_CATEGORY:
-      fillCategory(value);
-      return;
-    case REG_NEURON_ID:
-      return;
-    case REG_GLOBAL_CONTEXT:
-      globalContext_ = value;
-      return;
+    case REG_MIN_INFLUENCE_FIELD: minInfluenceField_ = value; return;
+    case REG_MAX_INFLUENCE_FIELD: maxInfluenceField_ = value; return;
+    case REG_FILL_COMPONENT: fillComponent(value); return;
+    case REG_FILL_CATEGORY: fillCategory(value); return;
+    case REG_NEURON_ID: return;
+    case REG_GLOBAL_CONTEXT: globalContext_ = value; return;
     case REG_RESET_POINTER:
       neuronPointer_ = 0;
       componentIndex_ = 0;
       return;
-    case REG_STATUS:
-      status_ = value;
-      return;
-    case REG_COMMITTED:
-      reset();
-      return;
+    case REG_STATUS: status_ = value; return;
+    case REG_COMMITTED: reset(); return;
 
     case REG_ROI_LEFT:
     case REG_ROI_TOP:
     case REG_ROI_WIDTH:
     case REG_ROI_HEIGHT:
     case REG_BLOCK_WIDTH:
-    case REG_BLOCK_HEIGHT:
-      regionOfInterest_[reg - REG_ROI_LEFT] = value;
-      return;
+    case REG_BLOCK_HEIGHT: regionOfInterest_[reg - REG_ROI_LEFT] = value; return;
 
-    case REG_AUX_STATUS:
-      auxStatus_ = value;
-      return;
+    case REG_AUX_STATUS: auxStatus_ = value; return;
     case REG_LAST_DISTANCE:
-    case REG_LAST_CATEGORY:
-      return;
-    case REG_ROI_DEFAULTS:
-      regionDefaults();
-      return;
+    case REG_LAST_CATEGORY: return;
+    case REG_ROI_DEFAULTS: regionDefaults(); return;
 
-    default:
-      return;
+    default: return;
   }
 }
 

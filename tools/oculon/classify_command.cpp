@@ -105,8 +105,8 @@ void refuseShortRows(const ClassifyOptions& o, const Knowledge& k, const std::ve
   for (const DataRow& r : rows) widest = std::max(widest, r.width);
   if (widest < used)
     throw BadInput::in(o.data, "the rows hold at most " + std::to_string(widest) + " components, but the neurons of " +
-                                   o.knowledge + " hold values up to component " + std::to_string(used) +
-                                   " (c" + std::to_string(used - 1) +
+                                   o.knowledge + " hold values up to component " + std::to_string(used) + " (c" +
+                                   std::to_string(used - 1) +
                                    "); rows for this network give all of them (write 0 for a component that is 0)");
 }
 
@@ -114,13 +114,13 @@ void refuseShortRows(const ClassifyOptions& o, const Knowledge& k, const std::ve
 
 void addClassifyCommand(CLI::App& app) {
   auto o = std::make_shared<ClassifyOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "classify",
-      "Recognise rows of data (a category or an empty first cell, then up to 256 components; "
-      "missing components are 0) with a knowledge file: for each row its category, distance and "
-      "state (known, uncertain, unknown); with labelled rows also the accuracy, the unknown and "
-      "uncertain shares and a confusion matrix.  Rows that all end before the last component the "
-      "neurons hold a value in are refused: they were made for another network.");
+  CLI::App* cmd =
+      app.add_subcommand("classify",
+                         "Recognise rows of data (a category or an empty first cell, then up to 256 components; "
+                         "missing components are 0) with a knowledge file: for each row its category, distance and "
+                         "state (known, uncertain, unknown); with labelled rows also the accuracy, the unknown and "
+                         "uncertain shares and a confusion matrix.  Rows that all end before the last component the "
+                         "neurons hold a value in are refused: they were made for another network.");
   cmd->add_option("FILE", o->knowledge, "Knowledge file (.brn)")->required();
   cmd->add_option("DATA", o->data, "CSV file of rows")->required();
   cmd->add_flag("--nearest", o->nearest,
@@ -134,16 +134,16 @@ void addClassifyCommand(CLI::App& app) {
     std::string out = "row,label,category,distance,state\n";
     Scores scores;
     {
-    Progress bar("classifying", rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const Result r = classify(rows[i], o->nearest);
-      scores.add(rows[i].category, r);
-      const bool known = r.category != kUnknown;
-      out += std::to_string(rows[i].row) + "," + (rows[i].category ? std::to_string(rows[i].category) : "") +
-             "," + (known ? std::to_string(r.category) : "") + "," + (known ? std::to_string(r.distance) : "") +
-             "," + r.state + "\n";
-      bar.set(i + 1);
-    }
+      Progress bar("classifying", rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const Result r = classify(rows[i], o->nearest);
+        scores.add(rows[i].category, r);
+        const bool known = r.category != kUnknown;
+        out += std::to_string(rows[i].row) + "," + (rows[i].category ? std::to_string(rows[i].category) : "") + "," +
+               (known ? std::to_string(r.category) : "") + "," + (known ? std::to_string(r.distance) : "") + "," +
+               r.state + "\n";
+        bar.set(i + 1);
+      }
     }
     writeText("-", out + scores.report());
   });

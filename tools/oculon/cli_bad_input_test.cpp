@@ -12,9 +12,9 @@ namespace {
 
 struct BadInputCase {
   const char* name;
-  std::vector<std::string> args;          // "{dir}/" stands for the scratch folder
+  std::vector<std::string> args;             // "{dir}/" stands for the scratch folder
   std::map<std::string, std::string> files;  // inputs written first
-  std::string message;                    // the line after "oculon: "
+  std::string message;                       // the line after "oculon: "
 };
 
 std::string components(int count, const std::string& value = "1") {
@@ -38,7 +38,10 @@ const BadInputCase kCases[] = {
      {{"short.brn", "0123456789"}},
      "{dir}/short.brn is not a knowledge file: it is 10 bytes long, a knowledge file 1070134 (5174 + 1064960 a "
      "chip, up to 31 chips)"},
-    {"MissingData", {"learn", "{dir}/none.csv", "-o", "{dir}/out.brn"}, {}, "cannot open {dir}/none.csv: No such file or directory"},
+    {"MissingData",
+     {"learn", "{dir}/none.csv", "-o", "{dir}/out.brn"},
+     {},
+     "cannot open {dir}/none.csv: No such file or directory"},
     {"NonNumberComponent",
      {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
      {{"d.csv", "category,c0\n# a comment\n1,5\n2,5,x7\n"}},
@@ -75,7 +78,10 @@ const BadInputCase kCases[] = {
      {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
      {{"d.csv", "1,2\n,3\n"}},
      "{dir}/d.csv:2:1: no category to teach (give every row one, or use --category)"},
-    {"NoRows", {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"}, {{"d.csv", "category,c0\n"}}, "{dir}/d.csv: no rows of data"},
+    {"NoRows",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
+     {{"d.csv", "category,c0\n"}},
+     "{dir}/d.csv: no rows of data"},
     {"ImportDegenerateNotAFlag",
      {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
      {{"n.csv", "1,1,5,2,0\n"}},
@@ -183,7 +189,10 @@ const BadInputCase kCases[] = {
      "degenerate, components), not rows of data; oculon import makes a knowledge file of them"},
     {"Utf16Text",
      {"learn", "{dir}/d.csv", "-o", "{dir}/out.brn"},
-     {{"d.csv", std::string("\xff\xfe" "1\0,\0" "2\0", 8)}},
+     {{"d.csv", std::string("\xff\xfe"
+                            "1\0,\0"
+                            "2\0",
+                            8)}},
      "{dir}/d.csv: UTF-16 or UTF-32 text; save it as UTF-8 (or plain ASCII) CSV"},
     // A control character reached the terminal as it was.
     {"ControlCharacterInACell",
@@ -199,7 +208,10 @@ const BadInputCase kCases[] = {
      {"import", "{dir}/n.csv", "-o", "{dir}/"},
      {{"n.csv", "1,1,5,0,1\n"}},
      "{dir}/ is a folder; -o names the file to write"},
-    {"ExportOutputIsAFolder", {"export", kKnowledge, "-o", "{dir}/"}, {}, "{dir}/ is a folder; -o names the file to write"},
+    {"ExportOutputIsAFolder",
+     {"export", kKnowledge, "-o", "{dir}/"},
+     {},
+     "{dir}/ is a folder; -o names the file to write"},
     {"ScanOutputIsAFolder",
      {"scan", kKnowledge, "{dir}/p.bmp", "-o", "{dir}/"},
      {{"p.bmp", "BM"}},
@@ -283,7 +295,8 @@ TEST_F(ToolFailureTest, UsageErrorsAreOneLineWithThePrefix) {
     std::string line;  // empty: any one line
   } cases[] = {
       {{}, "oculon: a subcommand is required (oculon --help shows the options)"},
-      {{"frobnicate"}, "oculon: frobnicate is no command; the commands are info, export, import, learn, classify, scan"},
+      {{"frobnicate"},
+       "oculon: frobnicate is no command; the commands are info, export, import, learn, classify, scan"},
       {{"info"}, "oculon: FILE is required (oculon info --help shows the options)"},
       {{"info", "a.brn", "b.brn"}, ""},
       {{"learn", "d.csv"}, "oculon: --output is required (oculon learn --help shows the options)"},
@@ -314,8 +327,7 @@ TEST_F(ToolFailureTest, UsageErrorsAreOneLineWithThePrefix) {
 // but that is no file the library writes: bytes after the first free
 // record.  Each command loaded it and went on.
 TEST_F(ToolFailureTest, EveryCommandRefusesAFileTheKnowledgeCheckRefuses) {
-  const std::string file = folder.file("net.brn"), data = folder.file("d.csv"),
-                    picture = folder.file("p.bmp");
+  const std::string file = folder.file("net.brn"), data = folder.file("d.csv"), picture = folder.file("p.bmp");
   saveNetwork(file, {neuron(1, {1}, 100)});
   std::vector<uint8_t> bytes = readBytes(file);
   bytes[bytes.size() - 1] = 0x55;
@@ -350,8 +362,9 @@ TEST_F(ToolFailureTest, AFileOfMoreThan31ChipsIsRefused) {
   ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(knowledgeFileBytes(32))), 0);  // sparse: no disk used
   const ToolRun run = runTool({"info", file});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "oculon: " + file + " holds a network of 32 chips (65536 neurons); this engine has 31 chips "
-                     "(63488 neurons)\n");
+  EXPECT_EQ(run.err, "oculon: " + file +
+                         " holds a network of 32 chips (65536 neurons); this engine has 31 chips "
+                         "(63488 neurons)\n");
   EXPECT_EQ(run.out, "");
 }
 

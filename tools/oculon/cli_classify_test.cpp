@@ -117,7 +117,10 @@ TEST_F(ClassifyCommandTest, AByteOrderMarkBeforeTheFirstRowIsSkipped) {
   ToolRun run = runTool({"classify", file, data});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(lines(run.out).at(1), "1,2,2,512,known");
-  writeText(data, "\xEF\xBB\xBF" "category,c0\n" + filledRow(2, 12));
+  writeText(data,
+            "\xEF\xBB\xBF"
+            "category,c0\n" +
+                filledRow(2, 12));
   run = runTool({"classify", file, data});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(lines(run.out).at(1), "2,2,2,512,known");

@@ -18,9 +18,7 @@ class BadInput : public std::runtime_error {
   static BadInput at(const std::string& file, size_t row, size_t column, const std::string& what) {
     return BadInput(file + ":" + std::to_string(row) + ":" + std::to_string(column) + ": " + what);
   }
-  static BadInput in(const std::string& file, const std::string& what) {
-    return BadInput(file + ": " + what);
-  }
+  static BadInput in(const std::string& file, const std::string& what) { return BadInput(file + ": " + what); }
 };
 
 // An output that could not be written completely; whatever the target held

@@ -46,16 +46,16 @@ TEST_F(LearnCommandTest, SupervisedNetworkRecognisesEveryTrainingRow) {
   ASSERT_FALSE(learnt().empty());
   for (int i = 0; i < 10; ++i)
     for (uint16_t category = 1; category <= 3; ++category) {
-      uint16_t v[OCULON_COMPONENTS] = {static_cast<uint16_t>(20 * category + i % 3), static_cast<uint16_t>(20 * category),
-                                       static_cast<uint16_t>(20 * category - i % 2), static_cast<uint16_t>(20 * category)};
+      uint16_t v[OCULON_COMPONENTS] = {
+          static_cast<uint16_t>(20 * category + i % 3), static_cast<uint16_t>(20 * category),
+          static_cast<uint16_t>(20 * category - i % 2), static_cast<uint16_t>(20 * category)};
       EXPECT_EQ(NX_RecoVector(v, OCULON_COMPONENTS), category) << "row " << i;
     }
 }
 
 TEST_F(LearnCommandTest, FieldLimitsAndNormReachTheNetwork) {
   writeText(data, clusters());
-  const ToolRun run = runTool(
-      {"learn", data, "-o", file, "--max-field", "9", "--min-field", "3", "--norm", "largest"});
+  const ToolRun run = runTool({"learn", data, "-o", file, "--max-field", "9", "--min-field", "3", "--norm", "largest"});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const NeuronRecord& n : learnt()) EXPECT_LE(n.influenceField, 9);
   const ProjectRecord p = project();
@@ -93,7 +93,8 @@ TEST_F(LearnCommandTest, AutoCategoryNumbersEachRowNoNeuronRecognises) {
   writeText(data, filledRow(0, 0) + filledRow(0, 100) + filledRow(0, 200));
   const ToolRun run = runTool({"learn", data, "-o", file, "--strategy", "auto-category"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "next category: 4\nrows: 3\nchips: 1\nneurons: 3 of 2048 (0 degenerate)\nunknown: 0 rows (0.0%)\n");
+  EXPECT_EQ(run.out,
+            "next category: 4\nrows: 3\nchips: 1\nneurons: 3 of 2048 (0 degenerate)\nunknown: 0 rows (0.0%)\n");
   const std::vector<NeuronRecord> n = learnt();
   ASSERT_EQ(n.size(), 3u);
   for (uint16_t i = 0; i < 3; ++i) EXPECT_EQ(n[i].category, i + 1);
@@ -106,7 +107,8 @@ TEST_F(LearnCommandTest, KnnScoreGivesEachRowItsMeanDistanceToTheNearest) {
   const ToolRun run = runTool({"learn", data, "-o", file, "--strategy", "knn-score", "--k", "2"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "row,score\n2,16\n3,16\n4,32\n\nrows: 3\nchips: 1\nneurons: 3 of 2048 (0 degenerate)\nnot stored: 0 rows (0.0%)\n");
+            "row,score\n2,16\n3,16\n4,32\n\nrows: 3\nchips: 1\nneurons: 3 of 2048 (0 degenerate)\nnot stored: 0 rows "
+            "(0.0%)\n");
 }
 
 // The first row no neuron recognises is learnt with the base category + 1
@@ -114,8 +116,8 @@ TEST_F(LearnCommandTest, KnnScoreGivesEachRowItsMeanDistanceToTheNearest) {
 // so the neuron is degenerate).
 TEST_F(LearnCommandTest, CategoryTargetCountsFromTheBaseCategory) {
   writeText(data, filledRow(0, 0, 8) + filledRow(0, 200, 8));
-  const ToolRun run = runTool(
-      {"learn", data, "-o", file, "--strategy", "category-target", "--target", "2", "--first-category", "40"});
+  const ToolRun run =
+      runTool({"learn", data, "-o", file, "--strategy", "category-target", "--target", "2", "--first-category", "40"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<NeuronRecord> n = learnt();
   ASSERT_FALSE(n.empty());
@@ -242,8 +244,7 @@ TEST_F(LearnCommandTest, SupervisedLearningGrowsTheChainWhenTheNetworkFills) {
 // from one learnt in two chips from the start.
 TEST_F(LearnCommandTest, AGrownChainLearnsAsAChainOfItsLengthFromTheStart) {
   std::string text;
-  for (int i = 0; i < 2250; ++i)
-    text += row({1 + (i / 3) % 2, (13 * i) % 60000, (7 * i) % 251, i % 17});
+  for (int i = 0; i < 2250; ++i) text += row({1 + (i / 3) % 2, (13 * i) % 60000, (7 * i) % 251, i % 17});
   writeText(data, text);
   const ToolRun grown = runTool({"learn", data, "-o", file, "--max-field", "40"});
   ASSERT_EQ(grown.status, 0) << grown.err;

@@ -37,7 +37,9 @@ Map readMap(const std::string& path) {
   const std::vector<uint8_t> b = readBytes(path);
   Map m;
   if (b.size() < 54) return m;
-  auto le32 = [&](size_t at) { return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24); };
+  auto le32 = [&](size_t at) {
+    return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+  };
   m.width = le32(18);
   m.height = -le32(22);
   const int stride = (m.width + 3) / 4 * 4;
@@ -87,7 +89,8 @@ class ScanCommandTest : public ::testing::Test {
 };
 
 TEST_F(ScanCommandTest, MapGivesEachPositionTheCategoryOfItsRegion) {
-  expectHalvesMapped(runTool({"scan", file, picture, "--region", "16x16", "--blocks", "8x8", "--step", "8", "-o", map}));
+  expectHalvesMapped(
+      runTool({"scan", file, picture, "--region", "16x16", "--blocks", "8x8", "--step", "8", "-o", map}));
 }
 
 TEST_F(ScanCommandTest, RegionBlocksAndStepDefaultToTheKnowledgeFiles) {
@@ -112,7 +115,8 @@ TEST_F(ScanCommandTest, ABottomUpBmpIsScannedUpsideDownAsTheHelpSays) {
   EXPECT_NE(help.find("bottom-up BMP"), std::string::npos) << help;
   EXPECT_NE(help.find("upside down"), std::string::npos) << help;
 
-  writeBytes(picture, greyBmp(16, 64, [](int, int y) { return y < 32 ? 0 : 255; }, true));
+  writeBytes(picture, greyBmp(
+                          16, 64, [](int, int y) { return y < 32 ? 0 : 255; }, true));
   const ToolRun run = runTool({"scan", file, picture, "--step", "8", "-o", map});
   ASSERT_EQ(run.status, 0) << run.err;
   const Map m = readMap(map);

@@ -146,8 +146,7 @@ TEST_P(RoundTripTest, ExportThenImportGivesTheFileBackByteForByte) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<uint8_t> before = readBytes(original), after = readBytes(again);
   ASSERT_EQ(after.size(), before.size());
-  for (size_t i = 0; i < before.size(); ++i)
-    ASSERT_EQ(after[i], before[i]) << "first difference at byte " << i;
+  for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(after[i], before[i]) << "first difference at byte " << i;
 
   // And the text of an exported file comes back as well.
   run = runTool({"export", again});

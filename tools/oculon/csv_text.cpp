@@ -112,8 +112,7 @@ long CsvText::number(const CsvRow& row, size_t column, long min, long max) const
       (error != std::errc() && error != std::errc::result_out_of_range))
     throw fault(row, column, shown + " is not a whole number");
   if (error == std::errc::result_out_of_range || value < min || value > max)
-    throw fault(row, column,
-                shown + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+    throw fault(row, column, shown + " is outside " + std::to_string(min) + " to " + std::to_string(max));
   return static_cast<long>(value);
 }
 

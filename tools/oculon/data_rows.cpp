@@ -41,11 +41,9 @@ std::vector<DataRow> readDataRows(CsvText& text, Progress* progress) {
     const size_t components = row.cells.size() - 1;
     if (components == 0) throw text.fault(row, 2, "no components after the category");
     if (components > OCULON_COMPONENTS)
-      throw text.fault(row, OCULON_COMPONENTS + 2,
-                       "more than 256 components (" + std::to_string(components) + ")");
+      throw text.fault(row, OCULON_COMPONENTS + 2, "more than 256 components (" + std::to_string(components) + ")");
     r.width = static_cast<uint16_t>(components);
-    for (size_t c = 0; c < components; ++c)
-      r.components[c] = static_cast<uint16_t>(text.number(row, c + 2, 0, 65535));
+    for (size_t c = 0; c < components; ++c) r.components[c] = static_cast<uint16_t>(text.number(row, c + 2, 0, 65535));
     rows.push_back(r);
   }
   return rows;

@@ -15,9 +15,9 @@ namespace oculon::cli {
 class Progress;
 
 struct DataRow {
-  size_t row = 0;         // line number in the file
-  uint16_t category = 0;  // 1 to 32767; 0 when the first cell is empty (no label)
-  uint16_t width = 0;     // components the row gives, 1 to 256
+  size_t row = 0;                                        // line number in the file
+  uint16_t category = 0;                                 // 1 to 32767; 0 when the first cell is empty (no label)
+  uint16_t width = 0;                                    // components the row gives, 1 to 256
   std::array<uint16_t, OCULON_COMPONENTS> components{};  // missing ones are 0
 };
 

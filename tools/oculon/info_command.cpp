@@ -59,9 +59,7 @@ Facts gather(const Knowledge& k) {
 // Of two middle values, the lower one: always a field some neuron has.
 uint16_t median(const std::vector<uint16_t>& sorted) { return sorted[(sorted.size() - 1) / 2]; }
 
-std::string plural(size_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
+std::string plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
 std::string categoryName(const ProjectRecord& p, uint16_t category) {
   return category < 256 ? nameText(p.categoryNames[category]) : std::string();
@@ -69,19 +67,17 @@ std::string categoryName(const ProjectRecord& p, uint16_t category) {
 
 std::string asText(const Knowledge& k, const Facts& f) {
   const ProjectRecord& p = *k.project;
-  std::string out = "chips: " + std::to_string(k.chips) + " (room for " + std::to_string(k.chips * OCULON_NEURONS) +
-                    " neurons)\n";
-  out += "neurons: " + std::to_string(f.neurons) + " (" + std::to_string(f.degenerate) +
-                    " degenerate)\n";
+  std::string out =
+      "chips: " + std::to_string(k.chips) + " (room for " + std::to_string(k.chips * OCULON_NEURONS) + " neurons)\n";
+  out += "neurons: " + std::to_string(f.neurons) + " (" + std::to_string(f.degenerate) + " degenerate)\n";
   out += "categories: " + std::to_string(f.categories.size()) + "\n";
   for (const auto& [category, tally] : f.categories) {
     const std::string name = categoryName(p, category);
-    out += "  category " + std::to_string(category) + (name.empty() ? "" : " \"" + displayText(name) + "\"") +
-           ": " + plural(tally.neurons, "neuron") +
+    out += "  category " + std::to_string(category) + (name.empty() ? "" : " \"" + displayText(name) + "\"") + ": " +
+           plural(tally.neurons, "neuron") +
            (tally.degenerate > 0 ? " (" + std::to_string(tally.degenerate) + " degenerate)" : "") + "\n";
   }
-  if (f.fields.empty())
-    out += "influence fields: none\n";
+  if (f.fields.empty()) out += "influence fields: none\n";
   else
     out += "influence fields: smallest " + std::to_string(f.fields.front()) + ", median " +
            std::to_string(median(f.fields)) + ", largest " + std::to_string(f.fields.back()) + "\n";
@@ -100,8 +96,8 @@ std::string asText(const Knowledge& k, const Facts& f) {
   out += "influence-field limits: " + std::to_string(NX_Read(REG_MIN_INFLUENCE_FIELD)) + " to " +
          std::to_string(NX_Read(REG_MAX_INFLUENCE_FIELD)) + "\n";
   out += "region: left " + std::to_string(f.region[0]) + ", top " + std::to_string(f.region[1]) + ", " +
-         std::to_string(f.region[2]) + " x " + std::to_string(f.region[3]) + ", blocks " +
-         std::to_string(f.region[4]) + " x " + std::to_string(f.region[5]) + "\n";
+         std::to_string(f.region[2]) + " x " + std::to_string(f.region[3]) + ", blocks " + std::to_string(f.region[4]) +
+         " x " + std::to_string(f.region[5]) + "\n";
   return out;
 }
 
@@ -122,11 +118,10 @@ std::string asJson(const std::string& file, const Knowledge& k, const Facts& f) 
     categories.push_back(c);
   }
   j["categories"] = categories;
-  j["influence_field"] = f.fields.empty()
-                             ? ordered_json(nullptr)
-                             : ordered_json{{"smallest", f.fields.front()},
-                                            {"median", median(f.fields)},
-                                            {"largest", f.fields.back()}};
+  j["influence_field"] =
+      f.fields.empty()
+          ? ordered_json(nullptr)
+          : ordered_json{{"smallest", f.fields.front()}, {"median", median(f.fields)}, {"largest", f.fields.back()}};
   ordered_json contexts = ordered_json::array();
   for (const auto& [context, count] : f.contexts) contexts.push_back({{"context", context}, {"neurons", count}});
   j["contexts"] = contexts;
@@ -140,7 +135,7 @@ std::string asJson(const std::string& file, const Knowledge& k, const Facts& f) 
   j["project"] = {{"name", displayText(nameText(p.projectName), false)}, {"category_names", names}};
   j["influence_field_limits"] = {{"minimum", NX_Read(REG_MIN_INFLUENCE_FIELD)},
                                  {"maximum", NX_Read(REG_MAX_INFLUENCE_FIELD)}};
-  j["region"] = {{"left", f.region[0]},  {"top", f.region[1]},         {"width", f.region[2]},
+  j["region"] = {{"left", f.region[0]},   {"top", f.region[1]},         {"width", f.region[2]},
                  {"height", f.region[3]}, {"block_width", f.region[4]}, {"block_height", f.region[5]}};
   return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
@@ -149,11 +144,12 @@ std::string asJson(const std::string& file, const Knowledge& k, const Facts& f) 
 
 void addInfoCommand(CLI::App& app) {
   auto o = std::make_shared<InfoOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "info",
-      "Show what a knowledge file holds: the chips of its network, its neurons, categories and how "
-      "many neurons each holds, influence fields (smallest, median, largest), degenerate neurons, contexts, norm, and the "
-      "project record's texts.");
+  CLI::App* cmd =
+      app.add_subcommand("info",
+                         "Show what a knowledge file holds: the chips of its network, its neurons, categories and how "
+                         "many neurons each holds, influence fields (smallest, median, largest), degenerate neurons, "
+                         "contexts, norm, and the "
+                         "project record's texts.");
   cmd->add_option("FILE", o->file, "Knowledge file (.brn)")->required();
   cmd->add_flag("--json", o->json, "Print the same as JSON");
   cmd->callback([o] {

@@ -85,10 +85,11 @@ class Reader {
   void neuron(const CsvRow& row) {
     if (k_.freeNeuron) throw text_.fault(row, 1, "a neuron after the #free-neuron row");
     if (k_.neurons.size() == capacity())
-      throw text_.fault(row, 1, k_.chips != 0 ? "more neurons than the " + std::to_string(capacity()) + " of " +
-                                                    chipsText(k_.chips) + " (the #chips row)"
-                                              : "more than " + std::to_string(capacity()) +
-                                                    " neurons, the most that " + chipsText(kMostChips) + " hold");
+      throw text_.fault(row, 1,
+                        k_.chips != 0 ? "more neurons than the " + std::to_string(capacity()) + " of " +
+                                            chipsText(k_.chips) + " (the #chips row)"
+                                      : "more than " + std::to_string(capacity()) + " neurons, the most that " +
+                                            chipsText(kMostChips) + " hold");
     if (row.cells.size() < kNeuronCells + 1)
       throw text_.fault(row, row.cells.size() + 1,
                         "a neuron row holds category, context, field, degenerate (0 or 1), "
@@ -111,10 +112,8 @@ class Reader {
   void components(const CsvRow& row, size_t first, NeuronRecord& n) {
     const size_t count = row.cells.size() - (first - 1);
     if (count > OCULON_COMPONENTS)
-      throw text_.fault(row, first + OCULON_COMPONENTS,
-                        "more than 256 components (" + std::to_string(count) + ")");
-    for (size_t c = 0; c < count; ++c)
-      n.components[c] = static_cast<uint16_t>(text_.number(row, first + c, 0, 65535));
+      throw text_.fault(row, first + OCULON_COMPONENTS, "more than 256 components (" + std::to_string(count) + ")");
+    for (size_t c = 0; c < count; ++c) n.components[c] = static_cast<uint16_t>(text_.number(row, first + c, 0, 65535));
   }
 
   // The neuron records the store holds: those of the #chips row's chips, or
@@ -127,9 +126,10 @@ class Reader {
       cells(row, 2, 2);
       const auto chips = static_cast<uint16_t>(text_.number(row, 2, 1, kMostChips));
       if (k_.records() > static_cast<size_t>(chips) * OCULON_NEURONS)
-        throw text_.fault(row, 2, chipsText(chips) + (chips == 1 ? " holds " : " hold ") + std::to_string(chips * OCULON_NEURONS) +
-                                      " neuron records, fewer than the " + std::to_string(k_.records()) +
-                                      " before this row");
+        throw text_.fault(row, 2,
+                          chipsText(chips) + (chips == 1 ? " holds " : " hold ") +
+                              std::to_string(chips * OCULON_NEURONS) + " neuron records, fewer than the " +
+                              std::to_string(k_.records()) + " before this row");
       k_.chips = chips;
     } else if (key == "project") {
       once(row, seenProject_);
@@ -146,8 +146,7 @@ class Reader {
       needProject(row);
       once(row, seenReserved_);
       cells(row, 13, 13);
-      for (size_t i = 0; i < 12; ++i)
-        k_.project->reserved[i] = static_cast<uint8_t>(text_.number(row, 2 + i, 0, 255));
+      for (size_t i = 0; i < 12; ++i) k_.project->reserved[i] = static_cast<uint8_t>(text_.number(row, 2 + i, 0, 255));
     } else if (key == "project-registers") {
       once(row, seenRegisters_);
       cells(row, 5, 5);
@@ -172,8 +171,9 @@ class Reader {
       bool seen = k_.freeNeuron.has_value();
       once(row, seen);
       if (k_.neurons.size() == capacity())
-        throw text_.fault(row, 1, std::to_string(capacity()) + " neurons fill " + chipsText(capacity() / OCULON_NEURONS) +
-                                      (k_.chips != 0 ? " (the #chips row)" : "") + " and leave no free neuron");
+        throw text_.fault(row, 1,
+                          std::to_string(capacity()) + " neurons fill " + chipsText(capacity() / OCULON_NEURONS) +
+                              (k_.chips != 0 ? " (the #chips row)" : "") + " and leave no free neuron");
       if (row.cells.size() < 5)
         throw text_.fault(row, row.cells.size() + 1,
                           "#free-neuron holds identifier, context, field, then the components");
@@ -203,8 +203,7 @@ class Reader {
   void cells(const CsvRow& row, size_t least, size_t most) {
     if (row.cells.size() < least)
       throw text_.fault(row, row.cells.size() + 1, std::to_string(least) + " cells expected");
-    if (row.cells.size() > most)
-      throw text_.fault(row, most + 1, "only " + std::to_string(most) + " cells expected");
+    if (row.cells.size() > most) throw text_.fault(row, most + 1, "only " + std::to_string(most) + " cells expected");
   }
 
   // Undoes escapeName into a space-padded 20-byte field.
@@ -217,8 +216,7 @@ class Reader {
       } else if (i + 1 < cell.size() && cell[i + 1] == '\\') {
         bytes += '\\';
         ++i;
-      } else if (i + 3 < cell.size() && cell[i + 1] == 'x' &&
-                 std::isxdigit(static_cast<unsigned char>(cell[i + 2])) &&
+      } else if (i + 3 < cell.size() && cell[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(cell[i + 2])) &&
                  std::isxdigit(static_cast<unsigned char>(cell[i + 3]))) {
         bytes += static_cast<char>(std::stoi(std::string(cell.substr(i + 2, 2)), nullptr, 16));
         i += 3;
@@ -226,8 +224,7 @@ class Reader {
         throw text_.fault(row, column, "a backslash starts \\\\ or \\xNN in a name");
       }
     }
-    if (bytes.size() > kNameBytes)
-      throw text_.fault(row, column, "a name holds at most 20 characters");
+    if (bytes.size() > kNameBytes) throw text_.fault(row, column, "a name holds at most 20 characters");
     std::memset(field, ' ', kNameBytes);
     std::memcpy(field, bytes.data(), bytes.size());
   }
@@ -246,8 +243,7 @@ std::string nameText(const char (&field)[20]) {
 }
 
 std::string knowledgeToCsv(const Knowledge& k) {
-  std::string out =
-      "# Oculon knowledge: one row per neuron; the rows starting with # hold the rest of the file\n";
+  std::string out = "# Oculon knowledge: one row per neuron; the rows starting with # hold the rest of the file\n";
   // One chip goes without saying: it is what a text without the row gets
   // whenever the network fits one.
   if (k.chips > 1) out += "#chips," + std::to_string(k.chips) + "\n";
@@ -256,7 +252,8 @@ std::string knowledgeToCsv(const Knowledge& k) {
     out += "#project," + escapeName(nameText(p.projectName)) + "\n";
     for (int c = 0; c < 256; ++c) {
       const std::string name = nameText(p.categoryNames[c]);
-      if (!name.empty()) out.append("#category-name,").append(std::to_string(c)).append(",").append(escapeName(name)).append("\n");
+      if (!name.empty())
+        out.append("#category-name,").append(std::to_string(c)).append(",").append(escapeName(name)).append("\n");
     }
     bool reserved = false;
     for (uint8_t b : p.reserved) reserved = reserved || b != 0;
@@ -273,8 +270,7 @@ std::string knowledgeToCsv(const Knowledge& k) {
   }
   if (k.header) {
     const KnowledgeHeader& h = *k.header;
-    const uint16_t words[7] = {h.auxStatus, h.roiLeft,     h.roiTop,     h.roiWidth,
-                               h.roiHeight, h.blockWidth, h.blockHeight};
+    const uint16_t words[7] = {h.auxStatus, h.roiLeft, h.roiTop, h.roiWidth, h.roiHeight, h.blockWidth, h.blockHeight};
     out += "#header";
     appendWords(out, words, 7);
     out += "\n";
@@ -283,8 +279,8 @@ std::string knowledgeToCsv(const Knowledge& k) {
   for (int c = 0; c < OCULON_COMPONENTS; ++c) out += ",c" + std::to_string(c);
   out += "\n";
   for (const NeuronRecord& n : k.neurons) {
-    out += std::to_string(categoryOf(n)) + "," + std::to_string(n.context) + "," +
-           std::to_string(n.influenceField) + "," + ((n.category & CATEGORY_DEGENERATE) ? "1" : "0");
+    out += std::to_string(categoryOf(n)) + "," + std::to_string(n.context) + "," + std::to_string(n.influenceField) +
+           "," + ((n.category & CATEGORY_DEGENERATE) ? "1" : "0");
     appendWords(out, n.components, OCULON_COMPONENTS);
     out += "\n";
   }

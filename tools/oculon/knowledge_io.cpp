@@ -71,8 +71,7 @@ LoadedKnowledge loadKnowledge(const std::string& path) {
   k.chips = chips;
   k.project.emplace();
   NX_ReadProject(reinterpret_cast<uint8_t*>(&*k.project));
-  k.projectRegisters = {{k.project->minField, k.project->maxField, k.project->globalContext,
-                         k.project->status}};
+  k.projectRegisters = {{k.project->minField, k.project->maxField, k.project->globalContext, k.project->status}};
   // The loading puts register 28's word to no use, so it is taken from the
   // file itself.
   KnowledgeHeader h{};
@@ -88,7 +87,8 @@ LoadedKnowledge loadKnowledge(const std::string& path) {
     // whether it had one.
     uint8_t identifier[2] = {};
     in.clear();
-    in.seekg(static_cast<std::streamoff>(kRecordsAt + count * sizeof(NeuronRecord) + offsetof(NeuronRecord, identifier)));
+    in.seekg(
+        static_cast<std::streamoff>(kRecordsAt + count * sizeof(NeuronRecord) + offsetof(NeuronRecord, identifier)));
     in.read(reinterpret_cast<char*>(identifier), 2);
     if (!in) throw BadInput::in(path, "changed while it was read");
     n.identifier = static_cast<uint16_t>(identifier[0] | identifier[1] << 8);
@@ -124,10 +124,8 @@ Knowledge readNetwork() {
 
 void installKnowledge(const Knowledge& k) {
   NX_Init();
-  if (k.project)
-    NX_WriteProject(reinterpret_cast<const uint8_t*>(&*k.project));
-  else
-    NX_InitProject();
+  if (k.project) NX_WriteProject(reinterpret_cast<const uint8_t*>(&*k.project));
+  else NX_InitProject();
   for (size_t i = 0; i < k.neurons.size(); ++i) NX_WriteNeuron(static_cast<uint16_t>(i), words(k.neurons[i]));
   if (k.freeNeuron) {
     const auto index = static_cast<uint16_t>(k.neurons.size());

@@ -251,10 +251,10 @@ void checkRows(const LearnOptions& o, const std::vector<DataRow>& rows) {
 
 void addLearnCommand(CLI::App& app) {
   auto o = std::make_shared<LearnOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "learn",
-      "Teach a new network from rows of data (a category, then up to 256 components; missing "
-      "components are 0) and save it as a knowledge file.");
+  CLI::App* cmd =
+      app.add_subcommand("learn",
+                         "Teach a new network from rows of data (a category, then up to 256 components; missing "
+                         "components are 0) and save it as a knowledge file.");
   cmd->add_option("DATA", o->data, "CSV file of rows")->required();
   cmd->add_option("-o,--output", o->output, "Knowledge file to write (.brn)")->required();
   cmd->add_option("--strategy", o->strategy,
@@ -274,14 +274,15 @@ void addLearnCommand(CLI::App& app) {
       ->check(CLI::Range(1, 65535));
   cmd->add_option("--passes", o->passes, "supervised: at most this many passes (default: until one commits nothing)")
       ->check(CLI::Range(1, 65535));
-  cmd->add_option("--category", o->category, "supervised: teach every row this category")
-      ->check(CLI::Range(1, 32767));
+  cmd->add_option("--category", o->category, "supervised: teach every row this category")->check(CLI::Range(1, 32767));
   cmd->add_option("--first-category", o->firstCategory,
                   "auto-category: first category number; category-target: base category (default 1)")
       ->check(CLI::Range(1, 32767));
   cmd->add_option("--target", o->target, "category-target: the number of categories to aim at")
       ->check(CLI::Range(1, 65535));
-  cmd->add_option("--k", o->k, "knn-score: nearest neurons averaged")->check(CLI::Range(1, 2048))->capture_default_str();
+  cmd->add_option("--k", o->k, "knn-score: nearest neurons averaged")
+      ->check(CLI::Range(1, 2048))
+      ->capture_default_str();
   cmd->add_option("--chips", o->chips,
                   "Chips in the chain, 1 to 31, of 2048 neurons each (the file takes 5174 + 1064960 bytes a "
                   "chip).  Without it knn-score takes the fewest that hold the rows, auto-category and "

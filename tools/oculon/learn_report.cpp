@@ -76,10 +76,8 @@ Answers answerAgain(const std::vector<DataRow>& rows, uint16_t fixedCategory, bo
     for (size_t i = 0; i < n; ++i) {
       const VectorRecord& r = records[i];
       const uint16_t taught = taughtCategory(rows[first + i], fixedCategory);
-      if (r.status == 0)
-        ++a.unknown;
-      else if (compare && taught != 0 && (r.categories[0] & CATEGORY_MASK) != taught)
-        ++a.wrong;
+      if (r.status == 0) ++a.unknown;
+      else if (compare && taught != 0 && (r.categories[0] & CATEGORY_MASK) != taught) ++a.wrong;
     }
     bar.set(first + n);
   }
@@ -106,11 +104,10 @@ std::string LearnReport::summary() const {
   if (grownFrom)
     out += " (grown from " + std::to_string(*grownFrom) + " as the network filled" +
            (stopped ? ", then no further: the last passes committed only degenerate neurons)" : ")");
-  else if (stopped)
-    out += " (not grown: the last passes committed only degenerate neurons)";
+  else if (stopped) out += " (not grown: the last passes committed only degenerate neurons)";
   out += "\n";
-  out += "neurons: " + std::to_string(neurons) + " of " + std::to_string(capacity) + " (" +
-         std::to_string(degenerate) + " degenerate)\n";
+  out += "neurons: " + std::to_string(neurons) + " of " + std::to_string(capacity) + " (" + std::to_string(degenerate) +
+         " degenerate)\n";
   if (notStored) out += "not stored: " + share(*notStored, rows) + "\n";
   if (unknown) out += "unknown: " + share(*unknown, rows) + "\n";
   if (wrong) out += "wrong: " + share(*wrong, rows) + "\n";
@@ -125,12 +122,12 @@ std::string LearnReport::warning() const {
   std::vector<std::string> parts;
   // A chain shorter than the longest could have held more, unless what
   // filled it were degenerate neurons.
-  const std::string moreChips = growthStopped ? "; more chips would only hold more degenerate neurons"
+  const std::string moreChips = growthStopped        ? "; more chips would only hold more degenerate neurons"
                                 : chips < kMostChips ? "; --chips takes up to " + std::to_string(kMostChips)
                                                      : "";
   if (full())
-    parts.push_back(notStored ? "the network is full: " + std::to_string(*notStored) + " of " +
-                                    std::to_string(rows) + " rows were not stored, and their scores count only the first " +
+    parts.push_back(notStored ? "the network is full: " + std::to_string(*notStored) + " of " + std::to_string(rows) +
+                                    " rows were not stored, and their scores count only the first " +
                                     std::to_string(capacity) + " (" + chipsText(chips) + moreChips + ")"
                               : "the network is full (" + std::to_string(neurons) + " of " + std::to_string(capacity) +
                                     " neurons in " + chipsText(chips) + moreChips + ")");

@@ -41,14 +41,14 @@ size_t countDegenerate();
 
 struct LearnReport {
   size_t rows = 0;
-  std::optional<size_t> passes;  // known when the tool made them (supervised)
-  size_t chips = 1;              // of the chain that holds the network
+  std::optional<size_t> passes;     // known when the tool made them (supervised)
+  size_t chips = 1;                 // of the chain that holds the network
   std::optional<size_t> grownFrom;  // the chips learning started with, when the chain grew
   // The chain could have grown but did not, as passes committed only
   // degenerate neurons; it matters when the network is full.
   bool growthStopped = false;
-  size_t neurons = 0;            // committed
-  size_t capacity = 0;           // 2048 a chip
+  size_t neurons = 0;   // committed
+  size_t capacity = 0;  // 2048 a chip
   size_t degenerate = 0;
   // Rows stored one a neuron (knn-score): those past the capacity.  When
   // given, it alone says whether the network was too small.

@@ -44,11 +44,11 @@ std::string usageLine(const CLI::App& app, const CLI::ParseError& e) {
 
 int main(int argc, char** argv) {
   using namespace oculon::cli;
-  CLI::App app("Look inside knowledge files, turn them into CSV and back, teach and test a network "
-               "from CSV data, and scan pictures.",
-               "oculon");
-  app.set_version_flag("--version", "oculon " + versionText(OCULON_VERSION) + ", library " +
-                                        versionText(NX_Version()));
+  CLI::App app(
+      "Look inside knowledge files, turn them into CSV and back, teach and test a network "
+      "from CSV data, and scan pictures.",
+      "oculon");
+  app.set_version_flag("--version", "oculon " + versionText(OCULON_VERSION) + ", library " + versionText(NX_Version()));
   std::string progress = "auto";
   app.add_option("--progress", progress,
                  "Progress bar on standard error: auto (on a terminal, for work over about a "
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->capture_default_str()
       ->each([](const std::string& mode) {
-        Progress::setMode(mode == "always" ? ProgressMode::Always
+        Progress::setMode(mode == "always"  ? ProgressMode::Always
                           : mode == "never" ? ProgressMode::Never
                                             : ProgressMode::Auto);
       });

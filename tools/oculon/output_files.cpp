@@ -59,8 +59,8 @@ void writeText(const std::string& path, const std::string& text) {
       close(fd);
       return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                         fsync(fileno(f)) == 0;
+    const bool written =
+        std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
     return std::fclose(f) == 0 && written;
   });
 }

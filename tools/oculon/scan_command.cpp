@@ -1,9 +1,9 @@
 // oculon scan FILE.brn PICTURE -o MAP.bmp: a region scan of a BMP or JPEG
 // picture and its category map.
-#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -119,15 +119,15 @@ std::string sizeText(Size s) { return std::to_string(s.width) + " x " + std::to_
 
 void addScanCommand(CLI::App& app) {
   auto o = std::make_shared<ScanOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "scan",
-      "Slide a region over a BMP or JPEG picture, recognise the grey feature vector (block means "
-      "of the first sample, blue in colour pictures) at every position where the region fits, and "
-      "write the category map: one 8-bit pixel per position, the low 8 bits of its category, 0 "
-      "where nothing was recognised.  BMP rows are taken in the order the file stores them: a "
-      "bottom-up BMP (positive height, the kind most programs write) is scanned upside down, so its "
-      "map is upside down too and position rows count from the picture's bottom; top-down BMP files "
-      "(as oculon writes its maps) and JPEG pictures are read top row first.");
+  CLI::App* cmd =
+      app.add_subcommand("scan",
+                         "Slide a region over a BMP or JPEG picture, recognise the grey feature vector (block means "
+                         "of the first sample, blue in colour pictures) at every position where the region fits, and "
+                         "write the category map: one 8-bit pixel per position, the low 8 bits of its category, 0 "
+                         "where nothing was recognised.  BMP rows are taken in the order the file stores them: a "
+                         "bottom-up BMP (positive height, the kind most programs write) is scanned upside down, so its "
+                         "map is upside down too and position rows count from the picture's bottom; top-down BMP files "
+                         "(as oculon writes its maps) and JPEG pictures are read top row first.");
   cmd->add_option("FILE", o->knowledge, "Knowledge file (.brn)")->required();
   cmd->add_option("PICTURE", o->picture, "BMP or JPEG picture")->required();
   cmd->add_option("-o,--output", o->output, "Category map to write (.bmp)")->required();
@@ -140,19 +140,21 @@ void addScanCommand(CLI::App& app) {
     const LoadedKnowledge loaded = loadKnowledge(o->knowledge);
     Picture picture(o->picture);
     VXImage& image = picture.image();
-    const Size region = o->region.empty() ? Size{NX_Read(REG_ROI_WIDTH), NX_Read(REG_ROI_HEIGHT)} : parseSize(o->region);
-    const Size blocks = o->blocks.empty() ? Size{NX_Read(REG_BLOCK_WIDTH), NX_Read(REG_BLOCK_HEIGHT)} : parseSize(o->blocks);
+    const Size region =
+        o->region.empty() ? Size{NX_Read(REG_ROI_WIDTH), NX_Read(REG_ROI_HEIGHT)} : parseSize(o->region);
+    const Size blocks =
+        o->blocks.empty() ? Size{NX_Read(REG_BLOCK_WIDTH), NX_Read(REG_BLOCK_HEIGHT)} : parseSize(o->blocks);
     const uint16_t step = static_cast<uint16_t>(o->step > 0 ? o->step : std::max<uint16_t>(blocks.width, 1));
     if (region.width == 0 || region.height == 0 || blocks.width == 0 || blocks.height == 0)
       throw BadInput::in(o->knowledge, "holds no region to scan with; give --region and --blocks");
     if (region.width > image.width || region.height > image.height)
       throw BadInput::in(o->picture, "the region of " + sizeText(region) + " does not fit the picture of " +
                                          sizeText({image.width, image.height}));
-    const long positions = static_cast<long>((image.width - region.width) / step + 1) *
-                           ((image.height - region.height) / step + 1);
+    const long positions =
+        static_cast<long>((image.width - region.width) / step + 1) * ((image.height - region.height) / step + 1);
     if (positions > kMostPositions)
-      throw CLI::ValidationError("--step", std::to_string(positions) +
-                                               " positions are more than one scan keeps (65535); take a larger step");
+      throw CLI::ValidationError(
+          "--step", std::to_string(positions) + " positions are more than one scan keeps (65535); take a larger step");
 
     VXRegion r{0, 0, 0, region.width, region.height, blocks.width, blocks.height};
     uint8_t summary[RECO_SUMMARY_BYTES] = {};
@@ -181,13 +183,14 @@ void addScanCommand(CLI::App& app) {
     VX_ReleaseImage(&map);
     VX_Close();
 
-    std::string out = std::to_string(positions) + " positions (" + sizeText({image.aux1, image.aux2}) +
-                      ") of a " + sizeText(region) + " region in blocks of " + sizeText(blocks) + ", step " +
-                      std::to_string(step) + "\n";
+    std::string out = std::to_string(positions) + " positions (" + sizeText({image.aux1, image.aux2}) + ") of a " +
+                      sizeText(region) + " region in blocks of " + sizeText(blocks) + ", step " + std::to_string(step) +
+                      "\n";
     for (int c = 0; c < 256; ++c) {
       const uint8_t* counter = summary + RECO_SUMMARY_COUNTERS + 4 * c;
       const uint32_t n = counter[0] | counter[1] << 8 | counter[2] << 16 | static_cast<uint32_t>(counter[3]) << 24;
-      if (n > 0) out += (c == 0 ? std::string("unknown") : "category " + std::to_string(c)) + ": " + std::to_string(n) + "\n";
+      if (n > 0)
+        out += (c == 0 ? std::string("unknown") : "category " + std::to_string(c)) + ": " + std::to_string(n) + "\n";
     }
     out += "most frequent: " + (most == 0 ? std::string("unknown") : "category " + std::to_string(most)) + "\n";
     writeText("-", out);

@@ -40,12 +40,12 @@ uint16_t chipsFor(const Knowledge& k, const TransferOptions& o) {
 
 void addTransferCommands(CLI::App& app) {
   auto exported = std::make_shared<TransferOptions>();
-  CLI::App* cmd = app.add_subcommand(
-      "export",
-      "Write a knowledge file as CSV: one row per neuron (category, context, field, degenerate 0 "
-      "or 1, then its 256 components), and rows starting with # for the rest: the chips (of a "
-      "network of more than one), the project record, the header and the free neuron, so that "
-      "import gives the same file back byte for byte.");
+  CLI::App* cmd =
+      app.add_subcommand("export",
+                         "Write a knowledge file as CSV: one row per neuron (category, context, field, degenerate 0 "
+                         "or 1, then its 256 components), and rows starting with # for the rest: the chips (of a "
+                         "network of more than one), the project record, the header and the free neuron, so that "
+                         "import gives the same file back byte for byte.");
   cmd->add_option("FILE", exported->input, "Knowledge file (.brn)")->required();
   cmd->add_option("-o,--output", exported->output, "CSV file to write (standard output when - or not given)");
   cmd->callback([exported] {
