@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "oculon.h"
+
 namespace oculon::engine {
 
 inline constexpr int kChipNeurons = 2048;
-// Identifiers, the committed count and the neuron pointer are 16-bit
-// numbers, which holds a chain to 31 chips.
-inline constexpr int kMostChips = 31;
+inline constexpr int kMostChips = OCULON_MAX_CHIPS;
 inline constexpr int kMostNeurons = kChipNeurons * kMostChips;
 inline constexpr int kComponents = 256;
 inline constexpr int kMostNeuronWords = kMostNeurons / 64;  // sets of neurons as bit words
@@ -44,7 +44,7 @@ constexpr int fineGroupOf(int k) { return k / 32 * 8 + k % 16 / 2; }
 // The floor means of each row's groups are kept for every row but the
 // ready neuron's, whose are brought up to date when it stops being ready.
 struct NeuronStore {
-  int neurons;  // 2048 a chip
+  int neurons;           // 2048 a chip
   uint16_t* words;       // neurons x 256
   uint8_t* packed;       // neurons x 256: the low bytes of `words`
   uint8_t* interleaved;  // neurons x 256
@@ -52,7 +52,7 @@ struct NeuronStore {
   // neuron (8 bytes a neuron), then groups 8 to 15, so that a neuron's
   // half fills one 64-bit lane.
   uint8_t* means;
-  uint8_t* fineMeans;    // neurons x 64: each 2 x 2 group's
+  uint8_t* fineMeans;  // neurons x 64: each 2 x 2 group's
   uint16_t* context;
   uint16_t* influenceField;
   uint16_t* identifier;
@@ -73,8 +73,9 @@ struct NeuronStore {
   // The storage the arrays of `neurons` neurons take, laid out by attach().
   static constexpr size_t bytesFor(int neurons) {
     return 2 * aligned(static_cast<size_t>(neurons) * kComponents) +
-           aligned(static_cast<size_t>(neurons) * kComponents * 2) + aligned(static_cast<size_t>(neurons) * kMeanGroups) +
-           aligned(static_cast<size_t>(neurons) * kFineGroups) + 6 * aligned(static_cast<size_t>(neurons) * 2);
+           aligned(static_cast<size_t>(neurons) * kComponents * 2) +
+           aligned(static_cast<size_t>(neurons) * kMeanGroups) + aligned(static_cast<size_t>(neurons) * kFineGroups) +
+           6 * aligned(static_cast<size_t>(neurons) * 2);
   }
   // Points the arrays into `storage` (64-byte aligned, bytesFor(neurons)
   // bytes, zero-filled: every neuron free with all zero).

@@ -154,7 +154,11 @@ enum { CONTEXT_MAX_NORM = 0x0080 };
  * ------------------------------------------------------------------ */
 typedef struct OculonEngine OculonEngine;
 
-/* Creates an engine of `chips` chips, 1 to 31, in the state the process
+/* The longest chain: identifiers, the committed count and the neuron
+ * pointer are 16-bit numbers (added in 1.1). */
+enum { OCULON_MAX_CHIPS = 31 };
+
+/* Creates an engine of `chips` chips, 1 to OCULON_MAX_CHIPS, in the state the process
  * engine has when the library is loaded (all zero, not present: select it
  * and call NX_Init).  Its memory is about 3 MB a chip.  Returns NULL for
  * another chip count or when the memory cannot be had. */

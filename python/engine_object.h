@@ -15,8 +15,7 @@ struct ScanGrid {
   uint16_t columns = 0, rows = 0;
 };
 
-// Chips on one chain at most: identifiers and counts stay 16-bit.
-inline constexpr int kMostChips = 31;
+inline constexpr int kMostChips = OCULON_MAX_CHIPS;
 
 class Engine {
  public:

@@ -222,7 +222,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
 
     def __init__(self, strategy: str = "supervised", max_field: int = 0x4000, min_field: int = 2,
                  norm: str = "l1", scale: str = "minmax", mode: str = "nearest",
-                 unknown_label: Any = None, max_chips: int = 31) -> None:
+                 unknown_label: Any = None, max_chips: int = _oculon.MAX_CHIPS) -> None:
         self.strategy = strategy
         self.max_field = max_field
         self.min_field = min_field

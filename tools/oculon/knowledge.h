@@ -12,9 +12,7 @@
 
 namespace oculon::cli {
 
-// The longest chain of chips an engine can be: its neuron numbers, counts
-// and pointer are 16-bit.
-constexpr uint16_t kMostChips = 31;
+constexpr uint16_t kMostChips = OCULON_MAX_CHIPS;
 
 // The fewest chips whose 2048 neurons each hold `records` (at least 1); may
 // be more than kMostChips.
@@ -53,8 +51,6 @@ struct Knowledge {
 std::string nameText(const char (&field)[20]);
 
 // Category word without the degenerate bit.
-inline uint16_t categoryOf(const NeuronRecord& n) {
-  return static_cast<uint16_t>(n.category & ~CATEGORY_DEGENERATE);
-}
+inline uint16_t categoryOf(const NeuronRecord& n) { return static_cast<uint16_t>(n.category & ~CATEGORY_DEGENERATE); }
 
 }  // namespace oculon::cli
