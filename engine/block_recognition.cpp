@@ -34,7 +34,7 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const
     for (int n = 0; n < store_.committed; ++n)
       if (store_.context[n] == globalContext_) setup.inContext[n / 64] |= 1ull << (n % 64);
   // Bounds serve the call when they prune a good share of the probes well:
-  // vectors they prune badly then go the plain way one by one.
+  // vectors they prune badly then go the plain way.
   setup.prune = false;
   if (!noPruning_ && probeCount > 0 && store_.committed >= kLeastPrunedNeurons) {
     std::vector<uint16_t> scratch(blockScratchWords());
@@ -46,15 +46,22 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const
         bits |= probes[p][k];
         query[k] = static_cast<uint8_t>(probes[p][k]);
       }
-      easy += bits <= 0xFF && comparedWithBounds(setup, probes[p], query, 1, scratch.data()) * 4 <= store_.committed;
+      if (bits > 0xFF) continue;
+      const int compared = comparedWithBounds(setup, probes[p], query, 1, scratch.data());
+      easy += compared >= 0 && compared * 4 <= store_.committed;
     }
     setup.prune = easy * 4 >= probeCount;
   }
-  if (setup.prune) return true;
   // After a change the store is rearranged first, which costs about what
   // blocks save on one vector per 32 neurons: not worth it for fewer.
-  if (store_.interleavedNeurons < store_.committed && vectors * kNeuronsPerVectorSaved < store_.committed) return false;
+  // Without it bounds serve every vector, one at a time.
+  const bool worthRearranging = vectors * kNeuronsPerVectorSaved >= store_.committed;
+  if (store_.interleavedNeurons < store_.committed && !worthRearranging) {
+    setup.interleaved = false;
+    return setup.prune;
+  }
   store_.updateInterleaved();
+  setup.interleaved = true;
   return true;
 }
 
@@ -70,6 +77,10 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
   k.groupBounds(store_.means, store_.meanHalf(), means, committed, setup.maxNorm, bound);
   const uint64_t* allowed = setup.allInContext ? nullptr : setup.inContext;
   int count = 0;
+  // Raising a bound from the fine means costs more than a block's distance
+  // of the same neuron: when the coarse bounds leave half the neurons, the
+  // vector is compared with every one.
+  auto poor = [&] { return count * 2 > committed; };
   // Of the neurons the coarse bounds leave, those the fine ones leave.
   auto keep = [&](const uint16_t* fields, uint16_t limit) {
     count = k.raiseAndKeep(store_.fineMeans, fine, list, count, setup.maxNorm, bound, fields, limit);
@@ -77,6 +88,7 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
   if (!setup.everyoneFires) {
     // Only neurons whose bound is below their field can fire.
     count = k.listBelow(bound, store_.influenceField, committed, allowed, list);
+    if (poor()) return -1;
     keep(store_.influenceField, 0);
   } else if (matches > 0) {
     // The `matches` best: a limit under which at least that many bounds
@@ -90,17 +102,19 @@ int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, 
       limit = std::min<uint32_t>(0xFFFF, limit + step);
     }
     if (count == 0) return 0;  // no neuron in context
+    if (poor()) return -1;
     k.packedDistancesOf(store_.packed, query, list, count, setup.maxNorm, listed);
     std::nth_element(listed, listed + std::min(count, matches) - 1, listed + count);
     const uint16_t reach = listed[std::min(count, matches) - 1];
     count = k.listAtMost(bound, committed, reach, allowed, list);
+    if (poor()) return -1;
     keep(nullptr, reach);
   }
   return count;
 }
 
 void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count, int matches,
-                            VectorResult* results, uint16_t* scratch) const {
+                            VectorResult* results, uint16_t* scratch, BoundsHistory& history) const {
   alignas(64) uint8_t bytes[kBlockVectors][kComponents];
   // The kernels may write up to the next multiple of 8 neurons.
   const size_t stride = static_cast<size_t>(neurons()) + kGroupNeurons;
@@ -125,19 +139,32 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
   if (served == 0) return;
   const DistanceKernels& k = activeKernels();
   const int committed = store_.committed;
+  // The vectors whose every distance is worked out, in one pass when the
+  // interleaved copy serves.
+  const uint8_t* plainQueries[kBlockVectors];
+  uint16_t* plainOut[kBlockVectors];
+  int plain = 0;
+  auto comparePlainly = [&](int s) {
+    plainQueries[plain] = queries[s];
+    plainOut[plain++] = out[s];
+    results[owner[s]].compared = committed;
+  };
   if (!setup.prune) {
-    k.blockDistances(store_.interleaved, queries, served, committed, setup.maxNorm, out);
-    for (int s = 0; s < served; ++s) results[owner[s]].compared = committed;
+    for (int s = 0; s < served; ++s) comparePlainly(s);
   } else {
     // Neurons not compared get the distance 0xFFFF, which no 8-bit
     // distance reaches: they neither fire nor come before a compared one.
     uint16_t* list = scratch + blockDistanceWords() + neurons() + kGroupNeurons;
     uint16_t* listed = list + neurons() + kListSlack;
     for (int s = 0; s < served; ++s) {
+      if (history.resting()) {
+        comparePlainly(s);
+        continue;
+      }
       const int compared = comparedWithBounds(setup, vectors[owner[s]], queries[s], matches, scratch);
-      if (compared * 4 > committed) {
-        k.packedDistances(store_.packed, queries[s], committed, setup.maxNorm, out[s]);
-        results[owner[s]].compared = committed;
+      history.note(compared < 0 ? committed : compared, committed);
+      if (compared < 0 || compared * 4 > committed) {
+        comparePlainly(s);
         continue;
       }
       results[owner[s]].compared = compared;
@@ -145,6 +172,12 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
       k.packedDistancesOf(store_.packed, queries[s], list, compared, setup.maxNorm, listed);
       for (int i = 0; i < compared; ++i) out[s][list[i]] = listed[i];
     }
+  }
+  if (setup.interleaved) {
+    if (plain > 0) k.blockDistances(store_.interleaved, plainQueries, plain, committed, setup.maxNorm, plainOut);
+  } else {
+    for (int p = 0; p < plain; ++p)
+      k.packedDistances(store_.packed, plainQueries[p], committed, setup.maxNorm, plainOut[p]);
   }
   for (int s = 0; s < served; ++s) readOut(setup, out[s], matches, results[owner[s]]);
 }

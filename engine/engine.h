@@ -32,7 +32,8 @@ struct BlockSetup {
   bool everyoneFires;  // nearest-neighbour mode
   bool maxNorm;
   bool allInContext;
-  bool prune;                            // distances only where lower bounds cannot rule a neuron out
+  bool prune;        // distances only where lower bounds cannot rule a neuron out
+  bool interleaved;  // the store's interleaved copy serves blocks: vectors that bounds prune poorly go there
   uint64_t inContext[kMostNeuronWords];  // unless allInContext: the neurons in context
 };
 
@@ -94,14 +95,15 @@ class Engine {
   // Until the engine next changes, recogniseBlock() only reads it and may
   // run on several threads at once.
   // `scratch` holds blockScratchWords() words, one block's distances and
-  // bounds.  `probes`, a few of the vectors to come, tell whether lower
-  // bounds of the distances pay.
+  // bounds, and `history` what bounds did for the thread's last vectors.
+  // `probes`, a few of the vectors to come, tell whether lower bounds of
+  // the distances pay.
   bool prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const* probes = nullptr, int probeCount = 0);
   size_t blockScratchWords() const {
     return blockDistanceWords() + 3 * static_cast<size_t>(neurons()) + kGroupNeurons + 2 * kListSlack;
   }
   void recogniseBlock(const BlockSetup& setup, const uint16_t* const* vectors, int count, int matches,
-                      VectorResult* results, uint16_t* scratch) const;
+                      VectorResult* results, uint16_t* scratch, BoundsHistory& history) const;
 
   bool present() const { return present_ != 0; }
   // Tests compare the whole-vector path of recognise() with the plain
@@ -205,14 +207,14 @@ class Engine {
   // Works out the listed neurons' distances into their accumulators and,
   // where lazy, their firing-list entries.
   void workOut(int count);
-  // Notes how many of the committed neurons a vector compared in full.
-  void noteShare(int compared, int committed);
   // learning.cpp
   void learn(uint16_t category);
   // block_recognition.cpp
   size_t blockDistanceWords() const;
   // Lists in the scratch the neurons whose distances to the vector must be
-  // compared in full to serve `matches` best matches; returns how many.
+  // compared in full to serve `matches` best matches; returns how many, or
+  // -1 as soon as the bounds leave so many that comparing every neuron
+  // costs less.
   int comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query, int matches,
                          uint16_t* scratch) const;
   void readOut(const BlockSetup& setup, const uint16_t* distance, int matches, VectorResult& result) const;

@@ -18,25 +18,9 @@ namespace oculon::engine {
 namespace {
 
 constexpr uint16_t kResultBits = STATUS_UNCERTAIN | STATUS_IDENTIFIED;
-// When more than a quarter of the distances had to be worked out over the
-// last vectors, the bounds do not pay for themselves on this store: the
-// next 16 vectors go the plain way, and then the bounds are tried again.
-constexpr int kCooldown = 16;
-constexpr uint16_t kPoorShare = 0x8000 / 4;
-
 int words(int n) { return (n + 63) / 64; }
 
 }  // namespace
-
-void Engine::noteShare(int compared, int committed) {
-  // The share compared, a running mean over the last vectors or so; one
-  // poor vector after a rest starts the next.
-  pruning_.share = static_cast<uint16_t>((7 * pruning_.share + (compared << 16) / committed / 2) / 8);
-  if (pruning_.share > kPoorShare) {
-    pruning_.cooldown = kCooldown;
-    pruning_.share = kPoorShare;
-  }
-}
 
 void Engine::workOut(int count) {
   const DistanceKernels& k = activeKernels();
@@ -63,10 +47,7 @@ void Engine::workOut(int count) {
 bool Engine::evaluateWithBounds(const uint16_t* values) {
   const int committed = store_.committed;
   if (registerPathOnly_ || noPruning_ || committed < kLeastPrunedNeurons || !store_.narrow()) return false;
-  if (pruning_.cooldown > 0) {
-    --pruning_.cooldown;
-    return false;
-  }
+  if (pruning_.history.resting()) return false;
   const bool everyone = (status_ & STATUS_KNN) != 0;
   const bool all = allInContext();
   // The nearest-neighbour list of every neuron in context is entry n for
@@ -113,7 +94,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   // compared in full.
   auto poor = [&](int parts) {
     if (count * 4 <= committed * parts) return false;
-    noteShare(committed, committed);
+    pruning_.history.note(committed, committed);
     return true;
   };
   uint16_t nearest = 0xFFFF;
@@ -154,7 +135,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   }
   lastComputed_ = first + count;
   lastCompared_ = committed;
-  noteShare(first + count, committed);
+  pruning_.history.note(first + count, committed);
 
   // What evaluating the vector leaves (startVector() has cleared the
   // accumulators, the fired flags and the list's entries).

@@ -25,6 +25,33 @@ inline uint16_t firstComparisonLimit(uint16_t smallestBound) {
   return static_cast<uint16_t>(std::min<uint32_t>(0xFFFF, smallestBound + smallestBound / 2u + 64));
 }
 
+// How well bounds pruned lately.  When more than a quarter of the
+// distances had to be worked out over the last vectors, bounds do not pay
+// for themselves on this store and these vectors: the next 16 go the plain
+// way, and then bounds are tried again.
+struct BoundsHistory {
+  static constexpr int kRest = 16;
+  static constexpr uint16_t kPoorShare = 0x8000 / 4;
+  uint16_t rest = 0;   // vectors left to recognise without bounds
+  uint16_t share = 0;  // the share of neurons compared in full lately, 0x8000 for all
+  // Whether the next vector goes the plain way without trying bounds.
+  bool resting() {
+    if (rest == 0) return false;
+    --rest;
+    return true;
+  }
+  // A vector compared `compared` of `committed` neurons in full: a running
+  // mean over the last vectors or so, and one poor vector after a rest
+  // starts the next.
+  void note(int compared, int committed) {
+    share = static_cast<uint16_t>((7 * share + (compared << 16) / committed / 2) / 8);
+    if (share > kPoorShare) {
+      rest = kRest;
+      share = kPoorShare;
+    }
+  }
+};
+
 struct Pruning {
   uint16_t* bound;      // neurons + 8: lower bounds of the last vector's distances
   uint64_t* unknown;    // a bit a neuron: its accumulator is not worked out yet
@@ -43,10 +70,8 @@ struct Pruning {
   bool taken;             // an entry was taken since the list was made
   uint32_t bestKey;       // until then: the best entry's distance << 16 | category word
   uint16_t bestEntry;     // and its place
-  // Vectors left to recognise without bounds after bounds pruned too little.
-  uint16_t cooldown;
-  // The share of neurons compared in full lately, 0x8000 for all.
-  uint16_t share;
+  // How well bounds pruned the last vectors recognised one at a time.
+  BoundsHistory history;
 
   static constexpr size_t bytesFor(int n) {
     return aligned((static_cast<size_t>(n) + 8) * 2) + 2 * aligned(static_cast<size_t>(n) / 8) +

@@ -23,6 +23,9 @@ struct Scenario {
   bool vectorUnderWay = false;  // components written before the call
   int wideVectorEvery = 0;      // every n-th record has a component above 255
   int count = 37;
+  // Random neurons with wide fields, and records that are dark (which lower
+  // bounds show no neuron fires for) or grey (for which nearly all fire).
+  bool darkAndGrey = false;
 };
 
 class BatchExactnessTest : public LibraryTest {
@@ -48,6 +51,10 @@ class BatchExactnessTest : public LibraryTest {
       if (s.oddCategories && pick(10) == 0)
         r.category = pick(2) ? 0xFFFF : static_cast<uint16_t>(0x8000 | (1 + pick(6)));
       if (s.wideNeuron && n == s.neurons / 2) r.components[pick(256)] = 300;
+      if (s.darkAndGrey) {
+        for (auto& c : r.components) c = static_cast<uint16_t>(pick(256));
+        r.influenceField = static_cast<uint16_t>(17000 + pick(2000));
+      }
       const int index = s.gap && n >= s.neurons / 3 ? n + 1 : n;
       NX_WriteNeuron(static_cast<uint16_t>(index), words(r));
     }
@@ -63,6 +70,8 @@ class BatchExactnessTest : public LibraryTest {
       const auto& base = prototypes[pick(static_cast<int>(prototypes.size()))];
       for (int k = 0; k < 256; ++k)
         v[i].components[k] = static_cast<uint16_t>(std::clamp(base[k] + pick(9) - 4, 0, 255));
+      if (s.darkAndGrey)
+        for (auto& c : v[i].components) c = static_cast<uint16_t>(i % 2 == 0 ? pick(20) : 118 + pick(20));
       if (pick(4) == 0 && i > 0) v[i] = v[i - 1];  // equal distances again
       if (s.wideVectorEvery != 0 && i % s.wideVectorEvery == 1)
         v[i].components[pick(256)] = static_cast<uint16_t>(256 + pick(60000));
@@ -130,6 +139,9 @@ TEST_F(BatchExactnessTest, RecordsAndEngineStateMatchTheRegisterSequence) {
       {"full store", 1, 0, 2048, false, false, false, false, false, 0, 80},
       {"one neuron, one record", 1, 0, 1, false, false, false, false, false, 0, 1},
       {"many records", 1, 0, 500, false, false, false, false, false, 0, 700},
+      {"bounds serve some records, not others", 1, 0, 2048, false, false, false, false, false, 0, 400, true},
+      {"bounds serve some records, not others, nearest neighbour", 1, STATUS_KNN, 2048, false, false, false, false,
+       false, 0, 400, true},
   };
   // Every compiled kernel; the widest, which the library uses here, with
   // every number of matches.

@@ -118,8 +118,8 @@ class RepeatedVectors {
 // marked in `left`.
 // Runs on worker threads too: the engine is the caller's, passed in.
 void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records, int begin, int end,
-                       int matches, std::vector<uint8_t>& left, uint16_t* scratch, RepeatedVectors& seen,
-                       long& compared) {
+                       int matches, std::vector<uint8_t>& left, uint16_t* scratch, engine::BoundsHistory& history,
+                       RepeatedVectors& seen, long& compared) {
   auto copyResults = [&](int from, int i) {
     const uint16_t* a = vectorRecord(records, from);
     uint16_t* to = vectorRecord(records, i);
@@ -157,7 +157,7 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
     }
     if (n == 0) continue;
     engine::VectorResult results[engine::kBlockVectors];
-    e.recogniseBlock(setup, vectors, n, matches, results, scratch);
+    e.recogniseBlock(setup, vectors, n, matches, results, scratch, history);
     for (int b = 0; b < n; ++b) {
       const engine::VectorResult& res = results[b];
       if (looking) seen.add(at[b], keys[b]);
@@ -212,6 +212,7 @@ void recogniseRecords(uint16_t* records, int count, int matches, const std::func
   splitOverThreads(count - start, threads, [&](int begin, int end) {
     std::vector<uint16_t> scratch(blocks ? e.blockScratchWords() : 0);
     RepeatedVectors seen(records, end - begin);
+    engine::BoundsHistory history;
     long comparedHere = 0;
     // A few blocks at a time, so that records just prepared are still in
     // the cache when they are recognised.
@@ -219,7 +220,7 @@ void recogniseRecords(uint16_t* records, int count, int matches, const std::func
       const int stop = std::min(i + kRecordsAtOnce, start + end);
       prepareRange(i, stop);
       if (blocks)
-        recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data(), seen,
+        recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data(), history, seen,
                           comparedHere);
     }
     compared += comparedHere;
