@@ -6,7 +6,6 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/distance_kernels.h"
 #include "engine/engine.h"
 #include "oculon.h"
 
@@ -25,7 +24,6 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const
   if (!present() || saveRestore() || index_ != 0 || pendingCount_ != 0 || registerPathOnly_ || store_.committed == 0 ||
       !store_.narrow())
     return false;
-  activeKernels();  // chosen here, before any thread reads the choice
   setup.everyoneFires = (status_ & STATUS_KNN) != 0;
   setup.maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
   setup.allInContext = allInContext();
@@ -67,7 +65,7 @@ bool Engine::prepareBlocks(BlockSetup& setup, int vectors, const uint16_t* const
 
 int Engine::comparedWithBounds(const BlockSetup& setup, const uint16_t* values, const uint8_t* query, int matches,
                                uint16_t* scratch) const {
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   const int committed = store_.committed;
   uint16_t* bound = scratch + blockDistanceWords();
   uint16_t* list = bound + neurons() + kGroupNeurons;
@@ -137,7 +135,7 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
     owner[served++] = i;
   }
   if (served == 0) return;
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   const int committed = store_.committed;
   // The vectors whose every distance is worked out, in one pass when the
   // interleaved copy serves.
@@ -183,7 +181,7 @@ void Engine::recogniseBlock(const BlockSetup& setup, const uint16_t* const* vect
 }
 
 void Engine::readOut(const BlockSetup& setup, const uint16_t* distance, int matches, VectorResult& result) const {
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   const int committed = store_.committed;
   // The entries of the firing list, in neuron order, are the neurons that
   // fire; taking an entry removes it from the set.

@@ -1,7 +1,5 @@
 #include "engine/engine.h"
 
-#include "engine/distance_kernels.h"
-
 #include <algorithm>
 
 #include "oculon.h"
@@ -14,6 +12,7 @@ constexpr uint16_t kNone = OCULON_NONE;
 
 void Engine::attach(uint8_t* storage, int chips) {
   const int n = chips * kChipNeurons;
+  kernels_ = &widestKernelSet();
   store_.attach(storage, n);
   firing_.attach(storage + NeuronStore::bytesFor(n), n);
   pruning_.attach(storage + NeuronStore::bytesFor(n) + FiringList::bytesFor(n), n);
@@ -217,7 +216,7 @@ int32_t Engine::write(uint16_t reg, uint16_t value) {
 
 bool Engine::categoriesAlike() {
   if (!store_.alikeKnown) {
-    store_.alike = activeKernels().allSame(store_.category, store_.committed);
+    store_.alike = kernels_->allSame(store_.category, store_.committed);
     store_.alikeKnown = true;
   }
   return store_.alike;
@@ -226,7 +225,7 @@ bool Engine::categoriesAlike() {
 bool Engine::checkAllInContext() {
   const uint16_t g = globalContext_;
   const int n = store_.committed;
-  allInContext_ = g == 0 || n == 0 || (store_.context[0] == g && activeKernels().allSame(store_.context, n));
+  allInContext_ = g == 0 || n == 0 || (store_.context[0] == g && kernels_->allSame(store_.context, n));
   contextKnown_ = true;
   return allInContext_;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/firing_list.h"
+#include "engine/kernels/kernel_set.h"
 #include "engine/neuron_store.h"
 #include "engine/pruning.h"
 #include "oculon.h"
@@ -106,6 +107,10 @@ class Engine {
                       VectorResult* results, uint16_t* scratch, BoundsHistory& history) const;
 
   bool present() const { return present_ != 0; }
+  // The kernels the engine runs: the widest the processor supports, unless
+  // a test gives it others.
+  const KernelSet& kernels() const { return *kernels_; }
+  void setKernels(const KernelSet& kernels) { kernels_ = &kernels; }
   // Tests compare the whole-vector path of recognise() with the plain
   // register sequence it stands for, and the pruned paths with the plain
   // ones.
@@ -219,6 +224,7 @@ class Engine {
                          uint16_t* scratch) const;
   void readOut(const BlockSetup& setup, const uint16_t* distance, int matches, VectorResult& result) const;
 
+  const KernelSet* kernels_;
   NeuronStore store_;
   FiringList firing_;
   Pruning pruning_;

@@ -7,22 +7,21 @@
 #include <random>
 #include <string>
 
-#include "engine/distance_kernels.h"
 #include "engine/engine_test_support.h"
+#include "engine/kernels/kernel_set.h"
 
 namespace oculon::engine::testing {
 namespace {
 
 class PathsTest : public EngineTest {
  protected:
-  void TearDown() override { useKernels(*runnableKernels().back()); }
-
   // A random mix of recognitions, lessons, mode and context changes, direct
   // neuron writes and read-outs; returns everything the engine answered.
   std::vector<uint16_t> runWorkload(uint32_t seed, int steps, bool registerPathOnly = false, bool pruning = true,
-                                    int prefill = 0) {
+                                    int prefill = 0, const KernelSet& kernels = widestKernelSet()) {
     fresh();
     Engine& en = e;
+    en.setKernels(kernels);
     en.setRegisterPathOnly(registerPathOnly);
     en.setPruning(pruning);
     init();
@@ -144,16 +143,15 @@ TEST_F(PathsTest, RecognitionWithBoundsLeavesWhatThePlainPathLeaves) {
 }
 
 TEST_F(PathsTest, EveryKernelGivesTheSameResults) {
-  auto kernels = runnableKernels();
-  useKernels(*kernels.back());  // the plain C++ one
-  const std::vector<uint16_t> plain = runWorkload(7, 600);
-  const std::vector<uint16_t> plainRegisters = runWorkload(8, 400, true);
-  const std::vector<uint16_t> plainPruned = runWorkload(9, 400, false, true, 300);
-  for (const DistanceKernels* k : kernels) {
-    useKernels(*k);
-    EXPECT_EQ(runWorkload(7, 600), plain) << k->name;
-    EXPECT_EQ(runWorkload(8, 400, true), plainRegisters) << k->name << ", register path";
-    EXPECT_EQ(runWorkload(9, 400, false, true, 300), plainPruned) << k->name << ", with bounds";
+  const auto kernels = runnableKernelSets();
+  const KernelSet& plainKernels = *kernels.back();  // the plain C++ one
+  const std::vector<uint16_t> plain = runWorkload(7, 600, false, true, 0, plainKernels);
+  const std::vector<uint16_t> plainRegisters = runWorkload(8, 400, true, true, 0, plainKernels);
+  const std::vector<uint16_t> plainPruned = runWorkload(9, 400, false, true, 300, plainKernels);
+  for (const KernelSet* k : kernels) {
+    EXPECT_EQ(runWorkload(7, 600, false, true, 0, *k), plain) << k->name;
+    EXPECT_EQ(runWorkload(8, 400, true, true, 0, *k), plainRegisters) << k->name << ", register path";
+    EXPECT_EQ(runWorkload(9, 400, false, true, 300, *k), plainPruned) << k->name << ", with bounds";
   }
 }
 

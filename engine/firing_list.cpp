@@ -1,18 +1,19 @@
 #include "engine/firing_list.h"
 
-#include "engine/distance_kernels.h"
+#include "engine/kernels/kernel_set.h"
 
 namespace oculon::engine {
 
-uint32_t FiringList::bestKey() const { return activeKernels().bestKey(distance, category, count); }
+uint32_t FiringList::bestKey(const SelectionKernels& k) const { return k.bestKey(distance, category, count); }
 
-uint16_t FiringList::takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest, int* marked) {
-  const uint32_t best = bestKey();
+uint16_t FiringList::takeBestMatch(const SelectionKernels& k, uint16_t& lastIdentifier, uint16_t* nearest,
+                                   int* marked) {
+  const uint32_t best = bestKey(k);
   if (nearest != nullptr) *nearest = static_cast<uint16_t>(best >> 16);
   // A category word of 0xFFFF is never chosen: when the nearest entries all
   // carry it, nothing is taken, even if farther entries remain.
   const bool found = (best & 0xFFFF) != OCULON_NONE;
-  const int chosen = found ? activeKernels().findKey(distance, category, count, best) : 0;
+  const int chosen = found ? k.findKey(distance, category, count, best) : 0;
   lastIdentifier = identifier[chosen];
   if (marked != nullptr) *marked = chosen;
   distance[chosen] = OCULON_NONE;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/kernels/kernel_set.h"
 #include "engine/neuron_store.h"
 #include "oculon.h"
 
@@ -46,18 +47,19 @@ struct FiringList {
     ++count;
   }
   // Smallest distance among the entries, 0xFFFF when none is left.
-  uint16_t smallestDistance() const { return static_cast<uint16_t>(bestKey() >> 16); }
+  uint16_t smallestDistance(const SelectionKernels& k) const { return static_cast<uint16_t>(bestKey(k) >> 16); }
   // Takes the nearest entry (ties: smallest category word, then list order),
   // marks it taken and returns its category word; 0xFFFF when nothing can be
   // taken.  `lastIdentifier` receives the identifier of the entry taken, or
   // that of entry 0 when nothing was.  `nearest` receives the smallest
   // distance before the take; `marked`, the entry marked taken.
-  uint16_t takeBestMatch(uint16_t& lastIdentifier, uint16_t* nearest = nullptr, int* marked = nullptr);
+  uint16_t takeBestMatch(const SelectionKernels& k, uint16_t& lastIdentifier, uint16_t* nearest = nullptr,
+                         int* marked = nullptr);
 
  private:
   // The smallest (distance, category word) pair as distance << 16 | word:
   // its distance is the smallest, its word the smallest at that distance.
-  uint32_t bestKey() const;
+  uint32_t bestKey(const SelectionKernels& k) const;
 };
 
 }  // namespace oculon::engine

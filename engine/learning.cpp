@@ -1,7 +1,6 @@
 // Learning the category of the vector just broadcast.
 #include <algorithm>
 
-#include "engine/distance_kernels.h"
 #include "engine/engine.h"
 #include "oculon.h"
 
@@ -14,7 +13,7 @@ void Engine::learn(uint16_t c) {
     if (pruning_.everyoneFired) settleAll();
     else settleNearest(maxField_);
   }
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   const int committed = store_.committed;
   // Shrink the neurons of other categories that fired.  Context is not
   // tested again: the fired flags come from the last evaluation.  A fired

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/distance_kernels.h"
+#include "engine/kernels/kernel_set.h"
 #include "engine/pruning.h"
 
 namespace oculon::engine::testing {
@@ -52,7 +52,7 @@ TEST(ListingKernelsTest, EveryVariantListsWhatAPlainLoopLists) {
   };
   const Case cases[] = {{1, 10, 5},      {31, 100, 3},       {32, 100, 50},        {33, 100, 99},    {64, 2, 0},
                         {100, 1000, 10}, {2047, 65535, 300}, {2048, 65535, 65535}, {6144, 4000, 100}};
-  for (const DistanceKernels* k : runnableKernels()) {
+  for (const KernelSet* k : runnableKernelSets()) {
     for (const Case& c : cases) {
       const Lists l = randomLists(c.n, static_cast<uint32_t>(c.n * 7 + c.limit), c.spread);
       for (const uint64_t* allowed : {static_cast<const uint64_t*>(nullptr), l.allowed.data()}) {

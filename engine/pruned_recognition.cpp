@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/distance_kernels.h"
 #include "engine/engine.h"
 #include "oculon.h"
 
@@ -23,7 +22,7 @@ int words(int n) { return (n + 63) / 64; }
 }  // namespace
 
 void Engine::workOut(int count) {
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   k.packedDistancesOf(store_.packed, pruning_.query, pruning_.neurons, count, pruning_.maxNorm, pruning_.distances);
   for (int i = 0; i < count; ++i) {
     const int n = pruning_.neurons[i];
@@ -60,7 +59,7 @@ bool Engine::evaluateWithBounds(const uint16_t* values) {
   }
   if (bits > 0xFF) return false;
 
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   const bool maxNorm = (globalContext_ & CONTEXT_MAX_NORM) != 0;
   pruning_.maxNorm = maxNorm;
   pruning_.context = globalContext_;
@@ -233,8 +232,8 @@ void Engine::settleList() {
 void Engine::settleBelow(uint16_t limit) {
   if (!pruning_.lazy || limit == 0) return;
   // A bound below the limit: the distance may be too.
-  const int count = activeKernels().listAtMost(pruning_.bound, store_.committed, static_cast<uint16_t>(limit - 1),
-                                               pruning_.unknown, pruning_.neurons);
+  const int count = kernels_->listAtMost(pruning_.bound, store_.committed, static_cast<uint16_t>(limit - 1),
+                                         pruning_.unknown, pruning_.neurons);
   workOut(count);
 }
 
@@ -249,7 +248,7 @@ void Engine::settleNearest(uint16_t limit) {
   // Every neuron that counts was in context for the vector, and the nearest
   // is no farther than the nearest worked out or the nearest at the
   // smallest bound: only neurons whose bound reaches that can be nearer.
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   const int committed = store_.committed;
   const int w = words(committed);
   uint16_t lowest = 0xFFFF;
@@ -266,7 +265,7 @@ void Engine::settleNearest(uint16_t limit) {
 uint16_t Engine::smallestDistance() {
   if (pruning_.lazyList && !pruning_.taken) return static_cast<uint16_t>(pruning_.bestKey >> 16);
   resolveList();
-  return firing_.smallestDistance();
+  return firing_.smallestDistance(*kernels_);
 }
 
 uint16_t Engine::takeBestMatch(uint16_t* nearest) {
@@ -281,7 +280,7 @@ uint16_t Engine::takeBestMatch(uint16_t* nearest) {
   }
   resolveList();
   int marked = 0;
-  const uint16_t c = firing_.takeBestMatch(lastIdentifier_, nearest, &marked);
+  const uint16_t c = firing_.takeBestMatch(*kernels_, lastIdentifier_, nearest, &marked);
   // A taken entry is never worked out again.
   if (pruning_.lazyList) pruning_.lazyEntry[marked / 64] &= ~(1ull << (marked % 64));
   pruning_.taken = true;
@@ -290,7 +289,7 @@ uint16_t Engine::takeBestMatch(uint16_t* nearest) {
 
 void Engine::resolveList() {
   if (!pruning_.lazyList) return;
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   const int count = firing_.count;
   // Until an entry is taken, the best is the nearest worked out.
   if (!pruning_.taken && pruning_.nearestKnown <= pruning_.resolvedTo) return;

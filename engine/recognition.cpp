@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/distance_kernels.h"
 #include "engine/engine.h"
 #include "oculon.h"
 
@@ -106,8 +105,8 @@ bool Engine::assignVector(const uint16_t* values, int n) {
   // Every component and value fits 8 bits: sums stay below 65536, so the
   // whole distance of each neuron comes from its low bytes.
   const int committed = store_.committed;
-  activeKernels().packedDistances(store_.packed, query, committed, (globalContext_ & CONTEXT_MAX_NORM) != 0,
-                                  store_.accumulator);
+  kernels_->packedDistances(store_.packed, query, committed, (globalContext_ & CONTEXT_MAX_NORM) != 0,
+                            store_.accumulator);
   // Out of context a neuron accumulates nothing.
   if (!allInContext())
     for (int i = 0; i < committed; ++i)
@@ -119,9 +118,9 @@ void Engine::accumulateVector(const uint16_t* values, int first, int count) {
   // From component 0 on the accumulators hold 0 still: a whole vector may
   // be assigned instead of added.
   if (first == 0 && assignVector(values, count)) return;
-  activeKernels().rowDistances(store_.accumulator, store_.words, first, values, count, store_.context,
-                               allInContext() ? 0 : globalContext_, (globalContext_ & CONTEXT_MAX_NORM) != 0,
-                               store_.committed);
+  kernels_->rowDistances(store_.accumulator, store_.words, first, values, count, store_.context,
+                         allInContext() ? 0 : globalContext_, (globalContext_ & CONTEXT_MAX_NORM) != 0,
+                         store_.committed);
 }
 
 void Engine::evaluate(bool fresh) {
@@ -133,7 +132,7 @@ void Engine::evaluate(bool fresh) {
   const uint16_t g = globalContext_;
   const int committed = store_.committed;
   bool disagree = false;
-  const DistanceKernels& k = activeKernels();
+  const KernelSet& k = *kernels_;
   // Which neurons are inside their fields, 64 at a time (nearest-neighbour
   // mode: all of them).
   uint64_t candidates[kMostNeuronWords];

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "engine/distance_kernels.h"
+#include "engine/kernels/kernel_set.h"
 #include "library/library_test_support.h"
 
 namespace oculon::library::testing {
@@ -30,13 +30,14 @@ struct Scenario {
 
 class BatchExactnessTest : public LibraryTest {
  protected:
-  void TearDown() override { engine::useKernels(*engine::runnableKernels().front()); }
+  const engine::KernelSet* kernels = &engine::widestKernelSet();
   std::vector<std::vector<uint16_t>> prototypes;
 
   // A store of neurons near a few bases, so that records fire some of them,
   // at equal distances too.
   void setUp(const Scenario& s, std::mt19937& rng) {
     resetToLoadState();
+    currentEngine().setKernels(*kernels);
     NX_Init();
     auto pick = [&](int n) { return static_cast<int>(rng() % n); };
     NX_Write(REG_GLOBAL_CONTEXT, s.globalContext);
@@ -83,7 +84,7 @@ class BatchExactnessTest : public LibraryTest {
 
   // Runs a scenario with K matches twice from the same fresh library: once
   // through NX_RecoVectors, once through the register sequence.
-  void check(const Scenario& s, uint16_t matches, const char* kernels) {
+  void check(const Scenario& s, uint16_t matches, const char* kernelName) {
     std::mt19937 rng(matches * 31 + s.count);
     prototypes.assign(4, std::vector<uint16_t>(256));
     for (auto& p : prototypes)
@@ -115,11 +116,11 @@ class BatchExactnessTest : public LibraryTest {
     const auto sequenceState = observeEngine();
     for (size_t i = 0; i < batch.size(); ++i)
       ASSERT_EQ(0, std::memcmp(&batch[i], &expected[i], sizeof(VectorRecord)))
-          << s.name << ", K " << matches << ", " << kernels << ", record " << i << ": status " << batch[i].status
+          << s.name << ", K " << matches << ", " << kernelName << ", record " << i << ": status " << batch[i].status
           << " vs " << expected[i].status << ", first match " << batch[i].distances[0] << "/" << batch[i].categories[0]
           << "/" << batch[i].identifiers[0] << " vs " << expected[i].distances[0] << "/" << expected[i].categories[0]
           << "/" << expected[i].identifiers[0];
-    ASSERT_EQ(batchState, sequenceState) << s.name << ", K " << matches << ", " << kernels;
+    ASSERT_EQ(batchState, sequenceState) << s.name << ", K " << matches << ", " << kernelName;
   }
 };
 
@@ -145,13 +146,13 @@ TEST_F(BatchExactnessTest, RecordsAndEngineStateMatchTheRegisterSequence) {
   };
   // Every compiled kernel; the widest, which the library uses here, with
   // every number of matches.
-  for (const engine::DistanceKernels* kernels : engine::runnableKernels()) {
-    engine::useKernels(*kernels);
-    const bool widest = kernels == engine::runnableKernels().front();
+  for (const engine::KernelSet* set : engine::runnableKernelSets()) {
+    kernels = set;
+    const bool widest = set == &engine::widestKernelSet();
     for (const Scenario& s : scenarios)
       for (uint16_t matches : {0, 1, 3, 5})
         if (widest || matches == 1 || matches == 5) {
-          check(s, matches, kernels->name);
+          check(s, matches, set->name);
           if (HasFatalFailure()) return;
         }
   }

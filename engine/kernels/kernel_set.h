@@ -1,15 +1,18 @@
-// Distance accumulation over the committed neurons, compiled once per
-// instruction set and chosen at run time.
+// The loops over the store that recognition spends its time in, in three
+// families, each compiled once per instruction set (one file an instruction
+// set: distances_avx2.cpp, selection_avx512.cpp, ...).  An engine runs one
+// kernel set: the widest the processor supports, unless a test gives it
+// another.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace oculon::engine {
 
+// Distances between vectors and stored neurons.
 struct DistanceKernels {
-  const char* name;
   // For every neuron i < n in context (context[i] == g, or every neuron when
   // g is 0), over components k = first..first+count-1 of its row (256
   // words a row from `rows`), with d_k = |values[k - first] - c_k|:
@@ -27,8 +30,17 @@ struct DistanceKernels {
   // the next multiple of 8.
   void (*blockDistances)(const uint8_t* interleaved, const uint8_t* const* queries, int count, int n, bool maxNorm,
                          uint16_t* const* out);
+  // Whole distances of the listed neurons from their 8-bit rows (packed):
+  // out[i] for neurons[i].
+  void (*packedDistancesOf)(const uint8_t* packed, const uint8_t* query, const uint16_t* neurons, int count,
+                            bool maxNorm, uint16_t* out);
+};
+
+// Which neurons fire and which entry is the best match.
+struct SelectionKernels {
   // The smallest distance << 16 | category word over n firing-list entries
-  // (0xFFFFFFFF for none), and the first entry that holds a given one.
+  // (0xFFFFFFFF for none), and the first entry that holds a given one (-1:
+  // none).
   uint32_t (*bestKey)(const uint16_t* distance, const uint16_t* category, int n);
   int (*findKey)(const uint16_t* distance, const uint16_t* category, int n, uint32_t key);
   // Whether v[0..n) are all equal.
@@ -52,11 +64,14 @@ struct DistanceKernels {
   // none holds the key).
   uint32_t (*bestKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set, int n);
   int (*findKeyOf)(const uint16_t* distance, const uint16_t* category, const uint64_t* set, int n, uint32_t key);
+};
 
-  // Pruning.  Lower bounds of the distances of neurons 0..n-1 to an 8-bit
-  // vector, from the 16 group means of each (NeuronStore::means: the first
-  // 8 of every neuron, then from `means + half` the other 8) and of the
-  // vector; out may be written up to the next multiple of 8.
+// Lower bounds of distances.
+struct BoundKernels {
+  // Lower bounds of the distances of neurons 0..n-1 to an 8-bit vector,
+  // from the 16 group means of each (NeuronStore::means: the first 8 of
+  // every neuron, then from `means + half` the other 8) and of the vector;
+  // out may be written up to the next multiple of 8.
   void (*groupBounds)(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm, uint16_t* out);
   // The bounds of the listed neurons raised to what their 64 fine means
   // (NeuronStore::fineMeans) and the vector's give; the list keeps, in
@@ -64,13 +79,10 @@ struct DistanceKernels {
   // most `limit` (fields null).  Returns how many are kept.
   int (*raiseAndKeep)(const uint8_t* fine, const uint8_t* query, uint16_t* neurons, int count, bool maxNorm,
                       uint16_t* bound, const uint16_t* fields, uint16_t limit);
-  // Whole distances of the listed neurons from their 8-bit rows (packed):
-  // out[i] for neurons[i].
-  void (*packedDistancesOf)(const uint8_t* packed, const uint8_t* query, const uint16_t* neurons, int count,
-                            bool maxNorm, uint16_t* out);
-  // For count <= 64: bit i set where v[i] <= limit.
-  uint64_t (*atMostMask)(const uint16_t* v, int count, uint16_t limit);
-  // Lists, in order, the i < n where v[i] <= limit and bit i of `allowed`
+};
+
+// The neurons that bounds leave, as lists of neuron numbers.
+struct ListingKernels {  // Lists, in order, the i < n where v[i] <= limit and bit i of `allowed`
   // (a set of bit words; null: every i) is set; returns how many.  `out`
   // may be written up to kListSlack entries past the last one listed.
   int (*listAtMost)(const uint16_t* v, int n, uint16_t limit, const uint64_t* allowed, uint16_t* out);
@@ -78,17 +90,22 @@ struct DistanceKernels {
   int (*listBelow)(const uint16_t* a, const uint16_t* b, int n, const uint64_t* allowed, uint16_t* out);
 };
 
-// The kernels in use: the widest the processor supports, unless a test chose
-// others.
-// Threads of several engines read the choice at once.
-extern std::atomic<const DistanceKernels*> chosenKernels;
-const DistanceKernels& chooseKernels();
-inline const DistanceKernels& activeKernels() {
-  const DistanceKernels* k = chosenKernels.load(std::memory_order_relaxed);
-  return k != nullptr ? *k : chooseKernels();
-}
-// Every variant this build holds that the processor can run.
-std::span<const DistanceKernels* const> runnableKernels();
-void useKernels(const DistanceKernels& kernels);
+// One kernel of every family, for one processor.
+struct KernelSet : DistanceKernels, SelectionKernels, BoundKernels, ListingKernels {
+  const char* name;
+};
+
+// Every kernel set this build holds that the processor runs, widest first;
+// the last is plain C++.
+std::span<const KernelSet* const> runnableKernelSets();
+inline const KernelSet& widestKernelSet() { return *runnableKernelSets().front(); }
+
+// Each family's variants, one translation unit each.
+namespace kernels {
+extern const DistanceKernels kDistancesGeneric, kDistancesAvx2, kDistancesAvx512;
+extern const SelectionKernels kSelectionGeneric, kSelectionAvx2, kSelectionAvx512;
+extern const BoundKernels kBoundsGeneric, kBoundsAvx2, kBoundsAvx512;
+extern const ListingKernels kListingGeneric, kListingAvx512, kListingAvx512Vbmi2;
+}  // namespace kernels
 
 }  // namespace oculon::engine

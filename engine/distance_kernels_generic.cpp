@@ -1,3 +1,0 @@
-#define KERNEL_NS generic
-#define KERNEL_NAME "generic"
-#include "engine/distance_kernels.inc"
