@@ -84,7 +84,7 @@ struct Pair {
       writeNeurons(records);
     }
     plain.select();
-    oculon::library::currentEngine().setPruning(false);
+    oculon::library::currentEngine().core.setPruning(false);
     NX_SelectEngine(nullptr);
   }
 };
@@ -120,7 +120,7 @@ void recogniseTestViews(benchmark::State& state, int chips) {
   double compared = 0, neurons = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(NX_RecoVector(set.test.data() + (i % set.testCount()) * 256, 256));
-    const auto& e = oculon::library::currentEngine();
+    auto& e = oculon::library::currentEngine().core;
     compared += plain ? e.neurons() : e.lastComputed();
     neurons += plain ? e.neurons() : e.lastCandidates();
     ++i;
@@ -162,7 +162,7 @@ void BM_FashionCascade30Batch(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(NX_RecoVectors(reinterpret_cast<uint16_t*>(records.data()),
                                             static_cast<uint16_t>(records.size()), summary.data()));
-  const auto& e = oculon::library::currentEngine();
+  auto& e = oculon::library::currentEngine().core;
   const double share = plain ? 1.0 : static_cast<double>(e.lastComputed()) / std::max(1, e.lastCandidates());
   state.SetLabel("compared " + std::to_string(share) + " of " + std::to_string(NX_Read(REG_COMMITTED)) + " neurons");
   NX_SelectEngine(nullptr);
@@ -207,7 +207,7 @@ void BM_DemoRoadScan(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(
         VX_RecoRegion(&store.road, &region, 0, 0, store.road.width, store.road.height, 4, 4, summary.data()));
-  const auto& e = oculon::library::currentEngine();
+  auto& e = oculon::library::currentEngine().core;
   const double share = plain ? 1.0 : static_cast<double>(e.lastComputed()) / std::max(1, e.lastCandidates());
   state.SetLabel("compared " + std::to_string(share) + " of " + std::to_string(NX_Read(REG_COMMITTED)) + " neurons");
   VX_Close();

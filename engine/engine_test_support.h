@@ -31,19 +31,19 @@ class OwnedEngine {
   explicit OwnedEngine(int chips)
       : chips_(chips),
         bytes_(Engine::storageBytes(chips)),
-        storage_(static_cast<uint8_t*>(std::aligned_alloc(64, bytes_)), &std::free),
-        engine_(std::make_unique<Engine>()) {
-    fresh();
-  }
+        storage_(static_cast<uint8_t*>(std::calloc(1, bytes_ + 64)), &std::free),
+        engine_(std::make_unique<Engine>(arrays(), chips)) {}
   Engine& operator*() { return *engine_; }
-  // Back to the state of a library just loaded.
+  // Back to the state of a library just loaded: a new engine, at the same
+  // address, over storage zero-filled again.
   void fresh() {
-    std::memset(static_cast<void*>(engine_.get()), 0, sizeof(Engine));
-    std::memset(storage_.get(), 0, bytes_);
-    engine_->attach(storage_.get(), chips_);
+    std::destroy_at(engine_.get());
+    std::memset(arrays(), 0, bytes_);
+    std::construct_at(engine_.get(), arrays(), chips_);
   }
 
  private:
+  uint8_t* arrays() { return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(storage_.get()) + 63) / 64 * 64); }
   int chips_;
   size_t bytes_;
   std::unique_ptr<uint8_t, decltype(&std::free)> storage_;

@@ -1,6 +1,6 @@
 #include "engine/firing_list.h"
 
-#include "engine/kernels/kernel_set.h"
+#include <cstring>
 
 namespace oculon::engine {
 
@@ -19,6 +19,24 @@ uint16_t FiringList::takeBestMatch(const SelectionKernels& k, uint16_t& lastIden
   distance[chosen] = OCULON_NONE;
   category[chosen] = OCULON_NONE;
   return found ? static_cast<uint16_t>(best) : uint16_t{OCULON_NONE};
+}
+
+void FiringList::clearFlags() {
+  if (onesBefore_ == 0) return;
+  std::memset(fired, 0, static_cast<size_t>(neurons_) * sizeof(uint16_t));
+  onesBefore_ = 0;
+}
+
+void FiringList::flagFirst(int committed) {
+  if (onesBefore_ == committed) return;
+  clearFlags();
+  std::fill_n(fired, committed, uint16_t{1});
+  onesBefore_ = committed;
+}
+
+void FiringList::flagFirstToo(int committed) {
+  std::fill_n(fired, committed, uint16_t{1});
+  if (onesBefore_ >= 0) onesBefore_ = std::max(onesBefore_, committed);
 }
 
 }  // namespace oculon::engine

@@ -1,5 +1,6 @@
-// The list of neurons that fired for the last vector, consumed entry by
-// entry by the best-match read-out.
+// The neurons that fired for the last vector: a flag a neuron, which
+// learning reads, and the firing list, which the best-match read-out
+// consumes entry by entry.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "engine/kernels/kernel_set.h"
 #include "engine/neuron_store.h"
+#include "engine/storage_layout.h"
 #include "oculon.h"
 
 namespace oculon::engine {
@@ -18,17 +20,19 @@ namespace oculon::engine {
 // one exception is entry 0, which a read-out of an exhausted or empty list
 // marks taken.
 struct FiringList {
-  uint16_t* distance;  // one entry per neuron of the store
-  uint16_t* category;
-  uint16_t* identifier;
-  uint16_t count;
+  uint16_t* distance = nullptr;  // one entry per neuron of the store
+  uint16_t* category = nullptr;
+  uint16_t* identifier = nullptr;
+  uint16_t count = 0;
+  uint16_t* fired = nullptr;  // a flag a neuron: 1 when it fired, and learning has not shrunk it
 
-  static constexpr size_t bytesFor(int neurons) { return 3 * ((static_cast<size_t>(neurons) * 2 + 63) / 64 * 64); }
-  void attach(uint8_t* storage, int neurons) {
-    const size_t array = (static_cast<size_t>(neurons) * 2 + 63) / 64 * 64;
-    distance = reinterpret_cast<uint16_t*>(storage);
-    category = reinterpret_cast<uint16_t*>(storage + array);
-    identifier = reinterpret_cast<uint16_t*>(storage + 2 * array);
+  constexpr void layOut(StorageLayout& layout, int neurons) {
+    const size_t n = static_cast<size_t>(neurons);
+    layout.take(distance, n);
+    layout.take(category, n);
+    layout.take(identifier, n);
+    layout.take(fired, n);
+    neurons_ = neurons;
   }
 
   // A new vector empties the entries; the count stays until the last
@@ -56,10 +60,38 @@ struct FiringList {
   uint16_t takeBestMatch(const SelectionKernels& k, uint16_t& lastIdentifier, uint16_t* nearest = nullptr,
                          int* marked = nullptr);
 
+  // The flags: all 0, or 1 for the first `committed` neurons and 0 for the
+  // rest.  Both are cheap when the flags already are so.
+  void clearFlags();
+  void flagFirst(int committed);
+  // Flags 1 for the first `committed` neurons, the rest left as they are.
+  void flagFirstToo(int committed);
+  // Neuron n's flag set, or cleared (learning shrank it).
+  void flag(int n) {
+    fired[n] = 1;
+    onesBefore_ = -1;
+  }
+  void unflag(int n) {
+    fired[n] = 0;
+    onesBefore_ = -1;
+  }
+  // Neuron n fires: flagged, and on the list in turn.  `disagree` turns
+  // true when its category word differs from the first entry's; a later
+  // neuron that agrees again does not undo it.
+  void fire(int n, uint16_t d, uint16_t c, uint16_t id, bool& disagree) {
+    flag(n);
+    if (count > 0) disagree |= c != category[0];
+    append(d, c, id);
+  }
+
  private:
   // The smallest (distance, category word) pair as distance << 16 | word:
   // its distance is the smallest, its word the smallest at that distance.
   uint32_t bestKey(const SelectionKernels& k) const;
+  int neurons_ = 0;
+  // When 0 or more: the flags are 1 for the neurons before it and 0 after;
+  // -1: some other pattern.
+  int onesBefore_ = 0;
 };
 
 }  // namespace oculon::engine

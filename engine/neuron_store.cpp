@@ -4,24 +4,6 @@
 
 namespace oculon::engine {
 
-void NeuronStore::attach(uint8_t* storage, int count) {
-  neurons = count;
-  const size_t n = static_cast<size_t>(count);
-  uint8_t* at = storage;
-  auto take = [&](size_t bytes) {
-    uint8_t* p = at;
-    at += aligned(bytes);
-    return p;
-  };
-  words = reinterpret_cast<uint16_t*>(take(n * kComponents * 2));
-  packed = take(n * kComponents);
-  interleaved = take(n * kComponents);
-  means = take(n * kMeanGroups);
-  fineMeans = take(n * kFineGroups);
-  for (uint16_t** array : {&context, &influenceField, &identifier, &category, &fired, &accumulator})
-    *array = reinterpret_cast<uint16_t*>(take(n * 2));
-}
-
 int NeuronStore::wideIn(int n) const {
   int count = 0;
   for (int k = 0; k < kComponents; ++k) count += row(n)[k] > 255;
@@ -113,6 +95,16 @@ void NeuronStore::clearComponents() {
   interleavedNeurons = 0;
 }
 
+void NeuronStore::clear() {
+  clearComponents();
+  fillContexts(1);
+  std::fill_n(influenceField, neurons, uint16_t{0x4000});
+  std::fill_n(identifier, neurons, uint16_t{0});
+  std::fill_n(category, neurons, uint16_t{0});
+  committed = 0;
+  categoriesChanged();
+}
+
 void NeuronStore::updateInterleaved() {
   if (interleavedNeurons >= committed) return;
   // Whole groups from the first one not held, the slices of each neuron
@@ -150,12 +142,6 @@ void NeuronStore::setCommitted(int n) {
   if (n > committed) changed(committed);
   committed = static_cast<uint16_t>(n);
   categoriesChanged();
-}
-
-void NeuronStore::recountCommitted() {
-  int k = 0;
-  while (k < neurons && category[k] != 0) ++k;
-  setCommitted(k);
 }
 
 }  // namespace oculon::engine

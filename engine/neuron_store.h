@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/kernels/kernel_set.h"
+#include "engine/storage_layout.h"
 #include "oculon.h"
 
 namespace oculon::engine {
@@ -44,42 +46,43 @@ constexpr int fineGroupOf(int k) { return k / 32 * 8 + k % 16 / 2; }
 // The floor means of each row's groups are kept for every row but the
 // ready neuron's, whose are brought up to date when it stops being ready.
 struct NeuronStore {
-  int neurons;           // 2048 a chip
-  uint16_t* words;       // neurons x 256
-  uint8_t* packed;       // neurons x 256: the low bytes of `words`
-  uint8_t* interleaved;  // neurons x 256
+  int neurons = 0;                 // 2048 a chip
+  uint16_t* words = nullptr;       // neurons x 256
+  uint8_t* packed = nullptr;       // neurons x 256: the low bytes of `words`
+  uint8_t* interleaved = nullptr;  // neurons x 256
   // Each 4 x 4 group's floor mean, at most 255: groups 0 to 7 of every
   // neuron (8 bytes a neuron), then groups 8 to 15, so that a neuron's
   // half fills one 64-bit lane.
-  uint8_t* means;
-  uint8_t* fineMeans;  // neurons x 64: each 2 x 2 group's
-  uint16_t* context;
-  uint16_t* influenceField;
-  uint16_t* identifier;
-  uint16_t* category;  // 0: free; bit 15: degenerate
-  // Working values, never saved or transferred.
-  uint16_t* fired;
-  uint16_t* accumulator;
+  uint8_t* means = nullptr;
+  uint8_t* fineMeans = nullptr;  // neurons x 64: each 2 x 2 group's
+  uint16_t* context = nullptr;   // written through setContext() and fillContexts()
+  uint16_t* influenceField = nullptr;
+  uint16_t* identifier = nullptr;
+  uint16_t* category = nullptr;  // 0: free; bit 15: degenerate
+  // The distances of the vector being broadcast, never saved or transferred.
+  uint16_t* accumulator = nullptr;
 
   // Number of neurons before the first free one.  Every pass stops there,
   // and the first free neuron is the ready neuron.
-  uint16_t committed;
+  uint16_t committed = 0;
   // How many components above 255 the rows hold, the ready neuron's aside:
   // while there are none, the low bytes are every committed neuron whole
   // (the ready neuron also receives the vectors being recognised).
-  uint32_t wide;
-  uint16_t interleavedNeurons;
+  uint32_t wide = 0;
+  uint16_t interleavedNeurons = 0;
 
-  // The storage the arrays of `neurons` neurons take, laid out by attach().
-  static constexpr size_t bytesFor(int neurons) {
-    return 2 * aligned(static_cast<size_t>(neurons) * kComponents) +
-           aligned(static_cast<size_t>(neurons) * kComponents * 2) +
-           aligned(static_cast<size_t>(neurons) * kMeanGroups) + aligned(static_cast<size_t>(neurons) * kFineGroups) +
-           6 * aligned(static_cast<size_t>(neurons) * 2);
+  // The arrays of `count` neurons, in order, from the layout's next byte
+  // on; a block laid out must be zero-filled (every neuron free, all zero).
+  constexpr void layOut(StorageLayout& layout, int count) {
+    neurons = count;
+    const size_t n = static_cast<size_t>(count);
+    layout.take(words, n * kComponents);
+    layout.take(packed, n * kComponents);
+    layout.take(interleaved, n * kComponents);
+    layout.take(means, n * kMeanGroups);
+    layout.take(fineMeans, n * kFineGroups);
+    for (uint16_t** array : {&context, &influenceField, &identifier, &category, &accumulator}) layout.take(*array, n);
   }
-  // Points the arrays into `storage` (64-byte aligned, bytesFor(neurons)
-  // bytes, zero-filled: every neuron free with all zero).
-  void attach(uint8_t* storage, int neurons);
 
   const uint16_t* row(int n) const { return words + static_cast<size_t>(n) * kComponents; }
   const uint8_t* packedRow(int n) const { return packed + static_cast<size_t>(n) * kComponents; }
@@ -100,20 +103,49 @@ struct NeuronStore {
   void fillComponent(int k, uint16_t v);
   // Every component of every neuron := 0.
   void clearComponents();
+  // Every neuron free, of context 1, field 0x4000 and all zero.
+  void clear();
+  // The ready neuron receives the components broadcast, so that learning
+  // can commit it without a second transfer; a full store keeps nothing.
+  void storeInReadyNeuron(int first, const uint16_t* values, int count) {
+    if (committed < neurons) setComponents(committed, first, values, count);
+  }
 
+  void setContext(int n, uint16_t c) {
+    context[n] = c;
+    contextsKnownFor_ = -1;
+  }
+  void fillContexts(uint16_t c) {
+    std::fill_n(context, neurons, c);
+    contextsKnownFor_ = -1;
+  }
   // Call after category[n] changed: keeps `committed` equal to the length
   // of the unbroken prefix of committed neurons.
   void categoryChanged(int n);
   // Call after category words changed wholesale.
-  void categoriesChanged() { alikeKnown = false; }
-  // Whether the committed neurons' category words are all the same, once
-  // worked out (alikeKnown): forgotten whenever a category word or the
-  // committed prefix changes.
-  bool alikeKnown = false;
-  bool alike = false;
+  void categoriesChanged() {
+    alikeKnown_ = false;
+    contextsKnownFor_ = -1;
+  }
   void setCommitted(int n);
-  // Counts the committed prefix again after writes of many categories.
-  void recountCommitted();
+
+  // Whether every committed neuron carries the same category word.
+  bool categoriesAlike(const SelectionKernels& k) {
+    if (!alikeKnown_) {
+      alike_ = k.allSame(category, committed);
+      alikeKnown_ = true;
+    }
+    return alike_;
+  }
+  // Whether every committed neuron is in global context g (0: every neuron
+  // is), so that passes need not test each one.
+  bool allInContext(uint16_t g, const SelectionKernels& k) {
+    if (contextsKnownFor_ != g) {
+      allInContext_ = g == 0 || committed == 0 || (context[0] == g && k.allSame(context, committed));
+      contextsKnownFor_ = g;
+    }
+    return allInContext_;
+  }
 
   // Brings the interleaved copy up to the committed neurons.
   void updateInterleaved();
@@ -124,7 +156,13 @@ struct NeuronStore {
   }
 
  private:
-  static constexpr size_t aligned(size_t bytes) { return (bytes + 63) / 64 * 64; }
+  // What the caches above were worked out for; forgotten whenever a
+  // category word, a context or the committed prefix changes.
+  bool alikeKnown_ = false;
+  bool alike_ = false;
+  int32_t contextsKnownFor_ = -1;  // a global context, or -1: none
+  bool allInContext_ = false;
+
   uint16_t* mutableRow(int n) { return words + static_cast<size_t>(n) * kComponents; }
   uint8_t* mutablePackedRow(int n) { return packed + static_cast<size_t>(n) * kComponents; }
   int wideIn(int n) const;

@@ -1,9 +1,5 @@
-// What recognition with lower bounds keeps beside the engine.  A neuron
-// whose distance cannot be below its influence field never fires, and in
-// nearest-neighbour mode one whose distance cannot reach the best one found
-// is not the best match; their distances are worked out only when something
-// reads them: learning, a vector that adds to the accumulators, a read-out
-// that reaches their firing-list entries, or a change of their components.
+// What recognition with lower bounds of the distances shares between single
+// vectors (BoundedRecognition) and blocks of them (BlockRecognition).
 #pragma once
 
 #include <algorithm>
@@ -50,50 +46,6 @@ struct BoundsHistory {
       share = kPoorShare;
     }
   }
-};
-
-struct Pruning {
-  uint16_t* bound;      // neurons + 8: lower bounds of the last vector's distances
-  uint64_t* unknown;    // a bit a neuron: its accumulator is not worked out yet
-  uint64_t* lazyEntry;  // a bit an entry: its distance is not worked out yet (entry n is neuron n)
-  uint16_t* neurons;    // scratch: a list of neurons
-  uint16_t* distances;  // scratch: their distances
-
-  alignas(64) uint8_t query[kComponents];  // the vector the unknown distances are of
-  bool maxNorm;
-  uint16_t context;       // the global context it was broadcast under
-  uint16_t nearestKnown;  // the smallest distance worked out for it
-  uint16_t resolvedTo;    // every firing-list entry waiting has a bound above this
-  bool everyoneFired;     // nearest-neighbour mode when it was broadcast
-  bool lazy;              // some accumulator is unknown
-  bool lazyList;          // some firing-list entry is unknown
-  bool taken;             // an entry was taken since the list was made
-  uint32_t bestKey;       // until then: the best entry's distance << 16 | category word
-  uint16_t bestEntry;     // and its place
-  // How well bounds pruned the last vectors recognised one at a time.
-  BoundsHistory history;
-
-  static constexpr size_t bytesFor(int n) {
-    return aligned((static_cast<size_t>(n) + 8) * 2) + 2 * aligned(static_cast<size_t>(n) / 8) +
-           2 * aligned((static_cast<size_t>(n) + kListSlack) * 2);
-  }
-  void attach(uint8_t* storage, int n) {
-    const size_t count = static_cast<size_t>(n);
-    uint8_t* at = storage;
-    auto take = [&](size_t bytes) {
-      uint8_t* p = at;
-      at += aligned(bytes);
-      return p;
-    };
-    bound = reinterpret_cast<uint16_t*>(take((count + 8) * 2));
-    unknown = reinterpret_cast<uint64_t*>(take(count / 8));
-    lazyEntry = reinterpret_cast<uint64_t*>(take(count / 8));
-    neurons = reinterpret_cast<uint16_t*>(take((count + kListSlack) * 2));
-    distances = reinterpret_cast<uint16_t*>(take((count + kListSlack) * 2));
-  }
-
- private:
-  static constexpr size_t aligned(size_t bytes) { return (bytes + 63) / 64 * 64; }
 };
 
 }  // namespace oculon::engine

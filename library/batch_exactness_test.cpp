@@ -37,7 +37,7 @@ class BatchExactnessTest : public LibraryTest {
   // at equal distances too.
   void setUp(const Scenario& s, std::mt19937& rng) {
     resetToLoadState();
-    currentEngine().setKernels(*kernels);
+    currentEngine().core.setKernels(*kernels);
     NX_Init();
     auto pick = [&](int n) { return static_cast<int>(rng() % n); };
     NX_Write(REG_GLOBAL_CONTEXT, s.globalContext);

@@ -13,11 +13,13 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/engine.h"
+#include "library/current_engine.h"
+#include "library/little_endian.h"
 #include "library/record_layout.h"
-#include "library/registers.h"
 #include "library/worker_threads.h"
 #include "oculon.h"
 
@@ -35,13 +37,13 @@ constexpr int kProbes = 8;
 
 uint16_t statusWord(uint16_t status) { return (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0; }
 
-void recogniseThroughRegisters(uint16_t* r, int matches) {
-  broadcastComponents(r);
-  r[kStatusWord] = statusWord(readRegister(REG_STATUS));
+void recogniseThroughRegisters(engine::Engine& e, uint16_t* r, int matches) {
+  e.broadcastVector(r, OCULON_COMPONENTS);
+  r[kStatusWord] = statusWord(e.read(REG_STATUS));
   for (int j = 0; j < matches; ++j) {
-    r[kDistanceWords + j] = readRegister(REG_DISTANCE);
-    r[kCategoryWords + j] = readRegister(REG_CATEGORY);
-    r[kIdentifierWords + j] = readRegister(REG_NEURON_ID);
+    r[kDistanceWords + j] = e.read(REG_DISTANCE);
+    r[kCategoryWords + j] = e.read(REG_CATEGORY);
+    r[kIdentifierWords + j] = e.read(REG_NEURON_ID);
   }
 }
 
@@ -116,9 +118,9 @@ class RepeatedVectors {
 
 // Records [begin, end) in blocks; those the engine could not serve are
 // marked in `left`.
-// Runs on worker threads too: the engine is the caller's, passed in.
-void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup, uint16_t* records, int begin, int end,
-                       int matches, std::vector<uint8_t>& left, uint16_t* scratch, engine::BoundsHistory& history,
+// Runs on worker threads too.
+void recogniseInBlocks(const engine::BlockRecognition& blocks, uint16_t* records, int begin, int end, int matches,
+                       std::vector<uint8_t>& left, uint16_t* scratch, engine::BoundsHistory& history,
                        RepeatedVectors& seen, long& compared) {
   auto copyResults = [&](int from, int i) {
     const uint16_t* a = vectorRecord(records, from);
@@ -157,7 +159,7 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
     }
     if (n == 0) continue;
     engine::VectorResult results[engine::kBlockVectors];
-    e.recogniseBlock(setup, vectors, n, matches, results, scratch, history);
+    blocks.recognise(vectors, n, matches, results, scratch, history);
     for (int b = 0; b < n; ++b) {
       const engine::VectorResult& res = results[b];
       if (looking) seen.add(at[b], keys[b]);
@@ -178,13 +180,12 @@ void recogniseInBlocks(const engine::Engine& e, const engine::BlockSetup& setup,
   }
 }
 
-void recogniseRecords(uint16_t* records, int count, int matches, const std::function<void(int, int)>& prepare) {
+void recogniseRecords(engine::Engine& e, int threadLimit, uint16_t* records, int count, int matches,
+                      const std::function<void(int, int)>& prepare) {
   if (count == 0) return;
   auto prepareRange = [&](int begin, int end) {
     if (prepare) prepare(begin, end);
   };
-  engine::Engine& e = currentEngine();
-  engine::BlockSetup setup;
   int start = 0;
   // All records but the last may go in blocks.
   // A few records spread over the call tell whether bounds pay.
@@ -196,21 +197,22 @@ void recogniseRecords(uint16_t* records, int count, int matches, const std::func
     prepareRange(i, i + 1);
     probes[probeCount++] = vectorRecord(records, lastProbe = i);
   }
-  bool blocks = count > 1 && e.prepareBlocks(setup, count - 1, probes, probeCount);
+  std::optional<engine::BlockRecognition> blocks;
+  if (count > 1) blocks = e.prepareBlocks(count - 1, probes, probeCount);
   if (!blocks) {
     // A vector under way ends with the first record.
     if (probeCount == 0) prepareRange(0, 1);
-    recogniseThroughRegisters(vectorRecord(records, 0), matches);
+    recogniseThroughRegisters(e, vectorRecord(records, 0), matches);
     start = 1;
-    blocks = count > 2 && e.prepareBlocks(setup, count - 2, probes + 1, probeCount - 1);
+    if (count > 2) blocks = e.prepareBlocks(count - 2, probes + 1, probeCount - 1);
   }
   const int last = count - 1;
   std::vector<uint8_t> left;
   if (blocks) left.assign(static_cast<size_t>(count), 0);
-  const int threads = blocks || prepare ? std::min(threadLimit(), std::max(1, (count - start) / kRecordsPerThread)) : 1;
+  const int threads = blocks || prepare ? std::min(threadLimit, std::max(1, (count - start) / kRecordsPerThread)) : 1;
   std::atomic<long> compared{0};
   splitOverThreads(count - start, threads, [&](int begin, int end) {
-    std::vector<uint16_t> scratch(blocks ? e.blockScratchWords() : 0);
+    std::vector<uint16_t> scratch(blocks ? blocks->scratchWords() : 0);
     RepeatedVectors seen(records, end - begin);
     engine::BoundsHistory history;
     long comparedHere = 0;
@@ -220,24 +222,24 @@ void recogniseRecords(uint16_t* records, int count, int matches, const std::func
       const int stop = std::min(i + kRecordsAtOnce, start + end);
       prepareRange(i, stop);
       if (blocks)
-        recogniseInBlocks(e, setup, records, i, std::min(stop, last), matches, left, scratch.data(), history, seen,
+        recogniseInBlocks(*blocks, records, i, std::min(stop, last), matches, left, scratch.data(), history, seen,
                           comparedHere);
     }
     compared += comparedHere;
   });
   for (int i = start; i < last; ++i)
-    if (!blocks || left[i]) recogniseThroughRegisters(vectorRecord(records, i), matches);
-  if (last >= start) recogniseThroughRegisters(vectorRecord(records, last), matches);
+    if (!blocks || left[i]) recogniseThroughRegisters(e, vectorRecord(records, i), matches);
+  if (last >= start) recogniseThroughRegisters(e, vectorRecord(records, last), matches);
   // How much the bounds spared, for benchmarks: the blocks' share.
   if (blocks) e.noteCompared(compared, static_cast<long>(e.read(REG_COMMITTED)) * (last - start));
 }
 
 }  // namespace
 
-uint16_t recogniseVectors(uint16_t* records, uint16_t count, uint8_t* summary,
+uint16_t recogniseVectors(engine::Engine& e, int threadLimit, uint16_t* records, uint16_t count, uint8_t* summary,
                           const std::function<void(int, int)>& prepare) {
-  if (readRegister(REG_COMMITTED) == 0) {
-    if (prepare) splitOverThreads(count, std::min(threadLimit(), std::max(1, count / kRecordsPerThread)), prepare);
+  if (e.read(REG_COMMITTED) == 0) {
+    if (prepare) splitOverThreads(count, std::min(threadLimit, std::max(1, count / kRecordsPerThread)), prepare);
     return 0;
   }
   uint16_t matches = loadLe16(summary + RECO_SUMMARY_MATCHES);
@@ -245,7 +247,7 @@ uint16_t recogniseVectors(uint16_t* records, uint16_t count, uint8_t* summary,
     matches = kMostMatches;
     storeLe16(summary + RECO_SUMMARY_MATCHES, matches);
   }
-  recogniseRecords(records, count, matches, prepare);
+  recogniseRecords(e, threadLimit, records, count, matches, prepare);
   // The tally, in record order: ties go to the category that reached the
   // count first.
   uint8_t* counters = summary + RECO_SUMMARY_COUNTERS;
@@ -270,5 +272,6 @@ uint16_t recogniseVectors(uint16_t* records, uint16_t count, uint8_t* summary,
 }  // namespace oculon::library
 
 extern "C" uint16_t NX_RecoVectors(uint16_t* records, uint16_t count, uint8_t* summary) {
-  return oculon::library::recogniseVectors(records, count, summary);
+  using namespace oculon::library;
+  return recogniseVectors(currentEngine().core, threadLimit(), records, count, summary);
 }

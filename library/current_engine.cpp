@@ -5,27 +5,29 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "engine/storage_layout.h"
 #include "oculon.h"
 
 namespace oculon::library {
 namespace {
 
-constexpr size_t kAlignment = 64;
-constexpr size_t alignedUp(size_t bytes) { return (bytes + kAlignment - 1) / kAlignment * kAlignment; }
+using engine::Engine;
+using engine::StorageLayout;
 
-// Static storage is zero-initialised: the engine is "not present" and every
-// register reads its zero state until NX_Init.  Its arrays are a chip's,
-// in storage of their own that no page of is touched before it is used.
-OculonEngine theProcessEngine;
-alignas(kAlignment) uint8_t processStorage[engine::Engine::storageBytes(1)];
+// The process engine is made on its first use, in storage of its own that
+// is zero when the library is loaded (its pages are not touched before they
+// are used), and lives as long as the process: a thread may still call the
+// library while the process exits.
+alignas(StorageLayout::kAlignment) uint8_t processStorage[Engine::storageBytes(1)];
+alignas(OculonEngine) unsigned char processRecord[sizeof(OculonEngine)];
+
+OculonEngine* makeProcessEngine() { return new (processRecord) OculonEngine(processStorage, 1, nullptr); }
 
 OculonEngine& processEngine() {
-  static OculonEngine* const engine = [] {
-    theProcessEngine.engine.attach(processStorage, 1);
-    return &theProcessEngine;
-  }();
+  static OculonEngine* const engine = makeProcessEngine();
   return *engine;
 }
 
@@ -39,41 +41,36 @@ std::atomic<bool> enginesSelected{false};
 
 }  // namespace
 
-OculonEngine& currentState() {
+OculonEngine& currentEngine() {
   if (!enginesSelected.load(std::memory_order_relaxed)) return processEngine();
   return current != nullptr ? *current : processEngine();
 }
 
-int currentEngineChips() { return currentEngine().chips(); }
-
 void resetToLoadState() {
   current = nullptr;
-  OculonEngine& e = processEngine();
-  e.scanBuffer.release();
-  std::memset(static_cast<void*>(&e), 0, sizeof e);
+  std::destroy_at(&processEngine());
   std::memset(processStorage, 0, sizeof processStorage);
-  e.engine.attach(processStorage, 1);
+  makeProcessEngine();
 }
 
 }  // namespace oculon::library
 
 using namespace oculon::library;
+using oculon::engine::Engine;
+using oculon::engine::StorageLayout;
 
 extern "C" {
 
 OculonEngine* NX_CreateEngine(uint16_t chips) {
-  if (chips < 1 || chips > oculon::engine::kMostChips) return nullptr;
-  // One zero-filled block (untouched pages stay unmapped until used), the
-  // arrays on a 64-byte boundary after the record.
-  const size_t head = alignedUp(sizeof(OculonEngine));
-  const size_t bytes = head + oculon::engine::Engine::storageBytes(chips) + kAlignment;
+  if (chips < 1 || chips > OCULON_MAX_CHIPS) return nullptr;
+  // One zero-filled block (untouched pages stay unmapped until used): the
+  // record, then the core's arrays, from a 64-byte boundary on.
+  const size_t head = StorageLayout::aligned(sizeof(OculonEngine));
+  const size_t bytes = head + Engine::storageBytes(chips) + StorageLayout::kAlignment;
   void* block = std::calloc(1, bytes);
   if (block == nullptr) return nullptr;
-  auto* start = reinterpret_cast<uint8_t*>(alignedUp(reinterpret_cast<uintptr_t>(block)));
-  auto* engine = new (start) OculonEngine{};
-  engine->block = block;
-  engine->engine.attach(start + head, chips);
-  return engine;
+  auto* start = reinterpret_cast<uint8_t*>(StorageLayout::aligned(reinterpret_cast<uintptr_t>(block)));
+  return new (start) OculonEngine(start + head, chips, block);
 }
 
 OculonEngine* NX_SelectEngine(OculonEngine* engine) {
@@ -86,10 +83,11 @@ OculonEngine* NX_SelectEngine(OculonEngine* engine) {
 void NX_DestroyEngine(OculonEngine* engine) {
   if (engine == nullptr) return;
   if (current == engine) current = nullptr;
-  engine->scanBuffer.release();
-  std::free(engine->block);
+  void* block = engine->block;
+  std::destroy_at(engine);
+  std::free(block);
 }
 
-uint16_t NX_EngineChips(void) { return static_cast<uint16_t>(currentEngineChips()); }
+uint16_t NX_EngineChips(void) { return static_cast<uint16_t>(currentEngine().core.chips()); }
 
 }  // extern "C"

@@ -1,7 +1,8 @@
-// The engine each entry point works on: the calling thread's current one,
-// which is the process engine until NX_SelectEngine chooses another.  What
-// belongs to an engine besides its registers and neurons: the project
-// record and the scan buffer.
+// The engines behind the entry points.  Each entry point finds the calling
+// thread's current engine once (the process engine until NX_SelectEngine
+// chooses another) and passes it down; nothing below the entry points looks
+// it up again.  What belongs to an engine besides its registers and
+// neurons: the project record and the scan buffer.
 #pragma once
 
 #include <cstdint>
@@ -11,18 +12,24 @@
 #include "library/scan_buffer.h"
 
 struct OculonEngine {
-  oculon::engine::Engine engine;
-  uint8_t projectRecord[oculon::library::kProjectRecordBytes];
+  // `storage`: the core's arrays (Engine::storageBytes(chips), zero-filled);
+  // `block`: what NX_CreateEngine allocated for everything, null for the
+  // process engine.
+  OculonEngine(uint8_t* storage, int chips, void* block) : core(storage, chips), block(block) {}
+  ~OculonEngine() { scanBuffer.release(); }
+  OculonEngine(const OculonEngine&) = delete;
+  OculonEngine& operator=(const OculonEngine&) = delete;
+
+  oculon::engine::Engine core;
+  uint8_t projectRecord[oculon::library::kProjectRecordBytes] = {};
   oculon::library::ScanBuffer scanBuffer;
-  void* block;  // what NX_CreateEngine allocated; null for the process engine
+  void* block;
 };
 
 namespace oculon::library {
 
-OculonEngine& currentState();
-inline engine::Engine& currentEngine() { return currentState().engine; }
-// The chips of the engine the calling thread works on.
-int currentEngineChips();
+// The calling thread's current engine.  Only entry points ask.
+OculonEngine& currentEngine();
 
 // Returns the process engine to what it is when the library is loaded and
 // makes it the calling thread's current engine.  Only for tests, which

@@ -15,7 +15,7 @@ using namespace oculon::library;
 
 extern "C" int32_t NX_CheckBRN(const char* path, uint16_t* chips) {
   oculon_file_failure_clear();
-  const int mostChips = currentEngineChips();
+  const int mostChips = currentEngine().core.chips();
   struct stat info;
   if (::stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
     oculon_file_failure_set("cannot read %s: it is a folder", path);

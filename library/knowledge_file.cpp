@@ -12,9 +12,9 @@
 #include "interchange/replacing_file.h"
 #include "library/current_engine.h"
 #include "library/knowledge_layout.h"
+#include "library/little_endian.h"
 #include "library/project_record.h"
 #include "library/record_layout.h"
-#include "library/registers.h"
 #include "oculon.h"
 
 namespace oculon::library {
@@ -91,7 +91,8 @@ extern "C" {
 
 uint16_t NX_SaveBRN(const char* path) {
   oculon_file_failure_clear();
-  oculon::engine::Engine& engine = currentEngine();
+  OculonEngine& state = currentEngine();
+  oculon::engine::Engine& engine = state.core;
   FileImage image(engine.capacity());
   if (!image.valid()) {
     oculon_file_failure_set("%s: no memory for %zu bytes", path, image.size());
@@ -103,22 +104,21 @@ uint16_t NX_SaveBRN(const char* path) {
     return 0;
   }
 
-  const uint16_t auxStatus = readRegister(REG_AUX_STATUS);
+  const uint16_t auxStatus = engine.read(REG_AUX_STATUS);
   storeLe16(image.header(), auxStatus);
-  writeRegister(REG_AUX_STATUS, 0);
-  captureProjectRegisters();
-  for (int i = 0; i < 6; ++i)
-    storeLe16(image.header() + kRegionHeaderOffset + 2 * i, readRegister(kRegionRegisters[i]));
+  engine.write(REG_AUX_STATUS, 0);
+  captureProjectRegisters(state);
+  for (int i = 0; i < 6; ++i) storeLe16(image.header() + kRegionHeaderOffset + 2 * i, engine.read(kRegionRegisters[i]));
 
-  writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
-  writeRegister(REG_RESET_POINTER, 0);
+  engine.write(REG_STATUS, STATUS_SAVE_RESTORE);
+  engine.write(REG_RESET_POINTER, 0);
   // The committed neurons and the first free one, whose record ends the
   // network.
   const int saved = image.neuronsIn(engine.readNeuronRecords(image.records(), engine.capacity()));
-  writeRegister(REG_STATUS, 0);
-  writeRegister(REG_AUX_STATUS, auxStatus);
+  engine.write(REG_STATUS, 0);
+  engine.write(REG_AUX_STATUS, auxStatus);
 
-  std::copy_n(projectRecord(), kProjectRecordBytes, image.bytes());
+  std::copy_n(state.projectRecord, kProjectRecordBytes, image.bytes());
   image.swapRecordWords();
   if (!file.commit(image.bytes(), image.size())) {
     oculon_file_failure_errno("cannot write", path, errno);
@@ -133,7 +133,8 @@ uint16_t NX_SaveBRN(const char* path) {
 // layout (a longer file is refused); and the transfer of the neurons in it.
 uint16_t NX_LoadBRN(const char* path) {
   oculon_file_failure_clear();
-  oculon::engine::Engine& engine = currentEngine();
+  OculonEngine& state = currentEngine();
+  oculon::engine::Engine& engine = state.core;
   FILE* f = std::fopen(path, "rb");
   if (f == nullptr) {
     oculon_file_failure_errno("cannot open", path, errno);
@@ -171,27 +172,27 @@ uint16_t NX_LoadBRN(const char* path) {
   // A short file replaces only the part of the project record it holds, and
   // sets only the region registers whose words it holds whole; its missing
   // neuron records read as zeros.
-  std::copy_n(image.bytes(), std::min<size_t>(got, kProjectRecordBytes), projectRecord());
+  std::copy_n(image.bytes(), std::min<size_t>(got, kProjectRecordBytes), state.projectRecord);
   const size_t headerBytes = got > kProjectRecordBytes ? std::min<size_t>(got - kProjectRecordBytes, kHeaderBytes) : 0;
 
-  const uint16_t auxStatus = readRegister(REG_AUX_STATUS);
-  writeRegister(REG_AUX_STATUS, 0);
+  const uint16_t auxStatus = engine.read(REG_AUX_STATUS);
+  engine.write(REG_AUX_STATUS, 0);
   for (int i = 0; i < 6; ++i)
     if (headerBytes >= static_cast<size_t>(kRegionHeaderOffset + 2 * i + 2))
-      writeRegister(kRegionRegisters[i], loadLe16(image.header() + kRegionHeaderOffset + 2 * i));
-  writeRegister(REG_COMMITTED, 0);  // forget
+      engine.write(kRegionRegisters[i], loadLe16(image.header() + kRegionHeaderOffset + 2 * i));
+  engine.write(REG_COMMITTED, 0);  // forget
 
-  writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
-  writeRegister(REG_RESET_POINTER, 0);
+  engine.write(REG_STATUS, STATUS_SAVE_RESTORE);
+  engine.write(REG_RESET_POINTER, 0);
   const int loaded = image.neuronsIn(engine.writeNeuronRecords(image.records(), image.recordCount()));
-  writeRegister(REG_STATUS, 0);
+  engine.write(REG_STATUS, 0);
 
-  const uint8_t* registers = projectRecord() + kProjectRegisterOffset;
+  const uint8_t* registers = state.projectRecord + kProjectRegisterOffset;
   for (int i = 0; i < 4; ++i) {
     const uint16_t v = loadLe16(registers + 2 * i);
-    if (v != 0) writeRegister(kProjectRegisters[i], v);
+    if (v != 0) engine.write(kProjectRegisters[i], v);
   }
-  writeRegister(REG_AUX_STATUS, auxStatus);
+  engine.write(REG_AUX_STATUS, auxStatus);
   return static_cast<uint16_t>(loaded);
 }
 

@@ -1,10 +1,7 @@
 // NX_ReadNeuron and NX_WriteNeuron.
 #include "library/neuron_access.h"
 
-#include <algorithm>
-
 #include "library/current_engine.h"
-#include "library/registers.h"
 
 namespace oculon::library {
 
@@ -13,27 +10,27 @@ namespace {
 // Save-and-restore mode alone, pointer on neuron `index`; returns the status
 // word to restore.  The pointer gets there as `index` reads of register 4
 // would take it, in one step.
-uint16_t seekNeuron(uint16_t index) {
-  const uint16_t status = readRegister(REG_STATUS);
-  writeRegister(REG_STATUS, STATUS_SAVE_RESTORE);
-  writeRegister(REG_RESET_POINTER, 0);
-  currentEngine().stepPointer(index);
+uint16_t seekNeuron(engine::Engine& e, uint16_t index) {
+  const uint16_t status = e.read(REG_STATUS);
+  e.write(REG_STATUS, STATUS_SAVE_RESTORE);
+  e.write(REG_RESET_POINTER, 0);
+  e.stepPointer(index);
   return status;
 }
 
 }  // namespace
 
-void readNeuron(uint16_t index, NeuronRecord& record) {
-  const uint16_t status = seekNeuron(index);
-  currentEngine().readNeuronRecords(&record, 1);
-  writeRegister(REG_STATUS, status);
+void readNeuron(engine::Engine& e, uint16_t index, NeuronRecord& record) {
+  const uint16_t status = seekNeuron(e, index);
+  e.readNeuronRecords(&record, 1);
+  e.write(REG_STATUS, status);
 }
 
-void writeNeuron(uint16_t index, const NeuronRecord& record) {
-  if (index >= currentEngine().neurons() || !currentEngine().present()) return;
-  const uint16_t status = seekNeuron(index);
-  currentEngine().writeNeuronRecords(&record, 1);
-  writeRegister(REG_STATUS, status);
+void writeNeuron(engine::Engine& e, uint16_t index, const NeuronRecord& record) {
+  if (index >= e.neurons() || !e.present()) return;
+  const uint16_t status = seekNeuron(e, index);
+  e.writeNeuronRecords(&record, 1);
+  e.write(REG_STATUS, status);
 }
 
 }  // namespace oculon::library
@@ -45,13 +42,15 @@ extern "C" {
 // Callers pass 260 words; the record is read and written through its
 // fields, which lie at the same offsets.
 int32_t NX_ReadNeuron(uint16_t index, uint16_t* record) {
-  readNeuron(index, *reinterpret_cast<NeuronRecord*>(record));
-  return currentEngine().neurons();
+  oculon::engine::Engine& e = currentEngine().core;
+  readNeuron(e, index, *reinterpret_cast<NeuronRecord*>(record));
+  return e.neurons();
 }
 
 int32_t NX_WriteNeuron(uint16_t index, const uint16_t* record) {
-  writeNeuron(index, *reinterpret_cast<const NeuronRecord*>(record));
-  return currentEngine().neurons();
+  oculon::engine::Engine& e = currentEngine().core;
+  writeNeuron(e, index, *reinterpret_cast<const NeuronRecord*>(record));
+  return e.neurons();
 }
 
 }  // extern "C"

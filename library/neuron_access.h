@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/engine.h"
 #include "oculon.h"
 
 namespace oculon::library {
@@ -12,7 +13,7 @@ namespace oculon::library {
 // registers transferred, the status word restored.  Reading an index past
 // the last neuron gives 0xFFFF in every word; writing one changes nothing,
 // as does writing before NX_Init.
-void readNeuron(uint16_t index, NeuronRecord& record);
-void writeNeuron(uint16_t index, const NeuronRecord& record);
+void readNeuron(engine::Engine& e, uint16_t index, NeuronRecord& record);
+void writeNeuron(engine::Engine& e, uint16_t index, const NeuronRecord& record);
 
 }  // namespace oculon::library

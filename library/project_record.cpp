@@ -3,24 +3,20 @@
 
 #include <cstring>
 
-#include "library/current_engine.h"
-#include "library/registers.h"
+#include "library/little_endian.h"
 #include "oculon.h"
 
 namespace oculon::library {
 namespace {
-void setName(uint8_t* theProjectRecord, int offset, const char* name) {
-  std::memset(theProjectRecord + offset, ' ', kNameBytes);
-  std::memcpy(theProjectRecord + offset, name, std::strlen(name));
+void setName(uint8_t* record, int offset, const char* name) {
+  std::memset(record + offset, ' ', kNameBytes);
+  std::memcpy(record + offset, name, std::strlen(name));
 }
 }  // namespace
 
-uint8_t* projectRecord() { return currentState().projectRecord; }
-
-void captureProjectRegisters() {
-  uint8_t* theProjectRecord = projectRecord();
+void captureProjectRegisters(OculonEngine& engine) {
   for (int i = 0; i < 4; ++i)
-    storeLe16(theProjectRecord + kProjectRegisterOffset + 2 * i, readRegister(kProjectRegisters[i]));
+    storeLe16(engine.projectRecord + kProjectRegisterOffset + 2 * i, engine.core.read(kProjectRegisters[i]));
 }
 
 }  // namespace oculon::library
@@ -30,17 +26,18 @@ using namespace oculon::library;
 extern "C" {
 
 void NX_InitProject(void) {
-  uint8_t* theProjectRecord = projectRecord();
-  std::memset(theProjectRecord + kReservedOffset, 0, kProjectRecordBytes - kReservedOffset);
-  captureProjectRegisters();
-  std::memset(theProjectRecord, ' ', kReservedOffset);
-  setName(theProjectRecord, 0, "NewProject");
-  setName(theProjectRecord, kCategoryNamesOffset, "Unknown");
-  setName(theProjectRecord, kCategoryNamesOffset + kNameBytes, "Category1");
+  OculonEngine& engine = currentEngine();
+  uint8_t* record = engine.projectRecord;
+  std::memset(record + kReservedOffset, 0, kProjectRecordBytes - kReservedOffset);
+  captureProjectRegisters(engine);
+  std::memset(record, ' ', kReservedOffset);
+  setName(record, 0, "NewProject");
+  setName(record, kCategoryNamesOffset, "Unknown");
+  setName(record, kCategoryNamesOffset + kNameBytes, "Category1");
 }
 
-void NX_ReadProject(uint8_t* buffer) { std::memcpy(buffer, projectRecord(), kProjectRecordBytes); }
+void NX_ReadProject(uint8_t* buffer) { std::memcpy(buffer, currentEngine().projectRecord, kProjectRecordBytes); }
 
-void NX_WriteProject(const uint8_t* record) { std::memcpy(projectRecord(), record, kProjectRecordBytes); }
+void NX_WriteProject(const uint8_t* record) { std::memcpy(currentEngine().projectRecord, record, kProjectRecordBytes); }
 
 }  // extern "C"

@@ -1,8 +1,10 @@
-// The library's one project record, saved at the head of knowledge files.
+// The project record each engine keeps, saved at the head of knowledge
+// files.
 #pragma once
 
 #include <cstdint>
 
+#include "library/current_engine.h"
 #include "library/record_layout.h"
 
 namespace oculon::library {
@@ -11,8 +13,7 @@ namespace oculon::library {
 inline constexpr uint16_t kProjectRegisters[4] = {REG_MIN_INFLUENCE_FIELD, REG_MAX_INFLUENCE_FIELD, REG_GLOBAL_CONTEXT,
                                                   REG_STATUS};
 
-uint8_t* projectRecord();
 // Stores registers 6, 7, 11 and 13 into the record's register words.
-void captureProjectRegisters();
+void captureProjectRegisters(OculonEngine& engine);
 
 }  // namespace oculon::library

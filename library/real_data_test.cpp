@@ -44,7 +44,7 @@ class TwoEngines {
       NX_SelectEngine(e);
       NX_Init();
     }
-    currentEngine().setPruning(false);
+    currentEngine().core.setPruning(false);
   }
   ~TwoEngines() {
     NX_DestroyEngine(bounded_);
@@ -65,7 +65,7 @@ class TwoEngines {
   void selectBounded() { NX_SelectEngine(bounded_); }
   long compared() {
     selectBounded();
-    return currentEngine().lastComputed();
+    return currentEngine().core.lastComputed();
   }
 
  private:

@@ -6,7 +6,6 @@
 #include "library/batch_learning.h"
 #include "library/batch_recognition.h"
 #include "library/current_engine.h"
-#include "library/registers.h"
 #include "library/scan_buffer.h"
 #include "library/worker_threads.h"
 #include "oculon.h"
@@ -47,10 +46,9 @@ bool obtainRecords(ScanBuffer& buffer, long positions) {
 // Lays out the scan and obtains its buffer; false when no scan is made (an
 // image without pixels or a step of 0, which leave the buffer as it was, or
 // a buffer that cannot be had, which leaves none).
-bool startScan(VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0, uint16_t areaWidth,
+bool startScan(ScanBuffer& buffer, VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0, uint16_t areaWidth,
                uint16_t areaHeight, uint16_t xStep, uint16_t yStep, ScanGrid& grid) {
   if (image.pixels == nullptr || xStep == 0 || yStep == 0) return false;
-  ScanBuffer& buffer = scanBuffer();
   // A negative intermediate wraps to a large value and so becomes the
   // image's width or height.
   const int right = std::min<int>(static_cast<uint16_t>(x0 + areaWidth - region.width), image.width);
@@ -70,12 +68,12 @@ bool startScan(VXImage& image, const VXRegion& region, uint16_t x0, uint16_t y0,
 }
 
 // The block averages the scan's regions read, worked out in parallel parts
-// when `parallel`.
-imaging::BlockAverages averagesFor(const VXImage& image, const VXRegion& region, const ScanGrid& grid, bool parallel) {
+// on up to `threads` threads.
+imaging::BlockAverages averagesFor(const VXImage& image, const VXRegion& region, const ScanGrid& grid, int threads) {
   imaging::BlockAverages::RowSplitter split;
-  if (parallel)
-    split = [](int rows, const std::function<void(int, int)>& fill) {
-      splitOverThreads(rows, std::min(threadLimit(), std::max(1, rows / kTableRowsPerThread)), fill);
+  if (threads > 1)
+    split = [threads](int rows, const std::function<void(int, int)>& fill) {
+      splitOverThreads(rows, std::min(threads, std::max(1, rows / kTableRowsPerThread)), fill);
     };
   const long right = grid.x0 + (grid.columns - 1) * grid.xStep + region.width;
   const long bottom = grid.y0 + (grid.rows - 1) * grid.yStep + region.height;
@@ -109,8 +107,6 @@ void ScanBuffer::release() {
   count = 0;
 }
 
-ScanBuffer& scanBuffer() { return currentState().scanBuffer; }
-
 }  // namespace oculon::library
 
 using namespace oculon::library;
@@ -119,30 +115,34 @@ extern "C" {
 
 uint16_t VX_LearnRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y0, uint16_t areaWidth,
                         uint16_t areaHeight, uint16_t xStep, uint16_t yStep, uint16_t* settings) {
+  OculonEngine& engine = currentEngine();
+  ScanBuffer& buffer = engine.scanBuffer;
   ScanGrid grid;
-  if (!startScan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid))
-    return readRegister(REG_COMMITTED);
+  if (!startScan(buffer, *image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid))
+    return engine.core.read(REG_COMMITTED);
   // Learning stays on the calling thread: each lesson changes the store.
-  const auto averages = averagesFor(*image, *region, grid, false);
-  ScanBuffer& buffer = scanBuffer();
+  const auto averages = averagesFor(*image, *region, grid, 1);
   fillRecords(buffer.records, *image, *region, grid, averages, 0, buffer.count);
-  return learnVectors(buffer.records, buffer.count, settings);
+  return learnVectors(engine.core, buffer.records, buffer.count, settings);
 }
 
 uint16_t VX_RecoRegion(VXImage* image, VXRegion* region, uint16_t x0, uint16_t y0, uint16_t areaWidth,
                        uint16_t areaHeight, uint16_t xStep, uint16_t yStep, uint8_t* summary) {
+  OculonEngine& engine = currentEngine();
+  ScanBuffer& buffer = engine.scanBuffer;
   ScanGrid grid;
-  if (!startScan(*image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid)) return 0;
-  const auto averages = averagesFor(*image, *region, grid, true);
-  uint16_t* records = scanBuffer().records;
-  return recogniseVectors(records, scanBuffer().count, summary, [&](int begin, int end) {
+  if (!startScan(buffer, *image, *region, x0, y0, areaWidth, areaHeight, xStep, yStep, grid)) return 0;
+  const int threads = threadLimit();
+  const auto averages = averagesFor(*image, *region, grid, threads);
+  uint16_t* records = buffer.records;
+  return recogniseVectors(engine.core, threads, records, buffer.count, summary, [&](int begin, int end) {
     fillRecords(records, *image, *region, grid, averages, begin, end);
   });
 }
 
 void VX_GetVObjects(const void* /*first*/, uint16_t* out, int32_t last) {
   if (last < 0) return;
-  const ScanBuffer& buffer = scanBuffer();
+  const ScanBuffer& buffer = currentEngine().scanBuffer;
   const long end = std::min<long>(last + 1L, buffer.count);
   for (long r = 0; r < end; ++r) {
     const uint16_t* record = buffer.record(static_cast<int>(r));
@@ -153,6 +153,6 @@ void VX_GetVObjects(const void* /*first*/, uint16_t* out, int32_t last) {
   }
 }
 
-void VX_Close(void) { scanBuffer().release(); }
+void VX_Close(void) { currentEngine().scanBuffer.release(); }
 
 }  // extern "C"

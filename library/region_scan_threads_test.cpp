@@ -60,7 +60,7 @@ class ScanThreadsTest : public ::testing::Test {
     for (size_t i = 0; i < summary.size(); i += 2)
       seen.push_back(static_cast<uint16_t>(summary[i] | summary[i + 1] << 8));
     seen.insert(seen.end(), {picture->aux1, picture->aux2, r.left, r.top});
-    const ScanBuffer& scan = scanBuffer();
+    const ScanBuffer& scan = currentEngine().scanBuffer;
     EXPECT_GT(scan.count, 400) << c.name << ": too few positions to share";
     int matched = 0;
     for (int i = 0; i < scan.count; ++i) matched += scan.record(i)[kStatusWord] != 0;

@@ -7,7 +7,7 @@ using oculon::library::currentEngine;
 extern "C" {
 
 uint16_t NX_Init(void) {
-  auto& e = currentEngine();
+  oculon::engine::Engine& e = currentEngine().core;
   e.enable();
   const uint16_t capacity = e.initialise();
   e.setCapacity(capacity);
@@ -16,13 +16,13 @@ uint16_t NX_Init(void) {
 
 uint16_t NX_Read(uint16_t reg) {
   if (reg == REG_IDENTITY) return OCULON_IDENTITY;
-  return currentEngine().read(reg);
+  return currentEngine().core.read(reg);
 }
 
-int32_t NX_Write(uint16_t reg, uint16_t value) { return currentEngine().write(reg, value); }
+int32_t NX_Write(uint16_t reg, uint16_t value) { return currentEngine().core.write(reg, value); }
 
 uint16_t NX_RecoVector(const uint16_t* components, uint16_t count) {
-  return currentEngine().recognise(components, count);
+  return currentEngine().core.recognise(components, count);
 }
 
 }  // extern "C"

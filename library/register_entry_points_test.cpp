@@ -31,7 +31,7 @@ TEST_F(RegisterEntryPointsTest, InitGivesCapacityAndDefaults) {
   EXPECT_EQ(NX_Write(REG_RESET_POINTER, 0), 0);
   EXPECT_EQ(NX_Read(REG_IDENTITY), 18);
   EXPECT_EQ(NX_Write(REG_IDENTITY, 5), 2048);
-  EXPECT_EQ(oculon::library::currentEngine().capacity(), 2048);
+  EXPECT_EQ(oculon::library::currentEngine().core.capacity(), 2048);
 }
 
 TEST_F(RegisterEntryPointsTest, InitAgainForgetsEverything) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "imaging/pixel_block.h"
+#include "library/current_engine.h"
 #include "library/neuron_access.h"
 #include "library/scan_buffer.h"
 #include "oculon.h"
@@ -52,7 +53,7 @@ extern "C" {
 
 void VX_BuildTransform(uint16_t type, VXImage* map) {
   if (!prepareMap(*map)) return;
-  const ScanBuffer& scan = scanBuffer();
+  const ScanBuffer& scan = currentEngine().scanBuffer;
   int i = 0;
   for (int y = 0; y < map->height; ++y)
     for (int x = 0; x < map->width; ++x, ++i) {
@@ -63,7 +64,8 @@ void VX_BuildTransform(uint16_t type, VXImage* map) {
 
 int32_t VX_BuildCodeTransform(VXImage* map, uint16_t blockWidth, uint16_t blockHeight) {
   if (!prepareMap(*map) || blockWidth == 0 || blockHeight == 0) return 0;
-  const ScanBuffer& scan = scanBuffer();
+  OculonEngine& engine = currentEngine();
+  const ScanBuffer& scan = engine.scanBuffer;
   const int painted = std::min<int>(blockWidth * blockHeight, OCULON_COMPONENTS);
   int used = 0;
   NeuronRecord neuron;
@@ -72,7 +74,7 @@ int32_t VX_BuildCodeTransform(VXImage* map, uint16_t blockWidth, uint16_t blockH
       if (used >= scan.count) return used;
       const uint16_t* r = scan.record(used++);
       if (r[kCategoryWords] == OCULON_NONE) continue;
-      readNeuron(static_cast<uint16_t>(r[kIdentifierWords] - 1), neuron);
+      readNeuron(engine.core, static_cast<uint16_t>(r[kIdentifierWords] - 1), neuron);
       for (int k = 0; k < painted; ++k) {
         const int px = x + k % blockWidth, py = y + k / blockWidth;
         if (px < map->width && py < map->height)

@@ -23,7 +23,7 @@ class ResultMapsTest : public ::testing::Test {
   // Scan records made by hand: (status, distance, category, identifier).
   void records(std::initializer_list<std::array<uint16_t, 4>> results) {
     VX_Close();
-    ScanBuffer& b = scanBuffer();
+    ScanBuffer& b = currentEngine().scanBuffer;
     b.records = static_cast<uint16_t*>(std::calloc(results.size() * kVectorRecordWords, 2));
     for (const auto& r : results) {
       uint16_t* rec = b.records + b.count * kVectorRecordWords;

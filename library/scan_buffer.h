@@ -17,6 +17,4 @@ struct ScanBuffer {
   void release();
 };
 
-ScanBuffer& scanBuffer();
-
 }  // namespace oculon::library

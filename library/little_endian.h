@@ -1,21 +1,10 @@
-// Register access to the process-wide engine for the entry points that are
-// defined as sequences of register reads and writes.
+// Little-endian words of the byte records the library reads and writes.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
-
-#include "library/current_engine.h"
 
 namespace oculon::library {
 
-inline uint16_t readRegister(uint16_t reg) { return currentEngine().read(reg); }
-inline void writeRegister(uint16_t reg, uint16_t value) { currentEngine().write(reg, value); }
-
-// Registers 1 (components 0..254) and 2 (component 255).
-inline void broadcastComponents(const uint16_t* components) { currentEngine().broadcastVector(components, 256); }
-
-// Little-endian fields of byte records.
 inline uint16_t loadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline void storeLe16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
