@@ -97,17 +97,17 @@ TEST(ImageTest, GetPixelsClipsAndNeverWritesPastWord256) {
 }
 
 TEST(PaletteTest, InitAndSetFillOnlyExistingPalettes) {
-  EXPECT_EQ(paletteEntry(2, 200).red, 0) << "black until set";
+  EXPECT_EQ(palette(2)[200].red, 0) << "black until set";
   VX_InitPalette(1);
-  EXPECT_EQ(paletteEntry(1, 200).red, 200);
-  EXPECT_EQ(paletteEntry(1, 200).blue, 200);
+  EXPECT_EQ(palette(1)[200].red, 200);
+  EXPECT_EQ(palette(1)[200].blue, 200);
   std::vector<uint8_t> r(256, 1), g(256, 2), b(256, 255);
   VX_SetPalette(2, r.data(), g.data(), b.data());
-  EXPECT_EQ(paletteEntry(2, 7).green, 2);
-  EXPECT_EQ(paletteEntry(2, 7).blue, 255);
+  EXPECT_EQ(palette(2)[7].green, 2);
+  EXPECT_EQ(palette(2)[7].blue, 255);
   VX_InitPalette(3);
   VX_SetPalette(0xFFFF, r.data(), g.data(), b.data());
-  EXPECT_EQ(paletteEntry(2, 7).green, 2);
+  EXPECT_EQ(palette(2)[7].green, 2);
 }
 
 }  // namespace

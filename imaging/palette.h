@@ -1,6 +1,9 @@
-// The library-wide palette table used when one-byte images are shown.
+// The library-wide palette table used when one-byte images are shown.  It
+// is safe from several threads: a conversion takes a copy of its palette
+// whole, and a palette set meanwhile is set whole.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace oculon::imaging {
@@ -10,8 +13,9 @@ struct PaletteEntry {
 };
 
 inline constexpr int kPalettes = 3;
+using Palette = std::array<PaletteEntry, 256>;
 
-// Entry `index` of palette n (n < 3).
-const PaletteEntry& paletteEntry(int n, uint8_t index);
+// A copy of palette n (n < 3).
+Palette palette(int n);
 
 }  // namespace oculon::imaging

@@ -36,13 +36,14 @@
  *       NX_DestroyEngine(big);
  *
  * Threads.  Two threads that work on two engines run at the same time,
- *   with no lock between them.  One engine used from two threads at once,
- *   or the palette table set while another thread reads it, is the
- *   caller's fault: there are no locks inside an engine.  NX_LastFileError
- *   belongs to the calling thread.  NX_RecoVectors and VX_RecoRegion may
- *   split their work over the processor's cores inside the call; they
- *   return only when every part is done, and their results do not depend
- *   on the number of parts.  The environment variable OCULON_THREADS, read
+ *   with no lock between them.  One engine used from two threads at once
+ *   is the caller's fault: there are no locks inside an engine.  The
+ *   palette table may be set while another thread shows images through
+ *   it: each showing uses one palette whole, the old or the new.
+ *   NX_LastFileError belongs to the calling thread.  NX_RecoVectors and
+ *   VX_RecoRegion may split their work over the processor's cores inside
+ *   the call; they return only when every part is done, and their results
+ *   do not depend on the number of parts.  The environment variable OCULON_THREADS, read
  *   at each call, limits the threads they use (a positive number; 1 keeps
  *   all work on the calling thread; unset: one per processor).
  */

@@ -16,8 +16,13 @@ namespace {
 
 // The colour a pixel shows: grey, through a palette, or its samples.
 struct DisplayColour {
+  DisplayColour(const VXImage& image, uint16_t palette)
+      : image(image), palette(palette), entries(usesPalette() ? imaging::palette(palette) : imaging::Palette{}) {}
+  bool usesPalette() const { return image.bytesPerPixel == 1 && palette != 0 && palette < imaging::kPalettes; }
+
   const VXImage& image;
   uint16_t palette;
+  imaging::Palette entries;  // a copy, in case another thread sets the palette meanwhile
 
   void write(int x, int y, uint8_t* out) const {
     const uint8_t* p =
@@ -26,8 +31,8 @@ struct DisplayColour {
       out[0] = p[0];
       out[1] = p[1];
       out[2] = p[2];
-    } else if (image.bytesPerPixel == 1 && palette != 0 && palette < imaging::kPalettes) {
-      const imaging::PaletteEntry& e = imaging::paletteEntry(palette, p[0]);
+    } else if (usesPalette()) {
+      const imaging::PaletteEntry& e = entries[p[0]];
       out[0] = static_cast<uint8_t>(e.blue);
       out[1] = static_cast<uint8_t>(e.green);
       out[2] = static_cast<uint8_t>(e.red);
@@ -82,7 +87,7 @@ void VXToPictureBox(const VXImage* image, void* /*deviceContext*/, void* bitmap,
   const int w = image->width, h = image->height;
   RowBuffer rows = zeroRows(w, h);
   if (!rows) return;
-  const DisplayColour colour{*image, palette};
+  const DisplayColour colour(*image, palette);
   for (int y = 0; y < h; ++y) {
     uint8_t* out = rows.get() + static_cast<size_t>(y) * paddedRow(w);
     for (int x = 0; x < w; ++x, out += 3) colour.write(x, y, out);
@@ -103,7 +108,7 @@ void RegionToPictureBox(const VXImage* image, void* /*deviceContext*/, void* bit
     // The application's look-ahead point may lie just off the picture.
     const double cx = static_cast<int16_t>(centreX), cy = static_cast<int16_t>(centreY);
     const int maxX = image->width - 1, maxY = image->height - 1;
-    const DisplayColour colour{*image, palette};
+    const DisplayColour colour(*image, palette);
     for (int i = hh; i > -hh; --i) {
       uint8_t* out = rows.get() + static_cast<size_t>(hh - i) * paddedRow(width);
       for (int j = -hw; j < hw; ++j, out += 3) {

@@ -21,6 +21,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOCULON_TSAN=ON -DOCULON_BENCH=OFF -DOCULON_APP=OFF
-cmake --build "$root/build-tsan" -j "$jobs" --target threads_test differential_test
+cmake --build "$root/build-tsan" -j "$jobs" --target threads_test palette_threads_test differential_test
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -L threads

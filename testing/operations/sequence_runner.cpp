@@ -1,4 +1,5 @@
-// Both sides of a differential run, step by step.
+// Both sides of a differential run, step by step: each operation executed
+// through the library and the reference, and their answers compared.
 #include "sequence_runner.h"
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include <sstream>
 
 #include "chain_file.h"
+#include "comparison.h"
+#include "coverage_tally.h"
+#include "engine_scope.h"
 #include "oculon.h"
 #include "reference/reference_library.h"
 #include "scratch_files.h"
@@ -26,96 +30,12 @@ namespace {
 const uint16_t kSweptRegisters[] = {0,  1,  2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,  16,     17,    18,
                                     19, 20, 21, 22, 23, 27, 28, 29, 30, 31, 32, 63, 64, 65, 255, 0x7FFF, 0xFFFF};
 
-std::string where(const std::vector<uint8_t>& file, size_t offset) {
-  std::ostringstream out;
-  if (offset >= file.size()) {
-    out << "byte " << offset << " (past the end)";
-  } else if (offset < layout::kProjectRecordBytes) {
-    out << "project record byte " << offset;
-  } else if (offset < layout::kNeuronRecordsOffset) {
-    out << "header word " << (offset - layout::kKnowledgeHeaderOffset) / 2;
-  } else {
-    const size_t inRecords = offset - layout::kNeuronRecordsOffset;
-    out << "neuron record " << inRecords / layout::kNeuronRecordBytes << " word "
-        << inRecords % layout::kNeuronRecordBytes / 2;
-  }
-  return out.str();
-}
-
-std::vector<uint8_t> wholeFile(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    std::fclose(f);
-  }
-  return bytes;
-}
-
-// Collects the first difference of a step.
-class Comparison {
- public:
-  explicit Comparison(size_t operation) : operation_(operation) {}
-
-  bool failed() const { return mismatch_.has_value(); }
-  std::optional<Mismatch> take() { return std::move(mismatch_); }
-
-  void value(const std::string& what, uint32_t reference, uint32_t library) {
-    if (failed() || reference == library) return;
-    mismatch_ = Mismatch{operation_, what, hex(reference), hex(library)};
-  }
-
-  template <typename T>
-  void values(const std::string& what, const std::vector<T>& reference, const std::vector<T>& library) {
-    if (failed()) return;
-    if (reference.size() != library.size()) {
-      mismatch_ =
-          Mismatch{operation_, what + " length", std::to_string(reference.size()), std::to_string(library.size())};
-      return;
-    }
-    for (size_t i = 0; i < reference.size(); ++i) {
-      if (reference[i] == library[i]) continue;
-      mismatch_ = Mismatch{operation_, what + " [" + std::to_string(i) + "]", hex(reference[i]), hex(library[i])};
-      return;
-    }
-  }
-
-  // Something the reference cannot compute, such as a text, checked by
-  // what it must be.
-  void fact(const std::string& what, bool holds, const std::string& expected, const std::string& found) {
-    if (failed() || holds) return;
-    mismatch_ = Mismatch{operation_, what, expected, found};
-  }
-
-  void file(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& library) {
-    if (failed()) return;
-    const size_t common = std::min(reference.size(), library.size());
-    for (size_t i = 0; i < common; ++i) {
-      if (reference[i] == library[i]) continue;
-      mismatch_ = Mismatch{operation_, "saved file, " + where(reference, i) + " (byte " + std::to_string(i) + ")",
-                           hex(reference[i]), hex(library[i])};
-      return;
-    }
-    if (reference.size() != library.size())
-      mismatch_ =
-          Mismatch{operation_, "saved file length", std::to_string(reference.size()), std::to_string(library.size())};
-  }
-
- private:
-  size_t operation_;
-  std::optional<Mismatch> mismatch_;
-};
-
 class Run {
  public:
   // `ref` is put back into its load state, with the engine's chip count:
   // all zero, engine not present.
-  Run(const std::string& scratchFile, std::map<std::string, long>& corners, ReferenceLibrary& ref,
-      const EngineSetup& engine)
-      : scratchFile_(scratchFile), corners_(corners), ref_(&ref), engine_(engine) {
+  Run(const std::string& scratchFile, CoverageTally& tally, ReferenceLibrary& ref, const EngineSetup& engine)
+      : scratchFile_(scratchFile), tally_(tally), ref_(&ref), engine_(engine) {
     std::destroy_at(ref_);
     std::construct_at(ref_, engine.chips);
   }
@@ -134,15 +54,11 @@ class Run {
   bool boundsMayServe(const Operation& op);
   void scanRegion(const Operation& op, Comparison& check);
   void compareScanViews(const Operation& op, Comparison& check);
-  void tallyCorners(const Operation& op);
-  void tallyChainCorners(const Operation& op);
-  void reached(const std::string& corner) { ++corners_[corner]; }
-  // "of 3 chips", for the names of corners.
-  std::string ofChips() const { return "of " + std::to_string(engine_.chips) + " chips"; }
+  void reached(const std::string& corner) { tally_.reached(corner); }
   int neurons() const { return ref_->chip().neuronCount(); }
 
   const std::string& scratchFile_;
-  std::map<std::string, long>& corners_;
+  CoverageTally& tally_;
   ReferenceLibrary* ref_;
   EngineSetup engine_;
   std::vector<uint8_t> lastSaved_;
@@ -195,7 +111,10 @@ std::optional<Mismatch> Run::step(const Operation& op, size_t index) {
   boundsBefore_ = boundsMayServe(op);
   execute(op, check);
   sweep(check);
-  if (!check.failed()) tallyCorners(op);
+  if (!check.failed())
+    tally_.step(op, *ref_, engine_,
+                StepFacts{committedBefore_, presentBefore_, boundsBefore_, lastLoadLength_, lastLoaded_,
+                          lastLoadRefused_, scanRecords_});
   return check.take();
 }
 
@@ -288,7 +207,7 @@ void Run::execute(const Operation& op, Comparison& check) {
 
     case Kind::Save: {
       const uint16_t library = ::NX_SaveBRN(scratchFile_.c_str());
-      const std::vector<uint8_t> written = wholeFile(scratchFile_);
+      const std::vector<uint8_t> written = oculon::testing::readBytes(scratchFile_);
       reference::SavedKnowledge saved = ref_->NX_SaveBRN();
       check.value("result", saved.result, library);
       check.file(saved.bytes, written);
@@ -616,174 +535,6 @@ std::optional<Mismatch> Run::closingCheck(size_t index) {
   return check.take();
 }
 
-void Run::tallyCorners(const Operation& op) {
-  ReferenceChip& chip = ref_->chip();
-  if (boundsBefore_) {
-    const uint16_t g = chip.read(REG_GLOBAL_CONTEXT);
-    const bool narrowVector = std::all_of(op.words.begin(), op.words.end(), [](uint16_t c) { return c <= 255; });
-    if (op.kind == Kind::RecoVector && op.count >= 256 && narrowVector) {
-      reached((chip.read(REG_STATUS) & reference::STATUS_KNN) != 0
-                  ? "vector over a store bounds may serve, nearest-neighbour mode"
-                  : "vector over a store bounds may serve, radial-basis mode");
-      if ((g & reference::CONTEXT_MAX_NORM) != 0)
-        reached("vector over a store bounds may serve, largest-difference norm");
-      bool apart = false;
-      for (int n = 0; n < committedBefore_ && g != 0 && !apart; ++n) apart = chip.context(n) != g;
-      if (apart) reached("vector over a store bounds may serve, neurons out of context");
-    }
-    if (op.kind == Kind::Lesson && narrowVector) reached("lesson over a store bounds may serve");
-    if (op.kind == Kind::RecoVectors && op.count >= 3) reached("batch over a store bounds may serve");
-    if (op.kind == Kind::RecoRegion) reached("region scan over a store bounds may serve");
-  }
-  const bool oneChip = engine_.chips == 1;
-  const int end = neurons();
-  const uint16_t status = chip.read(REG_STATUS);
-  const uint16_t context = chip.read(REG_GLOBAL_CONTEXT);
-  const uint16_t committed = chip.read(REG_COMMITTED);
-  if (chip.neuronPointer() == end)
-    reached(oneChip ? "neuron pointer at 2048" : "neuron pointer at the end of a chain " + ofChips());
-  if (committed == end) reached(oneChip ? "full store" : "full chain " + ofChips());
-  if (chip.category(end - 1) != 0 && committed < end)
-    reached(oneChip ? "neuron 2047 committed behind a free one"
-                    : "last neuron of a chain " + ofChips() + " committed behind a free one");
-
-  const bool broadcasts = op.kind == Kind::RecoVector || op.kind == Kind::Lesson;
-  if (broadcasts && (status & reference::STATUS_SAVE_RESTORE) == 0) {
-    if (context == 0) reached("vector under global context 0");
-    if ((context & reference::CONTEXT_MAX_NORM) != 0) reached("vector under the largest-difference norm");
-    if ((status & reference::STATUS_KNN) != 0) reached("vector in nearest-neighbour mode");
-    if ((status & reference::STATUS_UNCERTAIN) != 0) reached("uncertain vector");
-    if (std::any_of(op.words.begin(), op.words.end(), [](uint16_t c) { return c > 255; }))
-      reached("vector with components above 255");
-  }
-  if (op.kind == Kind::Lesson || (op.kind == Kind::Write && op.reg == REG_CATEGORY)) {
-    if (op.value == 0) reached("category 0 taught");
-    if (op.value == 0xFFFF) reached("category 0xFFFF taught");
-    if ((op.value & 0x8000) != 0 && op.value != 0xFFFF) reached("category with bit 15 taught");
-  }
-  for (int n = 0; n < 4; ++n)
-    if (chip.category(n) != 0 && (chip.category(n) & 0x8000) != 0 && chip.category(n) != 0xFFFF)
-      reached("degenerate neuron in the store");
-  if (op.kind == Kind::ComponentBurst && op.count % 256 != 0) reached("vector stopped part way");
-  if (op.kind == Kind::Write && op.reg == REG_FILL_COMPONENT) reached("component fill");
-  if (op.kind == Kind::Write && op.reg == REG_COMMITTED) reached("forget");
-  if (op.kind == Kind::Init) reached("NX_Init in the middle");
-  if ((op.kind == Kind::ReadNeuron || op.kind == Kind::WriteNeuron) && op.reg >= end)
-    reached(oneChip ? "neuron index of 2048 or more"
-                    : "neuron index at the end of a chain " + ofChips() + " or past it");
-  if (op.kind == Kind::LearnVectors)
-    reached("NX_LearnVectors strategy " + std::to_string(std::min<uint16_t>(op.settings[3], 4)));
-  if (op.kind == Kind::RecoVectors) {
-    const uint16_t k = static_cast<uint16_t>(op.bytes[layout::kSummaryMatchesOffset] |
-                                             op.bytes[layout::kSummaryMatchesOffset + 1] << 8);
-    if (k == 0) reached("NX_RecoVectors with K 0");
-    if (k > 5) reached("NX_RecoVectors with K above 5");
-  }
-  if (op.kind == Kind::Load) {
-    if (lastLoadLength_ < ref_->longestKnowledgeFile()) reached("short knowledge file");
-    if (lastLoadLength_ > layout::kKnowledgeHeaderOffset && lastLoadLength_ < layout::kNeuronRecordsOffset)
-      reached("knowledge file ending inside the header");
-    if (lastLoadRefused_) reached("knowledge file larger than the engine refused");
-  }
-  if (op.kind == Kind::Save) reached("knowledge file saved");
-  if (op.kind == Kind::RecoRegion || op.kind == Kind::LearnRegion) {
-    const size_t count = scanRecords_.size() / layout::kVectorRecordWords;
-    if (op.scan.xStep == 0 || op.scan.yStep == 0) reached("region scan with a step of 0");
-    if (op.kind == Kind::LearnRegion) reached("region scan taught");
-    if (op.kind == Kind::RecoRegion && count >= 128) reached("region scan of 128 positions or more");
-    for (size_t r = 0; r < count && op.kind == Kind::RecoRegion; ++r)
-      if (scanRecords_[r * layout::kVectorRecordWords + layout::kRecognitionStatusWord] != 0) {
-        reached("region scan recognising a position");
-        break;
-      }
-  }
-  if (!presentBefore_) {
-    if (op.kind == Kind::Write) reached("register write before NX_Init");
-    if (op.kind == Kind::Save) reached("knowledge file saved before NX_Init");
-    if (op.kind == Kind::Load) reached("knowledge file loaded before NX_Init");
-    if (op.kind == Kind::RecoVector || op.kind == Kind::Lesson) reached("vector before NX_Init");
-  }
-  if (!oneChip) tallyChainCorners(op);
-}
-
-// The joins of a chain: where the first chip ends and the second begins,
-// and the chain's last neuron.
-void Run::tallyChainCorners(const Operation& op) {
-  ReferenceChip& chip = ref_->chip();
-  const int end = neurons();
-  const uint16_t status = chip.read(REG_STATUS);
-  const uint16_t committed = chip.read(REG_COMMITTED);
-  const bool normalMode = (status & reference::STATUS_SAVE_RESTORE) == 0;
-  // Every join: the last neuron of one chip and the first of the next.
-  for (int join = 2048; join < end; join += 2048) {
-    const std::string pair = std::to_string(join - 1) + " and " + std::to_string(join);
-    if (committed > join) reached("neuron " + pair + " both committed");
-    if (op.kind == Kind::RecoVector || op.kind == Kind::Lesson)
-      if (normalMode && chip.fired(join - 1) == 1 && chip.fired(join) == 1)
-        reached("neurons " + pair + " firing for one vector");
-  }
-  if (committed == 2048) reached("ready neuron 2048, the first of the second chip");
-  if (chip.category(end - 1) != 0) reached("last neuron of a chain " + ofChips() + " committed");
-  if (chip.neuronPointer() > 2048 && chip.neuronPointer() < end) reached("neuron pointer past the first chip");
-
-  const bool learns = op.kind == Kind::Lesson || (op.kind == Kind::Write && op.reg == REG_CATEGORY) ||
-                      op.kind == Kind::LearnVectors || (op.kind == Kind::RecoVectors && op.learnAfter);
-  if (learns && committedBefore_ <= 2048 && committed > 2048) reached("neuron 2048 committed by learning");
-  if (learns && committedBefore_ < end && committed == end)
-    reached("last neuron of a chain " + ofChips() + " committed by learning");
-
-  const bool broadcasts = op.kind == Kind::RecoVector || op.kind == Kind::Lesson;
-  if (broadcasts && normalMode) {
-    if (chip.fired(end - 1) == 1) reached("last neuron of a chain " + ofChips() + " firing");
-    if (op.kind == Kind::RecoVector && ref_->NX_Read(REG_LAST_DISTANCE) != 0xFFFF && chip.read(REG_NEURON_ID) > 2048)
-      reached("best match past the first chip");
-  }
-  if (op.kind == Kind::WriteNeuron && (op.reg == 2047 || op.reg == 2048))
-    reached("NX_WriteNeuron at neuron 2047 or 2048");
-  if (op.kind == Kind::WriteNeuron && op.reg == end - 1)
-    reached("NX_WriteNeuron at the last neuron of a chain " + ofChips());
-  if (op.kind == Kind::ReadNeuron && op.reg == end - 1)
-    reached("NX_ReadNeuron at the last neuron of a chain " + ofChips());
-  if (op.kind == Kind::Write && op.reg == REG_FILL_COMPONENT) reached("component fill over a chain " + ofChips());
-  if (op.kind == Kind::Write && op.reg == REG_FILL_CATEGORY && op.value != 0)
-    reached("category fill over a chain " + ofChips());
-  if (op.kind == Kind::Load && !lastLoadRefused_ && chip.present()) {
-    if (lastLoadLength_ == layout::kKnowledgeFileBytes && lastLoaded_ > 0)
-      reached("knowledge file of one chip loaded into " + std::to_string(engine_.chips) + " chips");
-    if (lastLoaded_ > 2048) reached("knowledge file with neurons past 2047 loaded");
-    if (lastLoaded_ == end) reached("full chain " + ofChips() + " loaded from a knowledge file");
-  }
-  if (op.kind == Kind::Save && chip.present() && committed > 2048)
-    reached("knowledge file of a chain past its first chip saved");
-  if (committedBefore_ > 2048 && (op.kind == Kind::RecoVectors || op.kind == Kind::RecoRegion))
-    reached("batch recognised on a chain past its first chip");
-  if (committedBefore_ > 2048 && (op.kind == Kind::LearnVectors || op.kind == Kind::LearnRegion))
-    reached("batch taught on a chain past its first chip");
-}
-
-// The engine of a run, current on the calling thread while it lives; the
-// thread's engine before it is put back, and a made engine destroyed.
-class EngineScope {
- public:
-  explicit EngineScope(const EngineSetup& setup)
-      : engine_(setup.created ? ::NX_CreateEngine(setup.chips) : nullptr),
-        usable_(!setup.created || engine_ != nullptr),
-        previous_(::NX_SelectEngine(engine_)) {}
-  ~EngineScope() {
-    ::NX_SelectEngine(previous_);
-    ::NX_DestroyEngine(engine_);
-  }
-  EngineScope(const EngineScope&) = delete;
-  EngineScope& operator=(const EngineScope&) = delete;
-
-  bool usable() const { return usable_; }
-
- private:
-  OculonEngine* engine_;
-  bool usable_;
-  OculonEngine* previous_;
-};
-
 }  // namespace
 
 std::string describe(const EngineSetup& engine) {
@@ -794,9 +545,14 @@ std::string describe(const EngineSetup& engine) {
 }
 
 SequenceRunner::SequenceRunner(std::string scratchFile)
-    : scratchFile_(std::move(scratchFile)), reference_(std::make_unique<ReferenceLibrary>()) {}
+    : scratchFile_(std::move(scratchFile)),
+      tally_(std::make_unique<CoverageTally>()),
+      reference_(std::make_unique<ReferenceLibrary>()) {}
 
 SequenceRunner::~SequenceRunner() = default;
+
+const std::map<std::string, long>& SequenceRunner::corners() const { return tally_->corners(); }
+void SequenceRunner::reached(const std::string& corner) { tally_->reached(corner); }
 
 std::string SequenceRunner::preludeText(const EngineSetup& engine) {
   if (engine.fromLoadState) return "NX_EngineChips(); NX_ReadProject()";
@@ -808,7 +564,7 @@ std::optional<Mismatch> SequenceRunner::run(const std::vector<Operation>& ops, c
   const EngineScope scope(engine);
   if (!scope.usable())
     return Mismatch{Mismatch::kPrelude, "NX_CreateEngine(" + std::to_string(engine.chips) + ")", "an engine", "NULL"};
-  Run run(scratchFile_, corners_, *reference_, engine);
+  Run run(scratchFile_, *tally_, *reference_, engine);
   if (auto mismatch = run.prelude()) return mismatch;
   for (size_t i = 0; i < ops.size(); ++i)
     if (auto mismatch = run.step(ops[i], i)) return mismatch;

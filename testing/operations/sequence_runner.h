@@ -26,6 +26,8 @@ class ReferenceLibrary;
 
 namespace oculon::differential {
 
+class CoverageTally;
+
 // Which engine a sequence runs on.
 struct EngineSetup {
   uint16_t chips = 1;
@@ -64,15 +66,15 @@ class SequenceRunner {
   std::optional<Mismatch> run(const std::vector<Operation>& ops, const EngineSetup& engine = {});
 
   // How often each corner of the rules was reached, over all runs.
-  const std::map<std::string, long>& corners() const { return corners_; }
-  void reached(const std::string& corner) { ++corners_[corner]; }
+  const std::map<std::string, long>& corners() const;
+  void reached(const std::string& corner);
 
   // The calls every run on `engine` starts with, in readable form.
   static std::string preludeText(const EngineSetup& engine);
 
  private:
   std::string scratchFile_;
-  std::map<std::string, long> corners_;
+  std::unique_ptr<CoverageTally> tally_;
   std::unique_ptr<reference::ReferenceLibrary> reference_;
 };
 
