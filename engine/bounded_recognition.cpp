@@ -50,6 +50,9 @@ bool BoundedRecognition::evaluate(const uint16_t* values, const VectorMode& mode
     query_[k] = static_cast<uint8_t>(values[k]);
   }
   if (bits > 0xFF) return false;
+  // What the last vector left, put back where only a few of its values
+  // changed; before the bits that tell which are written over.
+  const bool restored = all && restoreLastVector(everyone);
 
   const KernelSet& k = *k_;
   const bool maxNorm = mode.maxNorm();
@@ -113,10 +116,12 @@ bool BoundedRecognition::evaluate(const uint16_t* values, const VectorMode& mode
 
   // Until it is worked out, an accumulator holds 0xFFFF, which lowers no
   // minimum that learning takes (out of context it is 0, and final).
-  std::fill_n(store_.accumulator, committed, uint16_t{0xFFFF});
-  if (!all)
-    for (int n = 0; n < committed; ++n)
-      if (store_.context[n] != mode.context) store_.accumulator[n] = 0;
+  if (!restored) {
+    std::fill_n(store_.accumulator, committed, uint16_t{0xFFFF});
+    if (!all)
+      for (int n = 0; n < committed; ++n)
+        if (store_.context[n] != mode.context) store_.accumulator[n] = 0;
+  }
   std::fill(unknown_ + w, unknown_ + words(store_.neurons), 0ull);
   std::fill(lazyEntry_, lazyEntry_ + words(store_.neurons), 0ull);
   if (everyone) {
@@ -136,9 +141,11 @@ bool BoundedRecognition::evaluate(const uint16_t* values, const VectorMode& mode
     // Every committed neuron fires, in neuron order; the entries of those
     // not worked out wait with their bounds.
     std::copy_n(unknown, w, lazyEntry_);
-    std::fill_n(firing_.distance, committed, uint16_t{OCULON_NONE});
-    std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
-    std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
+    if (!restored || !listMirrorsStore_) {
+      std::fill_n(firing_.distance, committed, uint16_t{OCULON_NONE});
+      std::memcpy(firing_.category, store_.category, committed * sizeof(uint16_t));
+      std::memcpy(firing_.identifier, store_.identifier, committed * sizeof(uint16_t));
+    }
     firing_.flagFirst(committed);
     firing_.count = static_cast<uint16_t>(committed);
     workOut(count);
@@ -168,6 +175,43 @@ bool BoundedRecognition::evaluate(const uint16_t* values, const VectorMode& mode
   lazy_ = false;
   for (int i = 0; i < w && !lazy_; ++i) lazy_ = unknown[i] != 0;
   lazyList_ = everyone && lazy_;
+  lastVector_ = LastVector{true, everyone, store_.version(), store_.committed};
+  listMirrorsStore_ = everyone;
+  return true;
+}
+
+bool BoundedRecognition::restoreLastVector(bool everyone) {
+  // Since the last vector recognised here with every neuron in context,
+  // only it and the read-out wrote the accumulators and the list, and the
+  // store's categories and committed neurons are as they were: only the
+  // accumulators it worked out (their unknown bits clear) hold distances,
+  // and only the entries it worked out or that were taken (their waiting
+  // bits clear), and entry 0 that the new vector's start emptied, differ
+  // from the store.
+  const LastVector was = lastVector_;
+  lastVector_.valid = false;
+  if (!was.valid || was.version != store_.version() || was.committed != store_.committed) return false;
+  const int committed = store_.committed;
+  for (int i = 0; i < words(committed); ++i) {
+    const uint64_t inStore = 64 * (i + 1) <= committed ? ~0ull : (1ull << (committed % 64)) - 1;
+    for (uint64_t m = ~unknown_[i] & inStore; m != 0; m &= m - 1)
+      store_.accumulator[64 * i + __builtin_ctzll(m)] = 0xFFFF;
+  }
+  if (!everyone || !was.everyone) {
+    listMirrorsStore_ = false;
+    return true;
+  }
+  for (int i = 0; i < words(committed); ++i) {
+    const uint64_t inStore = 64 * (i + 1) <= committed ? ~0ull : (1ull << (committed % 64)) - 1;
+    for (uint64_t m = ~lazyEntry_[i] & inStore; m != 0; m &= m - 1) {
+      const int n = 64 * i + __builtin_ctzll(m);
+      firing_.distance[n] = OCULON_NONE;
+      firing_.category[n] = store_.category[n];
+    }
+  }
+  firing_.distance[0] = OCULON_NONE;
+  firing_.category[0] = store_.category[0];
+  firing_.identifier[0] = store_.identifier[0];
   return true;
 }
 

@@ -61,6 +61,9 @@ class BoundedRecognition {
   void settleForLearning(uint16_t maxField, uint16_t context);
   // The vector's distances are gone (a new vector, a reset).
   void drop() { lazy_ = lazyList_ = false; }
+  // Something else wrote the accumulators or the firing list: the next
+  // vector fills them anew.
+  void forgetLastVector() { lastVector_.valid = false; }
 
   // The read-out of register 4 in normal mode: takes the best entry of the
   // firing list and returns its category word (`nearest`: register 3's
@@ -80,6 +83,10 @@ class BoundedRecognition {
 
  private:
   void workOut(int count);
+  // Puts the accumulators (and in nearest-neighbour mode the firing list)
+  // back to what a new vector starts from, writing only what the last one
+  // changed, when that can be told; false when they must be filled whole.
+  bool restoreLastVector(bool everyone);
   void settleBelow(uint16_t limit);
   void settleNearest(uint16_t limit, uint16_t context);
   void resolveList();
@@ -107,6 +114,16 @@ class BoundedRecognition {
   uint32_t bestKey_ = 0;        // until then: the best entry's distance << 16 | category word
   uint16_t bestEntry_ = 0;      // and its place
   BoundsHistory history_;       // how well bounds pruned the last vectors
+  // The last vector recognised here with every neuron in context, while
+  // nothing else has written the accumulators or the list since.
+  struct LastVector {
+    bool valid = false;
+    bool everyone = false;  // nearest-neighbour mode
+    uint32_t version = 0;   // the store's
+    uint16_t committed = 0;
+  };
+  LastVector lastVector_;
+  bool listMirrorsStore_ = false;  // the list's words are the store's, but where the waiting bits are clear
   int lastComputed_ = 0;
   int lastCandidates_ = 0;
 };

@@ -113,11 +113,11 @@ struct NeuronStore {
 
   void setContext(int n, uint16_t c) {
     context[n] = c;
-    contextsKnownFor_ = -1;
+    contextsChanged();
   }
   void fillContexts(uint16_t c) {
     std::fill_n(context, neurons, c);
-    contextsKnownFor_ = -1;
+    contextsChanged();
   }
   // Call after category[n] changed: keeps `committed` equal to the length
   // of the unbroken prefix of committed neurons.
@@ -125,8 +125,11 @@ struct NeuronStore {
   // Call after category words changed wholesale.
   void categoriesChanged() {
     alikeKnown_ = false;
-    contextsKnownFor_ = -1;
+    contextsChanged();
   }
+  // A number that changes whenever a category word, an identifier, a
+  // context or the committed prefix does.
+  uint32_t version() const { return version_; }
   void setCommitted(int n);
 
   // Whether every committed neuron carries the same category word.
@@ -162,6 +165,11 @@ struct NeuronStore {
   bool alike_ = false;
   int32_t contextsKnownFor_ = -1;  // a global context, or -1: none
   bool allInContext_ = false;
+  uint32_t version_ = 0;
+  void contextsChanged() {
+    contextsKnownFor_ = -1;
+    ++version_;
+  }
 
   uint16_t* mutableRow(int n) { return words + static_cast<size_t>(n) * kComponents; }
   uint8_t* mutablePackedRow(int n) { return packed + static_cast<size_t>(n) * kComponents; }

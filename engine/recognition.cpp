@@ -11,6 +11,7 @@ void Recognition::startVector(bool whole) {
   bounds_.drop();  // its accumulators and list entries are gone
   const size_t bytes = static_cast<size_t>(store_.neurons) * sizeof(uint16_t);
   if (!whole) {
+    bounds_.forgetLastVector();
     firing_.clearFlags();
     std::memset(store_.accumulator, 0, bytes);
     firing_.clearEntries();
@@ -48,6 +49,7 @@ bool Recognition::assignVector(const uint16_t* values, int n, const VectorMode& 
 }
 
 void Recognition::accumulate(const uint16_t* values, int first, int count, const VectorMode& mode) {
+  bounds_.forgetLastVector();
   // From component 0 on the accumulators hold 0 still: a whole vector may
   // be assigned instead of added.
   if (first == 0 && assignVector(values, count, mode)) return;
@@ -57,6 +59,7 @@ void Recognition::accumulate(const uint16_t* values, int first, int count, const
 }
 
 uint16_t Recognition::evaluate(bool fresh, const VectorMode& mode) {
+  bounds_.forgetLastVector();
   firing_.count = 0;
   const bool all = store_.allInContext(mode.context, *k_);
   const int committed = store_.committed;
@@ -101,6 +104,7 @@ uint16_t Recognition::evaluate(bool fresh, const VectorMode& mode) {
 uint16_t Recognition::recogniseWhole(const uint16_t* values, int n, const VectorMode& mode) {
   uint16_t result = 0;
   if (n == kComponents && bounds_.evaluate(values, mode, result)) return result;
+  bounds_.forgetLastVector();
   if (!assignVector(values, n, mode)) {
     std::memset(store_.accumulator, 0, store_.committed * sizeof(uint16_t));
     accumulate(values, 0, n, mode);
@@ -109,6 +113,7 @@ uint16_t Recognition::recogniseWhole(const uint16_t* values, int n, const Vector
 }
 
 void Recognition::reset() {
+  bounds_.forgetLastVector();
   bounds_.settleList();
   bounds_.drop();
   firing_.clearFlags();
