@@ -10,9 +10,11 @@
 // Fashion-MNIST chip, the 30-chip Fashion-MNIST cascade, the demonstration
 // road's region store) x calls (NX_RecoVector, NX_RecoVectors,
 // VX_RecoRegion) x modes (radial basis, nearest neighbour) x threads.
-// Single calls never split over threads: they get one row.  Each row prints
-// every library's median time and its speed against the first library
-// (earlier time / this time), marked "SLOWER" below 0.95.  A library that
+// Single calls never split over threads: they get one row, with one
+// thread.  Each row prints
+// every library's median time and the first library's speed against each
+// other one (its time / the first's), and a verdict against the first
+// other library that runs the row: "MISSED" below 0.95.  A library that
 // lacks an entry point a row needs (chains before 1.1) shows "-".
 #include <dlfcn.h>
 
@@ -186,8 +188,8 @@ std::vector<Store> makeStores(bool quick) {
     stores.push_back(std::move(s));
   }
   const auto set = oculon::testing::loadFashionMnist();
-  const auto testPictures = oculon::testing::readIdx(std::string(oculon::testing::kFashionMnistFolder) +
-                                                     "/t10k-images-idx3-ubyte.gz");
+  const auto testPictures =
+      oculon::testing::readIdx(std::string(oculon::testing::kFashionMnistFolder) + "/t10k-images-idx3-ubyte.gz");
   if (set && testPictures) {
     Store chip;
     chip.name = "Fashion-MNIST, one chip";
@@ -327,7 +329,9 @@ int main(int argc, char** argv) {
     } else if (a == "--quick") {
       quick = true;
     } else {
-      std::fprintf(stderr, "usage: release_matrix --library NAME=PATH... [--rounds N] [--threads 1,2] [--only TEXT] [--quick]\n");
+      std::fprintf(
+          stderr,
+          "usage: release_matrix --library NAME=PATH... [--rounds N] [--threads 1,2] [--only TEXT] [--quick]\n");
       return 2;
     }
   }
@@ -351,7 +355,7 @@ int main(int argc, char** argv) {
     for (Call call : {Call::Single, Call::Batch, Call::Scan})
       for (bool knn : {false, true})
         for (int threads : threadCounts) {
-          if (call == Call::Single && threads != threadCounts.front()) continue;
+          if (call == Call::Single && threads != 1) continue;
           const std::string row = s.name + " " + callName(call) + " " + (knn ? "knn" : "rbf");
           if (row.find(only) == std::string::npos) continue;
           setenv("OCULON_THREADS", std::to_string(threads).c_str(), 1);
@@ -383,14 +387,16 @@ int main(int argc, char** argv) {
             }
             const double speed = medians[l] / medians[0];
             std::printf(" %8.2fx", speed);
-            if (speed < 0.95 && verdict.empty()) verdict = "  SLOWER than " + libraries[l].name;
+            if (verdict.empty()) {
+              verdict = (speed < 0.95 ? "  MISSED (against " : "  met (against ") + libraries[l].name + ")";
+              slower += speed < 0.95;
+            }
           }
-          slower += !verdict.empty();
           std::printf("%s\n", verdict.c_str());
           std::fflush(stdout);
         }
   }
   unsetenv("OCULON_THREADS");
-  std::printf("%d row%s slower than 0.95 of a library compared with\n", slower, slower == 1 ? "" : "s");
+  std::printf("%d row%s slower than 0.95 x the library it is compared with\n", slower, slower == 1 ? "" : "s");
   return 0;
 }

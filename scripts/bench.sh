@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOCULON_TESTS=OFF \
   -DOCULON_BENCH=ON -DOCULON_BENCH_PEERS=ON -DOCULON_APP=ON -DOCULON_PYTHON=ON >/dev/null
-cmake --build "$build" --target oculon_bench roadmind_bench peer_bench demo_files oculon_python | grep -E "error|FAILED" >&2 || true
+cmake --build "$build" --target oculon_bench roadmind_bench peer_bench release_matrix demo_files oculon_python | grep -E "error|FAILED" >&2 || true
 test -x "$build/bin/peer_bench"
 
 results=$(mktemp)
@@ -118,18 +118,44 @@ awk -F, -v pairs="$pairs" '
   }' "$results"
 
 # Real stores, chains of chips, engines and lower bounds, with the library
-# before this one (its last commit, built once into build-bench/baseline)
-# as the peer: the same program runs with either library, and the rounds
-# alternate so that both see the same drift of this machine's speed.
+# of release 1.0 as the peer (built once into build-bench/baseline-REV): the
+# same program runs with either library, and the rounds alternate so that
+# both see the same drift of this machine's speed.
+build_baseline() {
+  local rev=$1 into="$build/baseline-$1"
+  if [[ ! -f "$into/lib/liboculon.so.1" ]]; then
+    rm -rf "$into" && mkdir -p "$into/src"
+    git -C "$root" archive "$rev" | tar -x -C "$into/src"
+    cmake -S "$into/src" -B "$into" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOCULON_TESTS=OFF \
+      -DOCULON_BENCH=OFF -DOCULON_APP=OFF -DOCULON_PYTHON=OFF >/dev/null
+    cmake --build "$into" --target oculon >/dev/null
+  fi
+  echo "$into"
+}
 baseline_rev=$(git -C "$root" rev-parse -q --verify 'v1.0.0^{commit}' || echo 9ef17e1)
-baseline="$build/baseline"
-if [[ ! -f "$baseline/lib/liboculon.so.1" ]]; then
-  rm -rf "$baseline" && mkdir -p "$baseline/src"
-  git -C "$root" archive "$baseline_rev" | tar -x -C "$baseline/src"
-  cmake -S "$baseline/src" -B "$baseline" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOCULON_TESTS=OFF \
-    -DOCULON_BENCH=OFF -DOCULON_APP=OFF -DOCULON_PYTHON=OFF >/dev/null
-  cmake --build "$baseline" --target oculon >/dev/null
-fi
+baseline=$(build_baseline "$baseline_rev")
+# Release 1.0 has no chains of chips: their rows compare with the library as
+# it was before the recognition paths were split (c20e5e3).
+chains_rev=c20e5e3
+chains_baseline=$(build_baseline "$chains_rev")
+
+# The matrix: stores x calls x modes x threads, each row this library's
+# time against the others' in the same process.
+cmake --build "$build" --target release_matrix | grep -E "error|FAILED" >&2 || true
+matrix=$(mktemp)
+for threads in 1 2; do
+  "$build/bin/release_matrix" --library now="$build/lib/liboculon.so.1" \
+    --library "1.0=$baseline/lib/liboculon.so.1" --library "$chains_rev=$chains_baseline/lib/liboculon.so.1" \
+    --threads "$threads" --rounds "${MATRIX_ROUNDS:-9}" >"$matrix.$threads"
+done
+echo
+echo "this library against release 1.0 and $chains_rev, medians of ${MATRIX_ROUNDS:-9} alternating rounds"
+# One header; the rows of both thread counts; the verdict against 1.0, or
+# against $chains_rev where 1.0 has no chains.
+head -n 1 "$matrix.1"
+cat "$matrix.1" "$matrix.2" | grep -v -E "^store |slower than"
+echo "$(cat "$matrix.1" "$matrix.2" | grep -c MISSED) rows below 0.95 x the library they are compared with"
+rm -f "$matrix" "$matrix.1" "$matrix.2"
 cmake --build "$build" --target pruning_bench | grep -E "error|FAILED" >&2 || true
 stores=$(mktemp)
 trap 'rm -f "$results" "$pairs" "$stores"' EXIT
@@ -162,7 +188,7 @@ awk -F, '
     b = at("before", name); a = at("now", name)
     r = (a != "" && b != "") ? b / a : ""
     printf "%-46s %11s %11s %8s  %s\n", label, show(b), show(a), r == "" ? "-" : sprintf("%.2f x", r),
-           r == "" ? "not measured" : target == "" ? "" : (r >= target ? "met" : "MISSED") " (target " target " x)"
+           r == "" ? "not measured" : target == "" ? "" : (r >= target ? "met" : "MISSED") sprintf(" (target %.2f x)", target)
   }
   function pair(label, pruned, plain, target,   a, b, r) {
     a = t[pruned]; b = t[plain]; r = (a != "" && b != "") ? a / b : ""
@@ -177,8 +203,8 @@ awk -F, '
     versus("256 register writes, random store", "BM_RegisterBroadcast", 0.95)
     versus("NX_RecoVectors 10000, random store, 1 thread", "BM_RecoVectors10000/1", 0.95)
     versus("VX_RecoRegion 800 x 600, random store", "BM_RecoRegion800x600/1", 0.95)
-    versus("NX_RecoVector, Fashion-MNIST 2048, nearest", "BM_FashionOneChip/rbf:0", "")
-    versus("NX_RecoVector, Fashion-MNIST chip, radial basis", "BM_FashionOneChip/rbf:1", "")
+    versus("NX_RecoVector, Fashion-MNIST 2048, nearest", "BM_FashionOneChip/rbf:0", 1 / 0.34)
+    versus("NX_RecoVector, Fashion-MNIST chip, radial basis", "BM_FashionOneChip/rbf:1", 1 / 0.34)
     versus("road scan against its region store, 1 thread", "BM_RoadScanOfItsRegionStore", 3)
 
     printf "\n%-46s %11s %11s %8s\n", "with bounds against without, same run", "bounds", "plain", "ratio"

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite twice:
 # a normal optimised build, then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests of engines and threads (label
-# "threads") a third time, under ThreadSanitizer.
+# "threads") a third time, under ThreadSanitizer; then every fuzz target
+# for 20 s after its committed seeds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-packages.sh"
@@ -24,3 +25,5 @@ cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$root/build-tsan" -j "$jobs" --target threads_test palette_threads_test differential_test
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -L threads
+
+"$root/scripts/fuzz.sh" all 20
