@@ -11,10 +11,9 @@
 // road's region store) x calls (NX_RecoVector, NX_RecoVectors,
 // VX_RecoRegion) x modes (radial basis, nearest neighbour) x threads.
 // Single calls never split over threads: they get one row, with one
-// thread.  Each row prints
-// every library's median time and the first library's speed against each
-// other one (its time / the first's), and a verdict against the first
-// other library that runs the row: "MISSED" below 0.95.  A library that
+// thread.  Each row prints every library's median time and the first
+// library's speed against each other one (its time / the first's), marked
+// "MISSED" where it is below 0.95 against any of them.  A library that
 // lacks an entry point a row needs (chains before 1.1) shows "-".
 #include <dlfcn.h>
 
@@ -379,7 +378,7 @@ int main(int argc, char** argv) {
             medians.push_back(median(times[l]));
             std::printf(" %10s", show(medians[l]).c_str());
           }
-          std::string verdict;
+          std::string missed;
           for (size_t l = 1; l < libraries.size(); ++l) {
             if (medians[l] <= 0 || medians[0] <= 0) {
               std::printf(" %9s", "-");
@@ -387,12 +386,10 @@ int main(int argc, char** argv) {
             }
             const double speed = medians[l] / medians[0];
             std::printf(" %8.2fx", speed);
-            if (verdict.empty()) {
-              verdict = (speed < 0.95 ? "  MISSED (against " : "  met (against ") + libraries[l].name + ")";
-              slower += speed < 0.95;
-            }
+            if (speed < 0.95) missed += (missed.empty() ? "" : ", ") + libraries[l].name;
           }
-          std::printf("%s\n", verdict.c_str());
+          slower += !missed.empty();
+          std::printf("%s\n", missed.empty() ? "" : ("  MISSED (below 0.95 x " + missed + ")").c_str());
           std::fflush(stdout);
         }
   }

@@ -117,10 +117,11 @@ awk -F, -v pairs="$pairs" '
     }
   }' "$results"
 
-# Real stores, chains of chips, engines and lower bounds, with the library
-# of release 1.0 as the peer (built once into build-bench/baseline-REV): the
-# same program runs with either library, and the rounds alternate so that
-# both see the same drift of this machine's speed.
+# Real stores, chains of chips, engines and lower bounds, with the libraries
+# of releases 1.0 and 1.1 as peers (each built once into
+# build-bench/baseline-REV): the same program runs with either library, and
+# the rounds alternate so that both see the same drift of this machine's
+# speed.
 build_baseline() {
   local rev=$1 into="$build/baseline-$1"
   if [[ ! -f "$into/lib/liboculon.so.1" ]]; then
@@ -134,10 +135,9 @@ build_baseline() {
 }
 baseline_rev=$(git -C "$root" rev-parse -q --verify 'v1.0.0^{commit}' || echo 9ef17e1)
 baseline=$(build_baseline "$baseline_rev")
-# Release 1.0 has no chains of chips: their rows compare with the library as
-# it was before the recognition paths were split (c20e5e3).
-chains_rev=c20e5e3
-chains_baseline=$(build_baseline "$chains_rev")
+# And release 1.1, the last one, which has chains of chips.
+last_rev=$(git -C "$root" rev-parse -q --verify 'v1.1.0^{commit}' || echo c20e5e3)
+last_baseline=$(build_baseline "$last_rev")
 
 # The matrix: stores x calls x modes x threads, each row this library's
 # time against the others' in the same process.
@@ -145,13 +145,13 @@ cmake --build "$build" --target release_matrix | grep -E "error|FAILED" >&2 || t
 matrix=$(mktemp)
 for threads in 1 2; do
   "$build/bin/release_matrix" --library now="$build/lib/liboculon.so.1" \
-    --library "1.0=$baseline/lib/liboculon.so.1" --library "$chains_rev=$chains_baseline/lib/liboculon.so.1" \
+    --library "1.0=$baseline/lib/liboculon.so.1" --library "1.1=$last_baseline/lib/liboculon.so.1" \
     --threads "$threads" --rounds "${MATRIX_ROUNDS:-9}" >"$matrix.$threads"
 done
 echo
-echo "this library against release 1.0 and $chains_rev, medians of ${MATRIX_ROUNDS:-9} alternating rounds"
-# One header; the rows of both thread counts; the verdict against 1.0, or
-# against $chains_rev where 1.0 has no chains.
+echo "this library against releases 1.0 and 1.1, medians of ${MATRIX_ROUNDS:-9} alternating rounds"
+# One header, then the rows of both thread counts, each marked where it is
+# slower than 0.95 x either release (1.0 has no chains of chips: "-").
 head -n 1 "$matrix.1"
 cat "$matrix.1" "$matrix.2" | grep -v -E "^store |slower than"
 echo "$(cat "$matrix.1" "$matrix.2" | grep -c MISSED) rows below 0.95 x the library they are compared with"
