@@ -1,4 +1,4 @@
-// The four register entry points over the process-wide engine.
+// The four register entry points over the process engine.
 #include <gtest/gtest.h>
 
 #include <vector>
