@@ -47,7 +47,7 @@ int BlockRecognition::comparedWithBounds(const uint16_t* values, const uint8_t* 
   uint16_t* listed = list + store_->neurons + kListSlack;
   alignas(64) uint8_t means[kMeanGroups], fine[kFineGroups];
   NeuronStore::groupMeans(values, means, fine);
-  k.groupBounds(store_->means, store_->meanHalf(), means, committed, maxNorm_, bound);
+  const uint16_t smallestBound = k.groupBounds(store_->means, store_->meanHalf(), means, committed, maxNorm_, bound);
   const uint64_t* allowed = allInContext_ ? nullptr : inContext_;
   int count = 0;
   // Raising a bound from the fine means costs more than a block's distance
@@ -68,7 +68,7 @@ int BlockRecognition::comparedWithBounds(const uint16_t* values, const uint8_t* 
     // lie, then every neuron whose bound does not exceed the distance the
     // last of the best of those reaches.  The limit starts where a single
     // vector's first comparisons end.
-    uint32_t limit = firstComparisonLimit(k.minimum(bound, committed, 0xFFFF));
+    uint32_t limit = firstComparisonLimit(smallestBound);
     for (uint32_t step = limit / 16 + 16;; step *= 2) {
       count = k.listAtMost(bound, committed, static_cast<uint16_t>(limit), allowed, list);
       if (count >= matches || limit == 0xFFFF) break;

@@ -14,8 +14,7 @@ int words(int n) { return (n + 63) / 64; }
 }  // namespace
 
 void BoundedRecognition::workOut(int count) {
-  const KernelSet& k = *k_;
-  k.packedDistancesOf(store_.packed, query_, list_, count, maxNorm_, listed_);
+  k_->packedDistancesOf(store_.packed, query_, list_, count, maxNorm_, listed_);
   for (int i = 0; i < count; ++i) {
     const int n = list_[i];
     const uint16_t d = listed_[i];
@@ -62,7 +61,7 @@ bool BoundedRecognition::evaluate(const uint16_t* values, const VectorMode& mode
   alignas(64) uint8_t queryMeans[kMeanGroups], queryFine[kFineGroups];
   NeuronStore::groupMeans(values, queryMeans, queryFine);
   uint16_t* bound = bound_;
-  k.groupBounds(store_.means, store_.meanHalf(), queryMeans, committed, maxNorm, bound);
+  const uint16_t smallestBound = k.groupBounds(store_.means, store_.meanHalf(), queryMeans, committed, maxNorm, bound);
 
   // The neurons in context, a bit each; out of context a neuron's
   // accumulator stays 0 and it never fires.
@@ -101,8 +100,9 @@ bool BoundedRecognition::evaluate(const uint16_t* values, const VectorMode& mode
   } else {
     // The neurons at about the smallest bound first: the nearest of them
     // bounds the best distance, and every neuron that may reach it is
-    // compared.
-    const uint16_t near = firstComparisonLimit(k.minimum(bound, committed, 0xFFFF));
+    // compared.  (The first ones' distances are not kept: there are many
+    // more of them than neurons the fine bounds leave.)
+    const uint16_t near = firstComparisonLimit(smallestBound);
     count = k.listAtMost(bound, committed, near, nullptr, list);
     if (poor(2)) return false;
     k.packedDistancesOf(store_.packed, query_, list, count, maxNorm, listed_);

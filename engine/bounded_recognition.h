@@ -82,6 +82,8 @@ class BoundedRecognition {
   }
 
  private:
+  // Works out the distances of the first `count` listed neurons into their
+  // accumulators and, where they wait, their firing-list entries.
   void workOut(int count);
   // Puts the accumulators (and in nearest-neighbour mode the firing list)
   // back to what a new vector starts from, writing only what the last one

@@ -9,11 +9,12 @@ namespace oculon::engine::kernels {
 namespace {
 
 // One neuron at a time: its two halves of 8 means against the vector's.
-void groupBounds(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm, uint16_t* out) {
+uint16_t groupBounds(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm, uint16_t* out) {
   uint64_t lo, hi;
   __builtin_memcpy(&lo, query, 8);
   __builtin_memcpy(&hi, query + 8, 8);
   const __m128i qlo = _mm_set1_epi64x(static_cast<long long>(lo)), qhi = _mm_set1_epi64x(static_cast<long long>(hi));
+  uint16_t smallest = 0xFFFF;
   for (int i = 0; i < n; ++i) {
     const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(means + 8L * i));
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(means + half + 8L * i));
@@ -28,7 +29,9 @@ void groupBounds(const uint8_t* means, size_t half, const uint8_t* query, int n,
       const int sum = _mm_cvtsi128_si32(_mm_add_epi64(_mm_sad_epu8(a, qlo), _mm_sad_epu8(b, qhi)));
       out[i] = static_cast<uint16_t>(sum > 15 ? 16 * sum - 240 : 0);
     }
+    smallest = out[i] < smallest ? out[i] : smallest;
   }
+  return smallest;
 }
 
 }  // namespace

@@ -9,12 +9,13 @@ namespace oculon::engine::kernels {
 namespace {
 
 // 8 neurons at a time, their halves of 8 means in the lanes of one vector.
-void groupBounds(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm, uint16_t* out) {
+uint16_t groupBounds(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm, uint16_t* out) {
   uint64_t lo, hi;
   __builtin_memcpy(&lo, query, 8);
   __builtin_memcpy(&hi, query + 8, 8);
   const __m512i qlo = _mm512_set1_epi64(static_cast<long long>(lo)),
                 qhi = _mm512_set1_epi64(static_cast<long long>(hi));
+  __m128i smallest = _mm_set1_epi16(-1);
   for (int i = 0; i < n; i += 8) {
     const int left = n - i;
     const __mmask64 lanes = left >= 8 ? ~0ull : (1ull << (8 * left)) - 1;
@@ -32,9 +33,16 @@ void groupBounds(const uint8_t* means, size_t half, const uint8_t* query, int n,
       x = _mm512_max_epu8(x, _mm512_srli_epi64(x, 8));
       words = _mm512_cvtepi64_epi16(_mm512_and_si512(x, _mm512_set1_epi64(0xFF)));
     }
-    if (left >= 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
-    else _mm_mask_storeu_epi16(out + i, static_cast<__mmask8>((1u << left) - 1), words);
+    if (left >= 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), words);
+      smallest = _mm_min_epu16(smallest, words);
+    } else {
+      const __mmask8 kept = static_cast<__mmask8>((1u << left) - 1);
+      _mm_mask_storeu_epi16(out + i, kept, words);
+      smallest = _mm_mask_min_epu16(smallest, kept, smallest, words);
+    }
   }
+  return static_cast<uint16_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(smallest)));
 }
 
 // The bound of neuron n raised to what its 64 fine means (2 x 2 groups)

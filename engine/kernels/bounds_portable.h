@@ -19,8 +19,9 @@ namespace {
 
 // 16 means a neuron, the first 8 of every neuron from `means`, the other 8
 // from `means + half`.
-inline void portableGroupBounds(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm,
-                                uint16_t* out) {
+inline uint16_t portableGroupBounds(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm,
+                                    uint16_t* out) {
+  uint16_t smallest = 0xFFFF;
   for (int i = 0; i < n; ++i) {
     int sum = 0, largest = 0;
     for (int g = 0; g < 16; ++g) {
@@ -30,7 +31,9 @@ inline void portableGroupBounds(const uint8_t* means, size_t half, const uint8_t
       largest = d > largest ? d : largest;
     }
     out[i] = static_cast<uint16_t>(maxNorm ? largest : sum > 15 ? 16 * sum - 240 : 0);
+    smallest = out[i] < smallest ? out[i] : smallest;
   }
+  return smallest;
 }
 
 // The bound of neuron n raised to what its 64 fine means (2 x 2 groups)

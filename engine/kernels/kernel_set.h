@@ -71,8 +71,9 @@ struct BoundKernels {
   // Lower bounds of the distances of neurons 0..n-1 to an 8-bit vector,
   // from the 16 group means of each (NeuronStore::means: the first 8 of
   // every neuron, then from `means + half` the other 8) and of the vector;
-  // out may be written up to the next multiple of 8.
-  void (*groupBounds)(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm, uint16_t* out);
+  // out may be written up to the next multiple of 8.  Returns the smallest
+  // bound (0xFFFF for none).
+  uint16_t (*groupBounds)(const uint8_t* means, size_t half, const uint8_t* query, int n, bool maxNorm, uint16_t* out);
   // The bounds of the listed neurons raised to what their 64 fine means
   // (NeuronStore::fineMeans) and the vector's give; the list keeps, in
   // order, the neurons whose bound stays below their field (`fields`) or at
