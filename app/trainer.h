@@ -25,13 +25,34 @@ int16_t roundHalfEven(double v);
 // 0 to 359: the same turn, so the same lesson.
 int16_t wrapTurn(int degrees);
 
+// A place and heading of the car.
+struct CarPlace {
+  int16_t x = 0, y = 0, heading = 0;
+  bool operator==(const CarPlace&) const = default;
+};
+
 // Where the car stands and what the next lesson would teach: what dragging
 // the car, Forget and the file commands change and their undo gives back.
 struct CarPose {
   int16_t carX = 0, carY = 0, heading = 0, correction = 0, speed = 1, historyTop = 0;
   bool carPlaced = true;
   std::array<uint16_t, 256> featureVector{};
+  CarPlace viewPlace;  // where the car stood when the view was taken
 };
+
+// Where a forward move of `speed` from (x, y) at `heading` ends on a picture
+// of width x height pixels, 20 pixels inside it; `held` tells whether the
+// edge held it back.
+struct MoveEnd {
+  int16_t x = 0, y = 0;
+  bool held = false;
+};
+MoveEnd moveEnd(int16_t x, int16_t y, int16_t heading, int16_t speed, bool backward, int width, int height);
+
+// The share, 0 to 1, of the square ahead of the car (the view a lesson
+// teaches) that lies beyond the picture's edge, where the picture's border
+// pixels are repeated.
+double offPictureShare(const AppState& s);
 
 class Trainer {
  public:
@@ -68,6 +89,11 @@ class Trainer {
   void lesson();
   // The category Enter would teach now.
   uint16_t lessonCategory() const;
+  // Where the next driving step takes the car when the network answers
+  // the lesson Enter would teach now.
+  CarPlace nextStepWithLesson() const;
+  // Where the car stood, and its heading, when FeatureVector was taken.
+  const CarPlace& viewPlace() const { return viewPlace_; }
   void forget();
   // The next lesson teaches straight on; the heading stays.
   void clearCorrection();
@@ -107,6 +133,7 @@ class Trainer {
   bool lastStepUnknown_ = false;
   bool lastStepAtEdge_ = false;
   bool clamped_ = false;  // the last move was held inside the picture
+  CarPlace viewPlace_;
   std::function<void()> lessonRunner_;
 };
 
