@@ -287,6 +287,15 @@ void MainWindow::buildMenus() {
   marks->setCheckable(true);
   marks->setChecked(road_->lessonMarksShown());
   connect(marks, &QAction::toggled, road_, &RoadCanvas::setLessonMarksShown);
+  QAction* ghost = show->addAction("Next Step");
+  ghost->setObjectName("mnuNextStep");
+  ghost->setToolTip("A faint car where the next step goes with the lesson Enter would teach");
+  ghost->setCheckable(true);
+  ghost->setChecked(ghostShown_);
+  connect(ghost, &QAction::toggled, this, [this](bool on) {
+    ghostShown_ = on;
+    updateGhost();
+  });
 
   QMenu* drive = menuBar()->addMenu("Drive");
   drive->setObjectName("mnuDrive");
@@ -515,18 +524,44 @@ void MainWindow::setOutline(const OutlineLine (&lines)[4]) {
   constexpr int kMargin = 8;
   roadArea_->ensureVisible(static_cast<int>(centre.x()), static_cast<int>(centre.y()),
                            static_cast<int>(seen.width() / 2) + kMargin, static_cast<int>(seen.height() / 2) + kMargin);
+  updateGhost();
+}
+
+void MainWindow::updateGhost() {
+  if (road_ == nullptr) return;
+  if (!ghostShown_ || timerRunning() || carPictures_.isEmpty()) {
+    road_->setGhost(std::nullopt);
+    return;
+  }
+  const AppState& s = trainer_.state();
+  const CarPlace next = trainer_.nextStepWithLesson();
+  NextStepGhost g;
+  g.from = QPointF(s.carX, s.carY);
+  g.at = QPointF(next.x, next.y);
+  g.heading = next.heading;
+  const int picture = roundHalfEven(next.heading / 5.0) % kCarPictures;
+  g.picture = carPictures_.value(picture);
+  g.colour = turnColour(turnOf(trainer_.lessonCategory()));
+  road_->setGhost(g);
 }
 
 void MainWindow::showHeading(int16_t v) { text("TxtHeadingCurrent")->setText(QString::number(v)); }
-void MainWindow::showCorrection(int16_t v) { text("TxtCorrection")->setText(QString::number(v)); }
+void MainWindow::showCorrection(int16_t v) {
+  text("TxtCorrection")->setText(QString::number(v));
+  updateGhost();
+}
 void MainWindow::showSpeed(int v) { text("TxtSpeed")->setText(QString::number(v)); }
-void MainWindow::showNeurons(int v) { text("TxtNeurons")->setText(QString::number(v)); }
+void MainWindow::showNeurons(int v) {
+  text("TxtNeurons")->setText(QString::number(v));
+  updateGhost();
+}
 void MainWindow::showUnknown(bool visible) { roi_->unknownLabel()->setVisible(visible); }
 void MainWindow::beep() { QApplication::beep(); }
 
 void MainWindow::setTimerRunning(bool on) {
   if (on) timer_.start();
   else timer_.stop();
+  updateGhost();
 }
 
 void MainWindow::processPendingEvents() { QCoreApplication::processEvents(); }

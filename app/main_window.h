@@ -154,6 +154,9 @@ class MainWindow : public QMainWindow, public TrainerView {
   bool panelShown() const { return panel_ != nullptr && panel_->isVisibleTo(this); }
   void updateTitle();
   void showScore();
+  // The faint car where the next step goes with the lesson Enter would
+  // teach, while the car stands.
+  void updateGhost();
   // The lap counter starts again where the car stands.
   void carPlaced();
   void placeRoadArea();
@@ -194,6 +197,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   int viewerKnowledge_ = 0;  // the knowledge version the viewer last showed
   int panelKnowledge_ = -1;  // the knowledge version the panel last read
   QRectF carRect_;           // the car image on the road, for scrolling
+  bool ghostShown_ = true;
   Score score_;
   std::optional<LapCounter> laps_;
   QLabel* scoreLabel_ = nullptr;

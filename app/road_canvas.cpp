@@ -98,6 +98,11 @@ void RoadCanvas::setOutline(const OutlineLine (&lines)[4]) {
   update();
 }
 
+void RoadCanvas::setGhost(std::optional<NextStepGhost> ghost) {
+  ghost_ = std::move(ghost);
+  update();
+}
+
 void RoadCanvas::setLessonMarks(std::vector<LessonMark> marks) {
   marks_ = std::move(marks);
   update();
@@ -119,6 +124,26 @@ void RoadCanvas::paintEvent(QPaintEvent* event) {
       p.setBrush(turnColour(m.turn));
       p.drawEllipse(QPointF(m.at), 4.0, 4.0);
     }
+    p.restore();
+  }
+  if (ghost_) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(0.45);
+    const QSizeF car = ghost_->picture.size();
+    p.drawPixmap(QRectF(ghost_->at - QPointF(car.width() / 2, car.height() / 2), car), ghost_->picture,
+                 QRectF(ghost_->picture.rect()));
+    p.setOpacity(1.0);
+    // From the car's centre along the next heading, out past its nose.
+    const double theta = ghost_->heading * 3.14 / 180;
+    const QPointF direction(std::sin(theta), -std::cos(theta));
+    const double length = QLineF(ghost_->from, ghost_->at).length() + 34;
+    const QPointF tip = ghost_->from + direction * length;
+    const QPointF side(-direction.y(), direction.x());
+    p.setPen(QPen(ghost_->colour, 2));
+    p.drawLine(ghost_->from, tip);
+    p.setBrush(ghost_->colour);
+    p.drawPolygon(QPolygonF({tip, tip - direction * 8 + side * 5, tip - direction * 8 - side * 5}));
     p.restore();
   }
   p.setPen(QColor(128, 128, 255));

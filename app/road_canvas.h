@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/network_panel_model.h"
@@ -20,6 +21,15 @@ struct LessonMark {
   QPoint at;
   Turn turn;
   bool operator==(const LessonMark&) const = default;
+};
+
+// Where the next driving step takes the car: a faint car there and an
+// arrow from the car along its next heading.
+struct NextStepGhost {
+  QPointF from, at;  // the car's centre now and after the step
+  int heading = 0;   // after the step
+  QPixmap picture;   // the car at that heading
+  QColor colour;     // the turn's
 };
 
 // The pixels one stroke covered, before and after it.
@@ -56,6 +66,9 @@ class RoadCanvas : public QWidget {
   QLabel* car() { return car_; }
   void setOutline(const OutlineLine (&lines)[4]);
 
+  void setGhost(std::optional<NextStepGhost> ghost);
+  const std::optional<NextStepGhost>& ghost() const { return ghost_; }
+
   // Dots where lessons were given, drawn over the picture, never into it.
   void setLessonMarks(std::vector<LessonMark> marks);
   const std::vector<LessonMark>& lessonMarks() const { return marks_; }
@@ -84,6 +97,7 @@ class RoadCanvas : public QWidget {
   QColor roadColour_{192, 192, 192};
   QLabel* car_;
   OutlineLine outline_[4] = {};
+  std::optional<NextStepGhost> ghost_;
   std::vector<LessonMark> marks_;
   bool marksShown_ = true;
 };
