@@ -27,6 +27,9 @@ class Edit : public QUndoCommand {
  protected:
   virtual void firstRedo() = 0;
   virtual void redoAgain() = 0;
+  void report(const QString& line) {
+    if (t_.report) t_.report(line);
+  }
   EditTarget& t_;
 
  private:
@@ -40,15 +43,28 @@ class VersionStep {
   void take(WorkVersion& work) {
     work_ = &work;
     before_ = work.current();
+    nameBefore_ = nameAfter_ = work.name();
     after_ = work.next();
     work.set(after_);
   }
-  void enterAfter() const { work_->set(after_); }
-  void enterBefore() const { work_->set(before_); }
+  // The name the work has once the command is done, when it changes it.
+  void rename(const QString& name) {
+    nameAfter_ = name;
+    work_->setName(name);
+  }
+  void enterAfter() const {
+    work_->set(after_);
+    work_->setName(nameAfter_);
+  }
+  void enterBefore() const {
+    work_->set(before_);
+    work_->setName(nameBefore_);
+  }
 
  private:
   WorkVersion* work_ = nullptr;
   int before_ = 0, after_ = 0;
+  QString nameBefore_, nameAfter_;
 };
 
 // A command that changes the knowledge: it moves the knowledge version.
@@ -60,9 +76,7 @@ class KnowledgeEdit : public Edit {
   void enterAfter() { version_.enterAfter(); }
   void enterBefore() { version_.enterBefore(); }
   void newVersion() { version_.take(t_.knowledge); }
-  void report(const QString& line) {
-    if (t_.report) t_.report(line);
-  }
+  void rename(const QString& name) { version_.rename(name); }
 
  private:
   VersionStep version_;
@@ -110,13 +124,13 @@ class LessonCommand : public KnowledgeEdit {
       facts.newNeuronCategory = readNeuron(t_.oculon, facts.committedBefore).category;
     else if (facts.category != 0) facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
     report_ = QString::fromStdString(lessonReport(facts));
-    given();
+    given(report_);
   }
   void redoAgain() override {
     change_.redo(t_.oculon);
     show(after_);
     enterAfter();
-    given();
+    given("Redone: " + report_);
   }
   void undo() override {
     change_.undo(t_.oculon);
@@ -128,12 +142,12 @@ class LessonCommand : public KnowledgeEdit {
     t_.road.setLessonMarks(std::move(marks));
     report("Undone: " + report_);
   }
-  void given() {
+  void given(const QString& line) {
     t_.lessons = {number_, report_};
     std::vector<LessonMark> marks = t_.road.lessonMarks();
     marks.push_back(mark_);
     t_.road.setLessonMarks(std::move(marks));
-    report(report_);
+    report(line);
   }
 
   LessonChange change_;
@@ -190,6 +204,7 @@ class ForgetCommand : public NetworkCommand {
     recordBefore();
     t_.trainer.forget();
     newVersion();
+    rename({});  // the lessons that follow are no longer those of the file
     report(kForgotten);
   }
   void redoAgain() override {
@@ -213,6 +228,7 @@ class LoadKnowledgeCommand : public NetworkCommand {
     t_.trainer.resetCar();
     loaded_ = NetworkImage::capture(t_.oculon);
     newVersion();
+    rename(name_);
     t_.knowledge.markSaved(name_);
     report(loadedText());
   }
@@ -246,10 +262,12 @@ class StrokeCommand : public Edit {
   void redoAgain() override {
     put(stroke_.after);
     version_.enterAfter();
+    report("Redone: a painted stroke");
   }
   void undo() override {
     put(stroke_.before);
     version_.enterBefore();
+    report("Undone: a painted stroke");
   }
   void put(const QImage& pixels) {
     t_.road.putPixels(stroke_.area.topLeft(), pixels);
@@ -267,8 +285,14 @@ class CarDragCommand : public Edit {
 
  private:
   void firstRedo() override {}  // already dragged
-  void redoAgain() override { t_.trainer.setPose(after_); }
-  void undo() override { t_.trainer.setPose(before_); }
+  void redoAgain() override {
+    t_.trainer.setPose(after_);
+    report("Redone: the car's move");
+  }
+  void undo() override {
+    t_.trainer.setPose(before_);
+    report("Undone: the car's move");
+  }
 
   CarPose before_, after_;
 };
@@ -286,11 +310,14 @@ class BackgroundCommand : public Edit {
     pose_ = t_.trainer.pose();
     put();
     version_.take(t_.roadWork);
+    // A cleared road is no longer the file's.
+    version_.rename(picture_ ? name_ : QString());
     if (picture_) t_.roadWork.markSaved(name_);
   }
   void redoAgain() override {
     put();
     version_.enterAfter();
+    report("Redone: " + text());
   }
   void put() {
     if (picture_) t_.road.setPicture(*picture_);
@@ -303,6 +330,7 @@ class BackgroundCommand : public Edit {
     t_.trainer.captureRoad();
     t_.trainer.setPose(pose_);
     version_.enterBefore();
+    report("Undone: " + text());
   }
 
   std::optional<QImage> picture_;  // none: clear

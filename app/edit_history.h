@@ -24,6 +24,9 @@ class WorkVersion {
   int current() const { return current_; }
   int next() { return ++issued_; }
   void set(int version) { current_ = version; }
+  // The work no longer comes from the file it was named after (Forget,
+  // Clear background), or comes back to it with an undo.
+  void setName(const QString& name) { name_ = name; }
   // Work that differs from the file called `name`.
   void markChanged(const QString& name) {
     current_ = next();

@@ -33,6 +33,8 @@ const QPoint kRoadAt(2250 / 15, 135 / 15);
 // Unsaved work is copied this long after its first change.
 constexpr int kRecoveryDelayMs = 3000;
 
+const char* const kAtEdge = "The car ran into the edge of the picture and stays there: drag it back onto the road";
+
 // The controls were designed for small type.
 QFont controlFont() { return designFont(8); }
 
@@ -112,6 +114,13 @@ MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder, cons
       "Since the car was last put down: laps driven, views the network did not know, "
       "driving steps that left the car off the road, and the lessons of this network");
   statusBar()->addPermanentWidget(scoreLabel_);
+  // Stays until a copy is written again: the messages that follow do not
+  // cover it.
+  recoveryWarning_ = new QLabel(this);
+  recoveryWarning_->setObjectName("RecoveryWarning");
+  recoveryWarning_->setStyleSheet("color: rgb(200, 0, 0); font-weight: bold;");
+  recoveryWarning_->hide();
+  statusBar()->addPermanentWidget(recoveryWarning_);
   timer_.setInterval(66);
   connect(&timer_, &QTimer::timeout, this, [this] { trainer_.timerTick(); });
   recoveryTimer_.setSingleShot(true);
@@ -313,7 +322,22 @@ void MainWindow::buildMenus() {
   });
 }
 
-void MainWindow::keepRecoveryCopies(const QString& root) { recovery_ = std::make_unique<RecoveryCopy>(root); }
+void MainWindow::keepRecoveryCopies(const QString& root) {
+  recovery_ = std::make_unique<RecoveryCopy>(root);
+  if (!recovery_->usable()) showRecoveryFailure("the recovery folder " + recovery_->folder() + " cannot be made");
+}
+
+void MainWindow::showRecoveryFailure(const QString& failure) {
+  if (failure.isEmpty()) {
+    recoveryWarning_->hide();
+    return;
+  }
+  recoveryWarning_->setText("No recovery copy");
+  recoveryWarning_->setToolTip("Unsaved work is not copied, so a crash would lose it: " + failure +
+                               ". Save the lessons and the road to keep them.");
+  recoveryWarning_->show();
+  say("No recovery copy: " + failure);
+}
 
 void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile) {
   // Key preview: the window sees every key before the control with the focus.
@@ -410,16 +434,27 @@ void MainWindow::stepTaken() {
   if (!laps_) carPlaced();
   if (laps_->passed(s.carX, s.carY)) ++score_.laps;
   showScore();
+  showViewPlace();
   if (!panelShown()) return;
   panelModel_.readStep(s.featureVector);
   panel_->showReading(panelModel_.reading());
 }
 
-void MainWindow::viewChanged() { refreshPanelView(); }
+void MainWindow::viewChanged() {
+  showViewPlace();
+  refreshPanelView();
+}
 
 void MainWindow::carAtEdge() {
   beep();
-  say("The car ran into the edge of the picture and stays there: drag it back onto the road");
+  say(kAtEdge);
+}
+
+void MainWindow::forgetEdgeMessage() {
+  const AppState& s = trainer_.state();
+  const int w = s.roadImage.width, h = s.roadImage.height;
+  const bool atEdge = s.carX <= 20 || s.carY <= 20 || s.carX >= w - 20 || s.carY >= h - 20;
+  if (!atEdge && statusBar()->currentMessage() == kAtEdge) statusBar()->clearMessage();
 }
 
 void MainWindow::carPlaced() {
@@ -478,12 +513,18 @@ void MainWindow::refreshPanelView() {
 
 void MainWindow::updateTitle() {
   const int committed = oculon_.NX_Read(REG_COMMITTED);
-  const QString knowledge = committed == 0                        ? QString("no lessons")
-                            : history_->knowledgeName().isEmpty() ? QString("untitled knowledge")
-                                                                  : history_->knowledgeName();
-  const QString road = history_->roadName().isEmpty() ? QString("untitled road") : history_->roadName();
-  setWindowTitle(QString("Roadmind rev2.1 - %1, %2[*]").arg(knowledge, road));
-  setWindowModified(history_->knowledgeUnsaved() || history_->roadUnsaved());
+  QString knowledge = committed == 0                        ? QString("no lessons")
+                      : history_->knowledgeName().isEmpty() ? QString("untitled knowledge")
+                                                            : history_->knowledgeName();
+  QString road = history_->roadName().isEmpty() ? QString("untitled road") : history_->roadName();
+  // The unsaved mark goes with what is unsaved; Qt's own mark, which the
+  // window system may show elsewhere too, stands for the last of them.
+  const bool knowledgeUnsaved = history_->knowledgeUnsaved(), roadUnsaved = history_->roadUnsaved();
+  if (knowledgeUnsaved && !roadUnsaved) knowledge += "[*]";
+  else road += "[*]";
+  if (knowledgeUnsaved && roadUnsaved) knowledge += "*";
+  setWindowTitle(QString("Roadmind rev2.1 - %1, %2").arg(knowledge, road));
+  setWindowModified(knowledgeUnsaved || roadUnsaved);
 }
 
 void MainWindow::say(const QString& line) { statusBar()->showMessage(line); }
@@ -500,7 +541,7 @@ void MainWindow::writeRecoveryCopy() {
   details.marks = road_->lessonMarks();
   details.neurons = oculon_.NX_Read(REG_COMMITTED);
   const QString failure = recovery_->write(oculon_, knowledge, road ? &road_->picture() : nullptr, details);
-  if (!failure.isEmpty()) say("No recovery copy: " + failure);
+  showRecoveryFailure(failure);
 }
 
 QLineEdit* MainWindow::text(const char* name) const { return findChild<QLineEdit*>(name); }
@@ -525,6 +566,14 @@ void MainWindow::setOutline(const OutlineLine (&lines)[4]) {
   roadArea_->ensureVisible(static_cast<int>(centre.x()), static_cast<int>(centre.y()),
                            static_cast<int>(seen.width() / 2) + kMargin, static_cast<int>(seen.height() / 2) + kMargin);
   updateGhost();
+  forgetEdgeMessage();
+  showViewPlace();
+}
+
+void MainWindow::showViewPlace() {
+  if (panel_ == nullptr) return;
+  const AppState& s = trainer_.state();
+  panel_->showViewTakenEarlier(trainer_.viewPlace() != CarPlace{s.carX, s.carY, s.heading});
 }
 
 void MainWindow::updateGhost() {

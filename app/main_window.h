@@ -72,6 +72,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   const Score& score() const { return score_; }
   QString scoreText() const;
   RecoveryCopy* recovery() { return recovery_.get(); }
+  QLabel* recoveryWarning() { return recoveryWarning_; }
 
   // A key pressed in the main window, as the trainer takes it.
   void keyPressed(int qtKey);
@@ -173,6 +174,13 @@ class MainWindow : public QMainWindow, public TrainerView {
   void offerLeftBehindWork();
   bool restoreWork(const RecoveredWork& work);
   void say(const QString& line);
+  // The message that the car ran into the edge goes once it is away.
+  void forgetEdgeMessage();
+  // Whether the panel's view is the one of the car's place now.
+  void showViewPlace();
+  // Why no recovery copy could be written, kept in sight; an empty text
+  // once one was.
+  void showRecoveryFailure(const QString& failure);
 
   OculonBinding& oculon_;
   QString programFolder_;
@@ -201,6 +209,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   Score score_;
   std::optional<LapCounter> laps_;
   QLabel* scoreLabel_ = nullptr;
+  QLabel* recoveryWarning_ = nullptr;
   std::unique_ptr<RecoveryCopy> recovery_;
   QTimer recoveryTimer_;
   std::vector<TestDriveRow> lastTestDrive_;
