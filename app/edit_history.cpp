@@ -109,6 +109,8 @@ class LessonCommand : public KnowledgeEdit {
     facts.category = t_.trainer.lessonCategory();
     facts.firstOfEmptyNetwork = before_.committedCount == 0;
     facts.committedBefore = t_.oculon.NX_Read(REG_COMMITTED);
+    facts.largestField = t_.oculon.NX_Read(REG_MAX_INFLUENCE_FIELD);
+    facts.offPicture = t_.trainer.viewOffPicture();
     const AppState& s = t_.trainer.state();
     mark_ = LessonMark{QPoint(s.carX, s.carY), turnOf(facts.category)};
     change_ = LessonChange::begin(t_.oculon);
@@ -120,9 +122,11 @@ class LessonCommand : public KnowledgeEdit {
     facts.committedAfter = t_.oculon.NX_Read(REG_COMMITTED);
     facts.fieldsBefore = change_.before().fields;
     facts.fieldsAfter = change_.after().fields;
-    if (facts.committedAfter > facts.committedBefore)
-      facts.newNeuronCategory = readNeuron(t_.oculon, facts.committedBefore).category;
-    else if (facts.category != 0) facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
+    if (facts.committedAfter > facts.committedBefore) {
+      const NeuronRecord made = readNeuron(t_.oculon, facts.committedBefore);
+      facts.newNeuronCategory = made.category;
+      facts.newNeuronField = made.influenceField;
+    } else if (facts.category != 0) facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
     report_ = QString::fromStdString(lessonReport(facts));
     given(report_);
   }

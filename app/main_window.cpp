@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -150,7 +151,7 @@ void MainWindow::buildControls() {
   c->setFont(controlFont());
   setCentralWidget(c);
   // The controls' column stays whole; the road scrolls beside it.
-  c->setMinimumSize(kRoadAt.x() + 160, 8430 / 15 + 8);
+  c->setMinimumSize(kRoadAt.x() + 160, 9090 / 15 + 8);
 
   auto* image1 = new QLabel(c);
   image1->setObjectName("Image1");
@@ -197,6 +198,26 @@ void MainWindow::buildControls() {
 
   connect(button(c, "ClearScreen", "Clear background", twips(293, 7935, 1695, 495)), &QPushButton::clicked, this,
           [this] { clearBackground(); });
+
+  label(c, "Largest field", twips(293, 8490, 1695, 240), Qt::AlignLeft, true);
+  largestField_ = new QComboBox(c);
+  largestField_->setObjectName("MaxField");
+  largestField_->setGeometry(twips(293, 8730, 1695, 360));
+  // Chosen with the mouse: typed digits and Enter stay the trainer's keys.
+  largestField_->setFocusPolicy(Qt::NoFocus);
+  largestField_->setToolTip(
+      "The largest influence field a new neuron takes. The first lessons of an empty network take it "
+      "whole, so a large one makes nearly every view known; a smaller one leaves unfamiliar views "
+      "unknown (??), where Trainee stops and you can teach. Forget keeps it.");
+  for (int field : {32768, 16384, 8192, 4096, 2048, 1024, 512, 256})
+    largestField_->addItem(QString::number(field), field);
+  connect(largestField_, &QComboBox::activated, this, [this](int index) {
+    const int field = largestField_->itemData(index).toInt();
+    trainer_.setLargestField(static_cast<uint16_t>(field));
+    oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(field));
+    say(QString("Largest field %1: new neurons take fields of at most %1").arg(field));
+    refreshPanel();
+  });
 
   roi_ = new RegionBox(c);
   roi_->setObjectName("ROI");
@@ -364,6 +385,7 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   history_->roadSaved(roadName);  // before the car is placed: the lap counter goes by the road
   trainer_.start(usable ? QFile::encodeName(knowledge).constData() : nullptr);
   history_->knowledgeSaved(usable ? fileName(knowledge) : QString());
+  showLargestField();
   refreshPanel();
   updateTitle();
   road_->setFocus();
@@ -422,7 +444,8 @@ void MainWindow::keyPressed(int qtKey) {
   trainer_.keyDown(code);
   if (code == keys::kLeft || code == keys::kRight || code == keys::kZero) {
     const AppState& s = trainer_.state();
-    say(QString::fromStdString(lessonPreview(trainer_.lessonCategory(), s.committedCount == 0)));
+    say(QString::fromStdString(
+        lessonPreview(trainer_.lessonCategory(), s.committedCount == 0, trainer_.viewOffPicture())));
   }
   if (code == keys::kEscape && running) say("Stopped (Escape)");
 }
@@ -485,7 +508,20 @@ void MainWindow::showScore() {
   if (scoreLabel_ != nullptr) scoreLabel_->setText(scoreText());
 }
 
+void MainWindow::showLargestField() {
+  // The network's own: a load brings the file's, an undo the one before.
+  const uint16_t field = oculon_.NX_Read(REG_MAX_INFLUENCE_FIELD);
+  trainer_.setLargestField(field);
+  int index = largestField_->findData(int{field});
+  if (index < 0) {
+    largestField_->addItem(QString::number(field), int{field});
+    index = largestField_->count() - 1;
+  }
+  largestField_->setCurrentIndex(index);
+}
+
 void MainWindow::historyChanged() {
+  showLargestField();
   if (viewer_ && history_->knowledgeVersion() != viewerKnowledge_) viewer_->updatePanel();
   viewerKnowledge_ = history_->knowledgeVersion();
   refreshPanel();

@@ -2,6 +2,7 @@
 // what the trainer does and forwards every event to it.
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -66,6 +67,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   QTimer& timer() { return timer_; }
   QLineEdit* text(const char* name) const;
   QRadioButton* driveOption(int index) const { return drive_[index]; }
+  QComboBox* largestFieldControl() const { return largestField_; }
   NeuronViewer* viewer() { return viewer_; }
   NetworkPanel* panel() { return panel_; }
   const FileDialogSettings& fileDialog() const { return cd1_; }
@@ -178,6 +180,8 @@ class MainWindow : public QMainWindow, public TrainerView {
   void forgetEdgeMessage();
   // Whether the panel's view is the one of the car's place now.
   void showViewPlace();
+  // The Largest field control shows the network's.
+  void showLargestField();
   // Why no recovery copy could be written, kept in sight; an empty text
   // once one was.
   void showRecoveryFailure(const QString& failure);
@@ -194,6 +198,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   std::optional<CarPose> dragStart_;  // where the car was when a drag began
   RegionBox* roi_ = nullptr;
   QRadioButton* drive_[2] = {};
+  QComboBox* largestField_ = nullptr;
   QTimer timer_;
   HelpWindow* help_ = nullptr;
   std::unique_ptr<Dialogs> ownDialogs_;

@@ -357,6 +357,9 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QDockWidget("Network", parent) {
   pictures->addWidget(remembered_, 1, 1);
   rememberedText_ = new PanelText(content, 2);
   pictures->addWidget(rememberedText_, 2, 1);
+  fieldNote_ = new PanelText(content, 1, false, true);
+  fieldNote_->setObjectName("FieldNote");
+  pictures->addWidget(fieldNote_, 3, 0, 1, 2);
   viewText_ = new PanelText(content, 3);
   viewText_->setText(kViewAhead);
   pictures->addWidget(viewText_, 2, 0);
@@ -419,6 +422,7 @@ void NetworkPanel::showReading(const PanelReading& r) {
   if (r.firing.empty()) {
     remembered_->clear();
     rememberedText_->setText("no neuron answers");
+    fieldNote_->setText({});
     return;
   }
   remembered_->show(r.bestPrototype);
@@ -428,6 +432,8 @@ void NetworkPanel::showReading(const PanelReading& r) {
                                .arg(best.degenerate() ? ", degenerate" : "")
                                .arg(best.distance)
                                .arg(best.field));
+  const std::string note = fieldWords(best.field, r.largestField);
+  fieldNote_->setText(note.empty() ? QString() : "Its field: " + words(note));
 }
 
 void NetworkPanel::showHoldings(const NetworkHoldings& h) {
@@ -440,6 +446,8 @@ void NetworkPanel::showHoldings(const NetworkHoldings& h) {
 void NetworkPanel::showLesson(const QString& report) { lesson_->setText(report); }
 
 void NetworkPanel::showViewTakenEarlier(bool earlier) { viewText_->setText(earlier ? kViewEarlier : kViewAhead); }
+
+QString NetworkPanel::fieldNote() const { return fieldNote_->text(); }
 
 QString NetworkPanel::viewCaption() const { return viewText_->text(); }
 

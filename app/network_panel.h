@@ -47,6 +47,7 @@ class NetworkPanel : public QDockWidget {
   QString holdingsText() const;
   QString lessonText() const;
   QString viewCaption() const;
+  QString fieldNote() const;  // why the best match's field is wide, or empty
   bool lessonShownWhole() const;
   QString firingTitle() const;
   QString legendText() const;
@@ -61,6 +62,7 @@ class NetworkPanel : public QDockWidget {
   VectorPicture* remembered_;
   PanelText* viewText_;
   PanelText* rememberedText_;
+  PanelText* fieldNote_;
   AnswerArrow* arrow_;
   PanelText* answer_;
   PanelText* state_;

@@ -45,21 +45,23 @@ MoveEnd moveEnd(int16_t x, int16_t y, int16_t heading, int16_t speed, bool backw
   return end;
 }
 
-double offPictureShare(const AppState& s) {
-  const float theta = headingRadians(s.heading);
+double offPictureShare(const CarPlace& place, int width, int height) {
+  const float theta = headingRadians(place.heading);
   const double sinT = std::sin(theta), cosT = std::cos(theta);
-  const int w = s.roiRegion.width, h = s.roiRegion.height;
-  if (w <= 0 || h <= 0) return 0;
+  // The look-ahead point as MoveCar puts it, and the 48 x 48 square there.
+  constexpr int kSide = 48;
+  const double roiX = roundHalfEven(place.x + (kSide / 2 + 20) * sinT);
+  const double roiY = roundHalfEven(place.y - (kSide / 2 + 20) * cosT);
   int outside = 0;
   // The centre of each pixel of the square, at lateral offset u and
   // forward offset v from the look-ahead point.
-  for (int row = 0; row < h; ++row)
-    for (int col = 0; col < w; ++col) {
-      const double u = col + 0.5 - w / 2.0, v = h / 2.0 - row - 0.5;
-      const double x = s.roiX + u * cosT + v * sinT, y = s.roiY + u * sinT - v * cosT;
-      if (x < 0 || y < 0 || x >= s.roadImage.width || y >= s.roadImage.height) ++outside;
+  for (int row = 0; row < kSide; ++row)
+    for (int col = 0; col < kSide; ++col) {
+      const double u = col + 0.5 - kSide / 2.0, v = kSide / 2.0 - row - 0.5;
+      const double x = roiX + u * cosT + v * sinT, y = roiY + u * sinT - v * cosT;
+      if (x < 0 || y < 0 || x >= width || y >= height) ++outside;
     }
-  return static_cast<double>(outside) / (w * h);
+  return static_cast<double>(outside) / (kSide * kSide);
 }
 
 Trainer::~Trainer() {
@@ -68,7 +70,7 @@ Trainer::~Trainer() {
 
 void Trainer::start(const char* knowledgePath) {
   oculon_.NX_Init();
-  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
+  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, largestField_);
   if (knowledgePath != nullptr && *knowledgePath != '\0') oculon_.NX_LoadBRN(knowledgePath);
   attach();
 }
@@ -253,7 +255,7 @@ void Trainer::nextMove() {
 
 void Trainer::forget() {
   oculon_.NX_Write(REG_COMMITTED, 0);
-  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
+  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, largestField_);
   s_.committedCount = 0;
   view_.showNeurons(0);
   resetCar();

@@ -49,10 +49,10 @@ struct MoveEnd {
 };
 MoveEnd moveEnd(int16_t x, int16_t y, int16_t heading, int16_t speed, bool backward, int width, int height);
 
-// The share, 0 to 1, of the square ahead of the car (the view a lesson
-// teaches) that lies beyond the picture's edge, where the picture's border
-// pixels are repeated.
-double offPictureShare(const AppState& s);
+// The share, 0 to 1, of the square ahead of a car at `place` (the view a
+// lesson teaches) that lies beyond the edge of a picture of width x height
+// pixels, where the picture's border pixels are repeated.
+double offPictureShare(const CarPlace& place, int width, int height);
 
 class Trainer {
  public:
@@ -94,7 +94,13 @@ class Trainer {
   CarPlace nextStepWithLesson() const;
   // Where the car stood, and its heading, when FeatureVector was taken.
   const CarPlace& viewPlace() const { return viewPlace_; }
+  // How much of that view lies beyond the picture's edge, 0 to 1.
+  double viewOffPicture() const { return offPictureShare(viewPlace_, s_.roadImage.width, s_.roadImage.height); }
   void forget();
+  // The Largest field that start-up and Forget give the network: 32768
+  // unless the person chose another.
+  void setLargestField(uint16_t field) { largestField_ = field; }
+  uint16_t largestField() const { return largestField_; }
   // The next lesson teaches straight on; the heading stays.
   void clearCorrection();
 
@@ -134,6 +140,7 @@ class Trainer {
   bool lastStepAtEdge_ = false;
   bool clamped_ = false;  // the last move was held inside the picture
   CarPlace viewPlace_;
+  uint16_t largestField_ = 0x8000;
   std::function<void()> lessonRunner_;
 };
 

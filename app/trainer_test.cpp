@@ -181,7 +181,8 @@ TEST_F(TrainerTest, ShareOfTheViewBeyondThePictureEdge) {
     s.carY = c.y;
     s.heading = c.heading;
     trainer.moveCar(c.heading, 0, false);
-    EXPECT_NEAR(offPictureShare(s), c.share, 1e-9) << c.x << ", " << c.y << " at " << c.heading;
+    trainer.extractFeatureVector();
+    EXPECT_NEAR(trainer.viewOffPicture(), c.share, 1e-9) << c.x << ", " << c.y << " at " << c.heading;
   }
 }
 
