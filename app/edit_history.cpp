@@ -1,6 +1,7 @@
 #include "app/edit_history.h"
 
 #include <QUndoCommand>
+#include <algorithm>
 #include <optional>
 
 #include "app/network_panel_model.h"
@@ -9,6 +10,20 @@
 namespace roadmind {
 
 namespace {
+
+// The log of a network whose lessons were taught at `places`.
+LessonLog lessonsOf(const std::vector<LessonPlace>& places) {
+  LessonLog log;
+  log.places = places;
+  log.given = places.empty() ? 0 : places.back().number;
+  return log;
+}
+
+std::vector<LessonMark> marksOf(const std::vector<LessonPlace>& places) {
+  std::vector<LessonMark> marks;
+  for (const LessonPlace& p : places) marks.push_back({QPoint(p.markX, p.markY), turnOf(p.category)});
+  return marks;
+}
 
 // A command whose first redo does the action itself and records what it
 // needs; later redos give the recorded result back.
@@ -113,6 +128,8 @@ class LessonCommand : public KnowledgeEdit {
     facts.offPicture = t_.trainer.viewOffPicture();
     const AppState& s = t_.trainer.state();
     mark_ = LessonMark{QPoint(s.carX, s.carY), turnOf(facts.category)};
+    const CarPlace view = t_.trainer.viewPlace();
+    place_ = LessonPlace{number_, facts.category, view.x, view.y, view.heading, s.carX, s.carY, -1, false};
     change_ = LessonChange::begin(t_.oculon);
     t_.trainer.lesson();
     change_.finish(t_.oculon);
@@ -128,6 +145,10 @@ class LessonCommand : public KnowledgeEdit {
       facts.newNeuronField = made.influenceField;
     } else if (facts.category != 0) facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
     report_ = QString::fromStdString(lessonReport(facts));
+    place_.made = facts.committedAfter > facts.committedBefore;
+    place_.neuron = place_.made ? facts.committedBefore : facts.knownBy;
+    // The car's drive with this many lessons is measured afresh.
+    std::erase_if(t_.lessons.progress, [&](const ProgressPoint& p) { return p.lessons >= number_; });
     given(report_);
   }
   void redoAgain() override {
@@ -140,14 +161,18 @@ class LessonCommand : public KnowledgeEdit {
     change_.undo(t_.oculon);
     show(before_);
     enterBefore();
-    t_.lessons = {number_ - 1, "Undone: " + report_};
+    t_.lessons.given = number_ - 1;
+    t_.lessons.last = "Undone: " + report_;
+    if (!t_.lessons.places.empty()) t_.lessons.places.pop_back();
     std::vector<LessonMark> marks = t_.road.lessonMarks();
     if (!marks.empty()) marks.pop_back();
     t_.road.setLessonMarks(std::move(marks));
     report("Undone: " + report_);
   }
   void given(const QString& line) {
-    t_.lessons = {number_, report_};
+    t_.lessons.given = number_;
+    t_.lessons.last = report_;
+    t_.lessons.places.push_back(place_);
     std::vector<LessonMark> marks = t_.road.lessonMarks();
     marks.push_back(mark_);
     t_.road.setLessonMarks(std::move(marks));
@@ -158,6 +183,7 @@ class LessonCommand : public KnowledgeEdit {
   Taught before_{}, after_{};
   int number_ = 0;
   LessonMark mark_{};
+  LessonPlace place_;
   QString report_;
 };
 
@@ -222,12 +248,20 @@ class ForgetCommand : public NetworkCommand {
 
 class LoadKnowledgeCommand : public NetworkCommand {
  public:
-  LoadKnowledgeCommand(EditTarget& t, QByteArray path, QString name)
-      : NetworkCommand(t, "Load Knowledge"), path_(std::move(path)), name_(std::move(name)) {}
+  LoadKnowledgeCommand(EditTarget& t, QByteArray path, QString name, std::vector<LessonPlace> places)
+      : NetworkCommand(t, "Load Knowledge"),
+        path_(std::move(path)),
+        name_(std::move(name)),
+        places_(std::move(places)) {}
 
  private:
+  void keptLessons() {
+    t_.lessons = lessonsOf(places_);
+    t_.road.setLessonMarks(marksOf(places_));
+  }
   void firstRedo() override {
     recordBefore();
+    keptLessons();
     t_.trainer.setCommittedCount(static_cast<int16_t>(t_.oculon.NX_LoadBRN(path_.constData())));
     t_.trainer.resetCar();
     loaded_ = NetworkImage::capture(t_.oculon);
@@ -241,6 +275,7 @@ class LoadKnowledgeCommand : public NetworkCommand {
     t_.trainer.setCommittedCount(static_cast<int16_t>(loaded_.committed()));
     t_.trainer.resetCar();
     startFresh();
+    keptLessons();
     enterAfter();
     report(loadedText());
   }
@@ -251,6 +286,7 @@ class LoadKnowledgeCommand : public NetworkCommand {
 
   QByteArray path_;
   QString name_;
+  std::vector<LessonPlace> places_;
   NetworkImage loaded_;
 };
 
@@ -354,8 +390,24 @@ EditHistory::EditHistory(OculonBinding& oculon, Trainer& trainer, RoadCanvas& ro
 
 void EditHistory::lesson() { stack_.push(new LessonCommand(target_)); }
 void EditHistory::forget() { stack_.push(new ForgetCommand(target_)); }
-void EditHistory::loadKnowledge(const QByteArray& path, const QString& name) {
-  stack_.push(new LoadKnowledgeCommand(target_, path, name));
+void EditHistory::loadKnowledge(const QByteArray& path, const QString& name, std::vector<LessonPlace> places) {
+  stack_.push(new LoadKnowledgeCommand(target_, path, name, std::move(places)));
+}
+
+void EditHistory::startLessons(std::vector<LessonPlace> places) {
+  lessons_ = lessonsOf(places);
+  target_.road.setLessonMarks(marksOf(places));
+}
+
+void EditHistory::countStep(bool lap, bool unknown, bool offRoad) {
+  auto& progress = lessons_.progress;
+  auto at = std::find_if(progress.begin(), progress.end(),
+                         [&](const ProgressPoint& p) { return p.lessons >= lessons_.given; });
+  if (at == progress.end() || at->lessons != lessons_.given) at = progress.insert(at, {lessons_.given});
+  ++at->steps;
+  at->laps += lap ? 1 : 0;
+  at->unknownViews += unknown ? 1 : 0;
+  at->offRoad += offRoad ? 1 : 0;
 }
 
 void EditHistory::finishStroke() {
@@ -381,6 +433,7 @@ bool EditHistory::knowledgeUnsaved() {
 void EditHistory::restoredKnowledge(const QString& name, const LessonLog& lessons) {
   knowledge_.markChanged(name);
   lessons_ = lessons;
+  if (!lessons.places.empty()) target_.road.setLessonMarks(marksOf(lessons.places));
 }
 
 void EditHistory::restoredRoad(const QString& name) { road_.markChanged(name); }

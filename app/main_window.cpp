@@ -17,6 +17,7 @@
 
 #include "app/fitted_text.h"
 #include "app/key_codes.h"
+#include "app/lesson_files.h"
 #include "app/road_files.h"
 #include "app/road_shapes.h"
 #include "app/startup_files.h"
@@ -33,6 +34,10 @@ const QPoint kRoadAt(2250 / 15, 135 / 15);
 
 // Unsaved work is copied this long after its first change.
 constexpr int kRecoveryDelayMs = 3000;
+
+// A screen this tall holds the demonstration road with the lesson list and
+// the progress chart below it.
+constexpr int kRoomForDocksBelow = 900;
 
 const char* const kAtEdge = "The car ran into the edge of the picture and stays there: drag it back onto the road";
 
@@ -102,6 +107,26 @@ MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder, cons
   addDockWidget(Qt::RightDockWidgetArea, panel_);
   connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
     if (shown) refreshPanel();
+  });
+  // The panel keeps the whole height on the right; the lessons and the
+  // chart go under the road.
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+  lessonList_ = new LessonList(this);
+  progress_ = new ProgressChart(this);
+  addDockWidget(Qt::BottomDockWidgetArea, lessonList_);
+  addDockWidget(Qt::BottomDockWidgetArea, progress_);
+  splitDockWidget(lessonList_, progress_, Qt::Horizontal);
+  // Below the road where the screen leaves room for them; elsewhere the
+  // View menu shows them.
+  const bool roomBelow = screen() == nullptr || screen()->availableGeometry().height() >= kRoomForDocksBelow;
+  lessonList_->setVisible(roomBelow);
+  progress_->setVisible(roomBelow);
+  connect(lessonList_, &LessonList::lessonChosen, this, [this](int index) { goToLesson(index); });
+  connect(lessonList_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown) refreshLessons();
+  });
+  connect(progress_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown) refreshLessons();
   });
   history_ = std::make_unique<EditHistory>(oculon_, trainer_, *road_);
   trainer_.setLessonRunner([this] { history_->lesson(); });
@@ -312,6 +337,14 @@ void MainWindow::buildMenus() {
   panel->setText("Network Panel");
   panel->setObjectName("mnuNetworkPanel");
   show->addAction(panel);
+  QAction* lessons = lessonList_->toggleViewAction();
+  lessons->setText("Lesson List");
+  lessons->setObjectName("mnuLessonList");
+  show->addAction(lessons);
+  QAction* progress = progress_->toggleViewAction();
+  progress->setText("Progress Chart");
+  progress->setObjectName("mnuProgressChart");
+  show->addAction(progress);
   QAction* marks = show->addAction("Lesson Marks");
   marks->setObjectName("mnuLessonMarks");
   marks->setCheckable(true);
@@ -385,10 +418,14 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   history_->roadSaved(roadName);  // before the car is placed: the lap counter goes by the road
   trainer_.start(usable ? QFile::encodeName(knowledge).constData() : nullptr);
   history_->knowledgeSaved(usable ? fileName(knowledge) : QString());
+  QString placesProblem;
+  history_->startLessons(usable ? readLessonPlaces(knowledge, placesProblem) : std::vector<LessonPlace>{});
   showLargestField();
+  refreshLessons();
   refreshPanel();
   updateTitle();
   road_->setFocus();
+  if (!placesProblem.isEmpty()) say("The knowledge was loaded, but " + placesProblem);
   if (recovery_) offerLeftBehindWork();
 }
 
@@ -422,7 +459,9 @@ bool MainWindow::restoreWork(const RecoveredWork& work) {
     trainer_.setCommittedCount(
         static_cast<int16_t>(oculon_.NX_LoadBRN(QFile::encodeName(work.knowledgeFile()).constData())));
     history_->restoredKnowledge(work.details.knowledgeName, work.details.lessons);
-    road_->setLessonMarks(work.details.marks);
+    // The marks go with the places where those were kept (copies of an
+    // earlier version kept the marks alone).
+    if (work.details.lessons.places.empty()) road_->setLessonMarks(work.details.marks);
   }
   if (work.road) {
     road_->setPicture(road);
@@ -455,8 +494,11 @@ void MainWindow::stepTaken() {
   if (trainer_.lastStepUnknown()) ++score_.unknownViews;
   if (!carOnRoad(s)) ++score_.offRoad;
   if (!laps_) carPlaced();
-  if (laps_->passed(s.carX, s.carY)) ++score_.laps;
+  const bool lap = laps_->passed(s.carX, s.carY);
+  if (lap) ++score_.laps;
   showScore();
+  history_->countStep(lap, trainer_.lastStepUnknown(), !carOnRoad(s));
+  if (progress_->isVisibleTo(this)) progress_->showProgress(history_->lessons());
   showViewPlace();
   if (!panelShown()) return;
   panelModel_.readStep(s.featureVector);
@@ -520,8 +562,67 @@ void MainWindow::showLargestField() {
   largestField_->setCurrentIndex(index);
 }
 
+void MainWindow::refreshLessons() {
+  if (lessonList_->isVisibleTo(this)) {
+    const std::vector<FieldAndCategory> neurons = readFieldsAndCategories(oculon_, oculon_.NX_Read(REG_COMMITTED));
+    lessonList_->showLessons(history_->lessons().places, neurons);
+  }
+  road_->setSelectedMark(lessonList_->selectedLesson());
+  if (progress_->isVisibleTo(this)) progress_->showProgress(history_->lessons());
+}
+
+void MainWindow::selectLesson(int index) {
+  lessonList_->selectLesson(index);
+  road_->setSelectedMark(index);
+}
+
+void MainWindow::selectLessonOfNeuron(int neuron) {
+  const std::vector<LessonPlace>& places = history_->lessons().places;
+  int found = -1;
+  for (int i = static_cast<int>(places.size()) - 1; i >= 0; --i) {
+    if (places[i].neuron != neuron) continue;
+    if (places[i].made) {
+      found = i;
+      break;
+    }
+    if (found < 0) found = i;
+  }
+  selectLesson(found);
+}
+
+void MainWindow::goToLesson(int index) {
+  const std::vector<LessonPlace>& places = history_->lessons().places;
+  if (index < 0 || index >= static_cast<int>(places.size())) return;
+  const LessonPlace place = places[index];
+  const CarPose before = trainer_.pose();
+  AppState& s = trainer_.state();
+  s.carX = place.viewX;
+  s.carY = place.viewY;
+  s.heading = place.viewHeading;
+  trainer_.moveCar(s.heading, 0, false);
+  // As a car put down there: the view is the one the lesson was given.
+  s.carPlaced = true;
+  trainer_.extractFeatureVector();
+  trainer_.showValues();
+  carPlaced();
+  history_->carDragged(before);
+  selectLesson(index);
+  if (place.neuron >= 0) {
+    viewKnowledge();
+    viewer_->showNeuronAt(place.neuron);
+  }
+  say(QString("Lesson %1 was taught here, heading %2°%3")
+          .arg(place.number)
+          .arg(place.viewHeading)
+          .arg(place.neuron < 0 ? QString()
+               : place.made     ? QString(": it made neuron %1").arg(place.neuron)
+                                : QString(": neuron %1 already knew the view").arg(place.neuron)));
+  road_->setFocus();
+}
+
 void MainWindow::historyChanged() {
   showLargestField();
+  refreshLessons();
   if (viewer_ && history_->knowledgeVersion() != viewerKnowledge_) viewer_->updatePanel();
   viewerKnowledge_ = history_->knowledgeVersion();
   refreshPanel();

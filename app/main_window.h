@@ -18,9 +18,11 @@
 #include "app/dialogs.h"
 #include "app/edit_history.h"
 #include "app/help_window.h"
+#include "app/lesson_list.h"
 #include "app/network_panel.h"
 #include "app/network_panel_model.h"
 #include "app/neuron_viewer.h"
+#include "app/progress_chart.h"
 #include "app/recovery.h"
 #include "app/region_box.h"
 #include "app/road_canvas.h"
@@ -70,6 +72,8 @@ class MainWindow : public QMainWindow, public TrainerView {
   QComboBox* largestFieldControl() const { return largestField_; }
   NeuronViewer* viewer() { return viewer_; }
   NetworkPanel* panel() { return panel_; }
+  LessonList* lessonList() { return lessonList_; }
+  ProgressChart* progressChart() { return progress_; }
   const FileDialogSettings& fileDialog() const { return cd1_; }
   const Score& score() const { return score_; }
   QString scoreText() const;
@@ -90,6 +94,9 @@ class MainWindow : public QMainWindow, public TrainerView {
   // True when the knowledge was written.
   bool saveKnowledge();
   void viewKnowledge();
+  // Puts the car where the lesson at `index` of the list was taught, with
+  // its view taken there, and shows its neuron in the neuron viewer.
+  void goToLesson(int index);
   void showHelp();
   // Drives the network on every shipped road and shows the table.
   std::vector<TestDriveRow> runTestDrive();
@@ -151,6 +158,12 @@ class MainWindow : public QMainWindow, public TrainerView {
   // viewer, the title and the lesson log show the present, and a recovery
   // copy is due.
   void historyChanged();
+  // The lesson list and the progress chart show the present network.
+  void refreshLessons();
+  // Selects, in the list and on the road, the lesson of `neuron`: the one
+  // that made it, else the last one it knew.
+  void selectLessonOfNeuron(int neuron);
+  void selectLesson(int index);
   // The panel shows the network and the view the next lesson teaches.
   void refreshPanel();
   void refreshPanelView();
@@ -207,6 +220,8 @@ class MainWindow : public QMainWindow, public TrainerView {
   QPointer<NeuronViewer> viewer_;
   NetworkPanelModel panelModel_;
   NetworkPanel* panel_ = nullptr;
+  LessonList* lessonList_ = nullptr;
+  ProgressChart* progress_ = nullptr;
   int viewerKnowledge_ = 0;  // the knowledge version the viewer last showed
   int panelKnowledge_ = -1;  // the knowledge version the panel last read
   QRectF carRect_;           // the car image on the road, for scrolling

@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextStream>
 
+#include "app/lesson_files.h"
 #include "app/main_window.h"
 #include "app/road_files.h"
 
@@ -36,7 +38,18 @@ void MainWindow::roadMouseMove(int buttons, QPoint at) {
   }
 }
 
-void MainWindow::roadMouseRelease(int button, QPoint) {
+void MainWindow::roadMouseRelease(int button, QPoint at) {
+  // A click on a lesson's mark chooses the lesson; the car stays.
+  if (button == kLeft && !dragStart_) {
+    const int mark = road_->markAt(at);
+    if (mark >= 0) {
+      selectLesson(mark);
+      const std::vector<LessonPlace>& places = history_->lessons().places;
+      if (mark < static_cast<int>(places.size()) && places[mark].neuron >= 0 && viewer_)
+        viewer_->showNeuronAt(places[mark].neuron);
+      return;
+    }
+  }
   if (button == kRight) {
     history_->finishStroke();  // the only moment painting reaches RoadImage
   } else if (button == kLeft) {
@@ -172,9 +185,12 @@ void MainWindow::loadKnowledge() {
     return;
   }
   writeRecoveryCopy();
-  history_->loadKnowledge(QFile::encodeName(name), fileName(name));
+  QString placesProblem;
+  std::vector<LessonPlace> places = readLessonPlaces(name, placesProblem);
+  history_->loadKnowledge(QFile::encodeName(name), fileName(name), std::move(places));
   const QString failure = QFile::decodeName(oculon_.NX_LastFileError());
   if (!failure.isEmpty()) dialogs_->warn(this, "The knowledge was not read whole: " + failure + ".");
+  if (!placesProblem.isEmpty()) say(statusBar()->currentMessage() + "; " + placesProblem);
 }
 
 bool MainWindow::saveKnowledge() {
@@ -187,15 +203,21 @@ bool MainWindow::saveKnowledge() {
     dialogs_->warn(this, "The knowledge could not be saved: " + failure + ".");
     return false;
   }
+  const QString placesFailure = writeLessonPlaces(name, oculon_.NX_Read(REG_COMMITTED), history_->lessons().places);
   history_->knowledgeSaved(fileName(name));
   updateTitle();
   writeRecoveryCopy();
   say(QString("Saved the knowledge to %1: %2 neuron%3").arg(name).arg(neurons).arg(neurons == 1 ? "" : "s"));
+  if (!placesFailure.isEmpty())
+    dialogs_->warn(this, "The knowledge was saved, but the places of its lessons were not: " + placesFailure + ".");
   return true;
 }
 
 void MainWindow::viewKnowledge() {
-  if (!viewer_) viewer_ = new NeuronViewer(oculon_);
+  if (!viewer_) {
+    viewer_ = new NeuronViewer(oculon_);
+    connect(viewer_, &NeuronViewer::neuronChosen, this, [this](int neuron) { selectLessonOfNeuron(neuron); });
+  }
   viewer_->open(carPictures_);
   viewerKnowledge_ = history_->knowledgeVersion();
 }

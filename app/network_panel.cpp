@@ -21,8 +21,7 @@ namespace {
 constexpr int kPicture = 160;  // 10 screen pixels a component
 
 const char* const kViewAhead = "the view ahead, heading up";
-const char* const kViewEarlier =
-    "the view at the last step, before the car moved on or turned; the small view shows where it is now";
+const char* const kViewEarlier = "the last step's view, from before the car moved or turned";
 constexpr int kContentWidth = 2 * kPicture + 24;
 
 QFont panelFont(bool bold = false) { return designFont(8, bold); }
@@ -357,10 +356,10 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QDockWidget("Network", parent) {
   pictures->addWidget(remembered_, 1, 1);
   rememberedText_ = new PanelText(content, 2);
   pictures->addWidget(rememberedText_, 2, 1);
-  fieldNote_ = new PanelText(content, 1, false, true);
+  fieldNote_ = new PanelText(content, 0, false, true);
   fieldNote_->setObjectName("FieldNote");
   pictures->addWidget(fieldNote_, 3, 0, 1, 2);
-  viewText_ = new PanelText(content, 3);
+  viewText_ = new PanelText(content, 2);
   viewText_->setText(kViewAhead);
   pictures->addWidget(viewText_, 2, 0);
   column->addLayout(pictures);

@@ -10,6 +10,7 @@
 namespace roadmind {
 
 namespace {
+constexpr double kMarkRadius = 4.0;
 int buttonSet(Qt::MouseButtons b) { return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0); }
 }  // namespace
 
@@ -108,6 +109,20 @@ void RoadCanvas::setLessonMarks(std::vector<LessonMark> marks) {
   update();
 }
 
+void RoadCanvas::setSelectedMark(int index) {
+  if (index == selectedMark_) return;
+  selectedMark_ = index;
+  update();
+}
+
+int RoadCanvas::markAt(QPoint at) const {
+  if (!marksShown_) return -1;
+  // The last drawn lies on top.
+  for (int i = static_cast<int>(marks_.size()) - 1; i >= 0; --i)
+    if (QLineF(QPointF(at), QPointF(marks_[i].at)).length() <= kMarkRadius + 2) return i;
+  return -1;
+}
+
 void RoadCanvas::setLessonMarksShown(bool shown) {
   marksShown_ = shown;
   update();
@@ -122,7 +137,14 @@ void RoadCanvas::paintEvent(QPaintEvent* event) {
     p.setPen(QPen(Qt::black, 1));
     for (const LessonMark& m : marks_) {
       p.setBrush(turnColour(m.turn));
-      p.drawEllipse(QPointF(m.at), 4.0, 4.0);
+      p.drawEllipse(QPointF(m.at), kMarkRadius, kMarkRadius);
+    }
+    if (selectedMark_ >= 0 && selectedMark_ < static_cast<int>(marks_.size())) {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(Qt::white, 2));
+      p.drawEllipse(QPointF(marks_[selectedMark_].at), kMarkRadius + 4, kMarkRadius + 4);
+      p.setPen(QPen(Qt::black, 1));
+      p.drawEllipse(QPointF(marks_[selectedMark_].at), kMarkRadius + 6, kMarkRadius + 6);
     }
     p.restore();
   }

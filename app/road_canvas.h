@@ -74,6 +74,11 @@ class RoadCanvas : public QWidget {
   const std::vector<LessonMark>& lessonMarks() const { return marks_; }
   void setLessonMarksShown(bool shown);
   bool lessonMarksShown() const { return marksShown_; }
+  // The mark drawn ringed, as its lesson is chosen; -1 for none.
+  void setSelectedMark(int index);
+  int selectedMark() const { return selectedMark_; }
+  // The shown mark under `at`, or -1.
+  int markAt(QPoint at) const;
 
   // Mouse events in picture pixels, with the buttons as a set: 1 left, 2 right.
   std::function<void(int buttons, QPoint at)> onMove;
@@ -100,6 +105,7 @@ class RoadCanvas : public QWidget {
   std::optional<NextStepGhost> ghost_;
   std::vector<LessonMark> marks_;
   bool marksShown_ = true;
+  int selectedMark_ = -1;
 };
 
 }  // namespace roadmind

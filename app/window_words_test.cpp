@@ -78,7 +78,7 @@ TEST_F(WindowWordsTest, PanelSaysWhenItsViewIsFromBeforeTheCarMovedOrTurned) {
   press(Qt::Key_Return);
   press(Qt::Key_Left);  // after a lesson turning takes no new view
   EXPECT_NE(window->panel()->viewCaption(), ahead);
-  EXPECT_TRUE(window->panel()->viewCaption().contains("before the car moved on or turned"));
+  EXPECT_TRUE(window->panel()->viewCaption().contains("before the car moved or turned"));
   press(Qt::Key_Space);
   EXPECT_NE(window->panel()->viewCaption(), ahead) << "a step judges the view it moves away from";
   press(Qt::Key_Backspace);
