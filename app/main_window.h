@@ -28,6 +28,7 @@
 #include "app/road_canvas.h"
 #include "app/scripted_drive.h"
 #include "app/test_drive.h"
+#include "app/test_drive_window.h"
 #include "app/trainer.h"
 
 namespace roadmind {
@@ -98,8 +99,13 @@ class MainWindow : public QMainWindow, public TrainerView {
   // its view taken there, and shows its neuron in the neuron viewer.
   void goToLesson(int index);
   void showHelp();
-  // Drives the network on every shipped road and shows the table.
+  // Drives the network on every shipped road and shows the results in the
+  // test drive's window.
   std::vector<TestDriveRow> runTestDrive();
+  // Asks for a second knowledge file and shows its drive beside the last
+  // one; false when none was driven.
+  bool compareTestDrive();
+  TestDriveWindow* testDriveWindow() { return testDriveWindow_; }
   // Asks "Save the knowledge first?" when lessons would be lost; false when
   // the person cancels, or chose to save and the knowledge was not saved.
   bool maybeSaveKnowledge();
@@ -189,6 +195,8 @@ class MainWindow : public QMainWindow, public TrainerView {
   void offerLeftBehindWork();
   bool restoreWork(const RecoveredWork& work);
   void say(const QString& line);
+  // The knowledge in place, as the test drive names it.
+  QString knowledgeTitle() const;
   // The message that the car ran into the edge goes once it is away.
   void forgetEdgeMessage();
   // Whether the panel's view is the one of the car's place now.
@@ -233,6 +241,8 @@ class MainWindow : public QMainWindow, public TrainerView {
   std::unique_ptr<RecoveryCopy> recovery_;
   QTimer recoveryTimer_;
   std::vector<TestDriveRow> lastTestDrive_;
+  bool testDriveStyle_ = false;  // Expert, for the last test drive
+  QPointer<TestDriveWindow> testDriveWindow_;
 };
 
 }  // namespace roadmind

@@ -231,22 +231,41 @@ std::vector<TestDriveRow> MainWindow::runTestDrive() {
   QApplication::restoreOverrideCursor();
   // The test drive recognised other views: the panel reads this one again.
   refreshPanelView();
-  std::vector<QStringList> rows;
-  for (const TestDriveRow& r : lastTestDrive_) {
-    if (!r.problem.empty()) rows.push_back({QString::fromStdString(r.road), "-", "-", "-"});
-    else
-      rows.push_back({QString::fromStdString(r.road), QString::number(r.laps), QString::number(r.unknownViews),
-                      QString::number(r.offRoad)});
+  if (!testDriveWindow_) {
+    testDriveWindow_ = new TestDriveWindow(this, oculon_);
+    connect(testDriveWindow_, &TestDriveWindow::compareRequested, this, [this] { compareTestDrive(); });
   }
-  dialogs_->showTable(this, "Test Drive",
-                      QString("The network as it stands drove each road by itself for %1 steps from the road's "
-                              "start, in %2 style.")
-                          .arg(kTestDriveSteps)
-                          .arg(expertStyle() ? "Expert" : "Trainee"),
-                      {"Road", "Laps", "Unknown views", "Steps off the road"}, rows);
+  testDriveStyle_ = expertStyle();
+  testDriveWindow_->showDrive(knowledgeTitle(), lastTestDrive_, {}, nullptr, testDriveStyle_);
+  testDriveWindow_->show();
+  testDriveWindow_->raise();
   setTimerRunning(wasRunning);
   road_->setFocus();
   return lastTestDrive_;
+}
+
+bool MainWindow::compareTestDrive() {
+  if (!testDriveWindow_) return false;
+  setKnowledgeDialog(".brn");
+  const QString name = dialogs_->openFile(testDriveWindow_, cd1_);
+  if (name.isEmpty()) return false;
+  if (const std::optional<QString> problem = knowledgeFileProblem(oculon_, name)) {
+    dialogs_->warn(testDriveWindow_, "The knowledge was not driven: " + *problem + ".");
+    return false;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::vector<TestDriveRow> second = testDriveFile(oculon_, QFile::encodeName(name).toStdString(),
+                                                         QFile::encodeName(roadFolder_).toStdString(), testDriveStyle_);
+  QApplication::restoreOverrideCursor();
+  refreshPanelView();
+  testDriveWindow_->showDrive(knowledgeTitle(), lastTestDrive_, fileName(name), &second, testDriveStyle_);
+  return true;
+}
+
+QString MainWindow::knowledgeTitle() const {
+  if (oculon_.NX_Read(REG_COMMITTED) == 0) return "the empty network";
+  const QString name = history_->knowledgeName().isEmpty() ? QString("untitled knowledge") : history_->knowledgeName();
+  return history_->knowledgeUnsaved() ? name + " (with unsaved lessons)" : name;
 }
 
 QString MainWindow::play(const QString& path) {
