@@ -44,7 +44,11 @@ int drive(roadmind::MainWindow& window, int steps, const QString& background) {
   });
   std::printf("%d steps, %d laps, %d unknown views, %d steps off the road\n", r.steps, r.laps, r.unknownViews,
               r.offRoad);
-  return r.unknownViews == 0 ? 0 : 1;
+  std::fflush(stdout);
+  if (r.unknownViews == 0) return 0;
+  std::fprintf(stderr, "roadmind: %d of the %d views were unknown to the network: exit status 1\n", r.unknownViews,
+               r.steps);
+  return 1;
 }
 
 int testDrive(roadmind::OculonBinding& oculon, const QString& first, const QString& second, const QString& roadFolder,
@@ -102,11 +106,23 @@ int main(int argc, char** argv) {
     QMessageBox::warning(nullptr, "Roadmind", QString::fromStdString(error));
     return 1;
   }
+  int steps = 0;
+  if (options.isSet(driveSteps)) {
+    bool ok = false;
+    steps = options.value(driveSteps).toInt(&ok);
+    if (!ok || steps < 0) {
+      std::fprintf(stderr, "roadmind: --drive needs a number of steps\n");
+      return 2;
+    }
+  }
   const QString knowledgeFile =
       options.isSet(testDriveOption) ? options.value(testDriveOption) : options.value(knowledge);
+  // The background is read once, here, and handed to the window.
+  QImage backgroundPicture;
   for (const QString& file : {knowledgeFile, secondKnowledge}) {
-    if (const std::optional<QString> problem =
-            roadmind::namedFileProblem(oculon, file == knowledgeFile ? options.value(background) : QString(), file)) {
+    const bool first = file == knowledgeFile;
+    if (const std::optional<QString> problem = roadmind::namedFileProblem(
+            oculon, first ? options.value(background) : QString(), file, first ? &backgroundPicture : nullptr)) {
       std::fprintf(stderr, "roadmind: %s\n", qPrintable(*problem));
       return 2;
     }
@@ -139,8 +155,13 @@ int main(int argc, char** argv) {
       options.isSet(background) ? options.value(background) : roadmind::demoBackgroundPath(paths->dataFolder);
   const QString startKnowledge =
       options.isSet(knowledge) ? options.value(knowledge) : roadmind::demoKnowledgePath(paths->dataFolder);
-  window.start(backgroundFile, startKnowledge);
+  // The window takes the picture over: a large one is held once.
+  window.start(backgroundFile, startKnowledge,
+               backgroundPicture.isNull() ? std::nullopt : std::optional<QImage>(std::move(backgroundPicture)));
   window.show();
+  // Without a window to read them in, doubts about the files are said here.
+  if (scripted)
+    for (const QString& doubt : window.startDoubts()) std::fprintf(stderr, "roadmind: %s\n", qPrintable(doubt));
   if (!scripted && window.help() != nullptr) window.help()->raise();
   if (options.isSet(play)) {
     const QString problem = window.play(options.value(play));
@@ -153,12 +174,6 @@ int main(int argc, char** argv) {
   int status = -1;
   if (options.isSet(driveSteps)) {
     window.driveOption(options.isSet(expert) ? 1 : 0)->setChecked(true);
-    bool ok = false;
-    const int steps = options.value(driveSteps).toInt(&ok);
-    if (!ok || steps < 0) {
-      std::fprintf(stderr, "roadmind: --drive needs a number of steps\n");
-      return 2;
-    }
     status = drive(window, steps, options.value(background));
   }
   if (options.isSet(screenshot)) {

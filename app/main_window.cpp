@@ -393,7 +393,7 @@ void MainWindow::showRecoveryFailure(const QString& failure) {
   say("No recovery copy: " + failure);
 }
 
-void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile) {
+void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile, std::optional<QImage> picture) {
   // Key preview: the window sees every key before the control with the focus.
   qApp->installEventFilter(this);
   trainer_.state().lastKey = 0;
@@ -402,13 +402,16 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   help_->show();
   const QString background = backgroundFile.isEmpty() ? demoBackgroundPath(programFolder_) : backgroundFile;
   QString roadName;
-  if (QFileInfo::exists(background)) {
-    const RoadPicture read = readRoadPicture(oculon_, background);
+  const bool named = picture.has_value();
+  if (named || QFileInfo::exists(background)) {
+    RoadPicture read = named ? RoadPicture{std::move(*picture), {}, false} : readRoadPicture(oculon_, background);
+    picture.reset();
+    const QSize size = read.picture.size();
     if (!read.picture.isNull()) {
-      road_->setPicture(read.picture);
-      fitWindowToRoad(read.picture.size());
+      road_->setPicture(std::move(read.picture));  // a large picture is not copied
+      fitWindowToRoad(size);
       roadName = fileName(background);
-      if (read.cutShort) say(background + " is cut short: the file ends before the picture does");
+      if (read.cutShort) startDoubts_ << background + " is cut short: the file ends before the picture does";
     }
   }
   const QString knowledge = knowledgeFile.isEmpty() ? demoKnowledgePath(programFolder_) : knowledgeFile;
@@ -420,12 +423,13 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   history_->knowledgeSaved(usable ? fileName(knowledge) : QString());
   QString placesProblem;
   history_->startLessons(usable ? readLessonPlaces(knowledge, placesProblem) : std::vector<LessonPlace>{});
+  if (!placesProblem.isEmpty()) startDoubts_ << placesProblem;
   showLargestField();
   refreshLessons();
   refreshPanel();
   updateTitle();
   road_->setFocus();
-  if (!placesProblem.isEmpty()) say("The knowledge was loaded, but " + placesProblem);
+  if (!startDoubts_.isEmpty()) say(startDoubts_.join("; "));
   if (recovery_) offerLeftBehindWork();
 }
 

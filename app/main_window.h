@@ -59,7 +59,11 @@ class MainWindow : public QMainWindow, public TrainerView {
   // and knowledge (when present, or the files named instead), engine, car
   // and first view; then what an earlier run left unsaved, if the person
   // wants it back.
-  void start(const QString& background = {}, const QString& knowledge = {});
+  // `picture`, when given, is the picture of a background named on the
+  // command line, already read.
+  void start(const QString& background = {}, const QString& knowledge = {}, std::optional<QImage> picture = {});
+  // What start-up found doubtful about its files, a sentence each.
+  const QStringList& startDoubts() const { return startDoubts_; }
 
   Trainer& trainer() { return trainer_; }
   EditHistory& history() { return *history_; }
@@ -118,7 +122,8 @@ class MainWindow : public QMainWindow, public TrainerView {
 
   // Plays the actions of a file as a person would make them: "key NAME
   // [COUNT]", "paint X Y [X Y ...]" (one stroke), "drag X Y" (the car's
-  // corner dropped there); '#' starts a comment.  Returns why a line cannot
+  // corner dropped there), "click NAME" (a button, option or menu entry by
+  // its object name); '#' starts a comment.  Returns why a line cannot
   // be played, naming the file and line, or an empty string.
   QString play(const QString& path);
 
@@ -241,6 +246,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   std::unique_ptr<RecoveryCopy> recovery_;
   QTimer recoveryTimer_;
   std::vector<TestDriveRow> lastTestDrive_;
+  QStringList startDoubts_;
   bool testDriveStyle_ = false;  // Expert, for the last test drive
   QPointer<TestDriveWindow> testDriveWindow_;
 };

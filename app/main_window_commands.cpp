@@ -1,6 +1,8 @@
 // The main window's commands that change the road picture or move pictures
 // and knowledge to and from files, the neuron viewer, the test drive and
 // played actions.
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -281,7 +283,7 @@ QString MainWindow::play(const QString& path) {
     for (qsizetype i = 1; i < words.size(); ++i) {
       bool ok = false;
       numbers << words[i].toInt(&ok);
-      if (!ok && words[0] != "key") return where + "\"" + words[i] + "\" is not a number";
+      if (!ok && words[0] != "key" && words[0] != "click") return where + "\"" + words[i] + "\" is not a number";
     }
     if (words[0] == "key" && (words.size() == 2 || words.size() == 3)) {
       const QKeySequence key(words[1]);
@@ -295,9 +297,14 @@ QString MainWindow::play(const QString& path) {
     } else if (words[0] == "drag" && numbers.size() == 2) {
       roadMouseMove(kLeft, QPoint(numbers[0], numbers[1]));
       roadMouseRelease(kLeft, QPoint(numbers[0], numbers[1]));
+    } else if (words[0] == "click" && words.size() == 2) {
+      // A button or an option of the window, or a menu entry, by its name.
+      if (auto* b = findChild<QAbstractButton*>(words[1])) b->click();
+      else if (auto* a = findChild<QAction*>(words[1])) a->trigger();
+      else return where + "no button or menu entry \"" + words[1] + "\"";
     } else {
       return where + "cannot play \"" + line +
-             "\": lines are \"key NAME [COUNT]\", \"paint X Y [X Y ...]\" or \"drag X Y\"";
+             "\": lines are \"key NAME [COUNT]\", \"paint X Y [X Y ...]\", \"drag X Y\" or \"click NAME\"";
     }
   }
   return {};

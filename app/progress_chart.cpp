@@ -49,7 +49,7 @@ ProgressChart::ProgressChart(QWidget* parent) : QDockWidget("Progress", parent) 
   lessons_ = new QScatterSeries;
   lessons_->setName("lessons");
   lessons_->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
-  lessons_->setMarkerSize(9);
+  lessons_->setMarkerSize(13);
   lessons_->setColor(Qt::black);
   for (QXYSeries* s : std::initializer_list<QXYSeries*>{unknown_, offRoad_, laps_, lessons_}) chart_->addSeries(s);
 

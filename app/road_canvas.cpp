@@ -25,8 +25,8 @@ RoadCanvas::RoadCanvas(QWidget* parent) : QWidget(parent), car_(new QLabel(this)
   setPicture(plain);
 }
 
-void RoadCanvas::setPicture(const QImage& picture) {
-  picture_ = picture.convertToFormat(QImage::Format_RGB32);
+void RoadCanvas::setPicture(QImage picture) {
+  picture_ = std::move(picture).convertToFormat(QImage::Format_RGB32);
   strokeArea_ = {};
   strokeStart_ = {};
   setFixedSize(picture_.size());

@@ -43,8 +43,9 @@ class RoadCanvas : public QWidget {
  public:
   explicit RoadCanvas(QWidget* parent);
 
-  // The inner size follows the picture.
-  void setPicture(const QImage& picture);
+  // The inner size follows the picture.  Given the only reference to a
+  // large picture, the canvas keeps it without a copy.
+  void setPicture(QImage picture);
   void clearPicture();  // background colour only, same size
   // Whether the picture holds nothing but the background colour.
   bool plain() const;
