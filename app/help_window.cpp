@@ -84,8 +84,8 @@ again. <b>Backspace</b> backs the car up one step, so you can teach the view whe
 wrong. Drag the car with the left mouse button; paint road with the right one.</p>
 <p><b>The network panel</b> shows the view, the neuron that matches best, the answer and how sure
 it is, and the nearest neurons with their distance against their field. <b>The lesson list</b>
-shows every lesson: choose one to put the car where it was taught. <b>The progress chart</b>
-shows laps, unknown views and steps off the road against the lessons given, and
+(View menu) shows every lesson: choose one to put the car where it was taught. <b>The progress
+chart</b> shows laps, unknown views and steps off the road against the lessons given, and
 <b>Drive &rarr; Test Drive</b> lets the network drive every shipped road.</p>
 <h3>A new road in three lessons</h3>
 <ol>

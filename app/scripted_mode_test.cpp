@@ -44,6 +44,12 @@ TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("key Return\njump 3 4\n");
   }
+  const QString clicks = dir.path() + "/clicks.txt";
+  {
+    QFile f(clicks);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("click optDrive1\nclick Forget\nclick Nothing\n");
+  }
   struct Case {
     QString option, file, reason;
   };
@@ -56,6 +62,7 @@ TEST(ScriptedModeTest, FilesThatCannotBeUsedEndItWithStatus2) {
       {"--test-drive", text, "is not a knowledge file: it is 22 bytes long"},
       {"--play", actions, ":2: cannot play \"jump 3 4\""},
       {"--play", dir.path() + "/missing.txt", "No such file or directory"},
+      {"--play", clicks, ":3: no button or menu entry \"Nothing\""},
   };
   for (const Case& c : cases) {
     const ProgramRun r = runRoadmind({"--drive", "10", c.option, c.file});
