@@ -24,7 +24,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 # The application's own readers need the application's core.
 app=OFF
-[[ "$target" == jpeg_end ]] && app=ON
+[[ "$target" == jpeg_end || "$target" == lesson_places ]] && app=ON
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOCULON_FUZZ=ON -DOCULON_TESTS=OFF -DOCULON_BENCH=OFF -DOCULON_APP=$app
 cmake --build "$build" --target "${target}_fuzz"
