@@ -13,6 +13,10 @@ namespace roadmind {
 struct HistoryEntry {
   int16_t heading = 0;
   int16_t speed = 0;
+  // The move was held inside the picture: running it backwards would not
+  // bring the car back, so the place it started from is kept.
+  bool held = false;
+  int16_t fromX = 0, fromY = 0;
 };
 
 inline constexpr int kHistorySlots = 200;

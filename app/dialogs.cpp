@@ -2,15 +2,10 @@
 
 #include <QColorDialog>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace roadmind {
 
@@ -69,35 +64,6 @@ bool WidgetDialogs::ask(QWidget* parent, const QString& question, const QString&
   box.setDefaultButton(yesButton);
   box.exec();
   return box.clickedButton() == yesButton;
-}
-
-void WidgetDialogs::showTable(QWidget* parent, const QString& title, const QString& text, const QStringList& header,
-                              const std::vector<QStringList>& rows) {
-  QDialog dialog(parent);
-  dialog.setWindowTitle(title);
-  auto* column = new QVBoxLayout(&dialog);
-  auto* above = new QLabel(text, &dialog);
-  above->setWordWrap(true);
-  column->addWidget(above);
-  auto* table = new QTableWidget(static_cast<int>(rows.size()), static_cast<int>(header.size()), &dialog);
-  table->setHorizontalHeaderLabels(header);
-  table->verticalHeader()->hide();
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (int c = 0; c < rows[r].size() && c < header.size(); ++c) {
-      auto* item = new QTableWidgetItem(rows[r][c]);
-      item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
-      table->setItem(static_cast<int>(r), c, item);
-    }
-  table->resizeColumnsToContents();
-  table->horizontalHeader()->setStretchLastSection(true);
-  table->setMinimumWidth(table->horizontalHeader()->length() + 4);
-  table->setMinimumHeight(table->verticalHeader()->length() + table->horizontalHeader()->height() + 4);
-  column->addWidget(table);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  column->addWidget(buttons);
-  dialog.exec();
 }
 
 }  // namespace roadmind

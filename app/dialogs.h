@@ -36,9 +36,6 @@ class Dialogs {
   virtual SaveChoice askToSave(QWidget* parent, const QString& question) = 0;
   // A question with two answers; true for `yes`.
   virtual bool ask(QWidget* parent, const QString& question, const QString& yes, const QString& no) = 0;
-  // A table of results, with a line of text above it.
-  virtual void showTable(QWidget* parent, const QString& title, const QString& text, const QStringList& header,
-                         const std::vector<QStringList>& rows) = 0;
 };
 
 // The toolkit's own dialogs.
@@ -50,8 +47,6 @@ class WidgetDialogs : public Dialogs {
   void warn(QWidget* parent, const QString& text) override;
   SaveChoice askToSave(QWidget* parent, const QString& question) override;
   bool ask(QWidget* parent, const QString& question, const QString& yes, const QString& no) override;
-  void showTable(QWidget* parent, const QString& title, const QString& text, const QStringList& header,
-                 const std::vector<QStringList>& rows) override;
 };
 
 }  // namespace roadmind

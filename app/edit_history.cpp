@@ -1,6 +1,7 @@
 #include "app/edit_history.h"
 
 #include <QUndoCommand>
+#include <algorithm>
 #include <optional>
 
 #include "app/network_panel_model.h"
@@ -9,6 +10,20 @@
 namespace roadmind {
 
 namespace {
+
+// The log of a network whose lessons were taught at `places`.
+LessonLog lessonsOf(const std::vector<LessonPlace>& places) {
+  LessonLog log;
+  log.places = places;
+  log.given = places.empty() ? 0 : places.back().number;
+  return log;
+}
+
+std::vector<LessonMark> marksOf(const std::vector<LessonPlace>& places) {
+  std::vector<LessonMark> marks;
+  for (const LessonPlace& p : places) marks.push_back({QPoint(p.markX, p.markY), turnOf(p.category)});
+  return marks;
+}
 
 // A command whose first redo does the action itself and records what it
 // needs; later redos give the recorded result back.
@@ -27,6 +42,9 @@ class Edit : public QUndoCommand {
  protected:
   virtual void firstRedo() = 0;
   virtual void redoAgain() = 0;
+  void report(const QString& line) {
+    if (t_.report) t_.report(line);
+  }
   EditTarget& t_;
 
  private:
@@ -40,15 +58,28 @@ class VersionStep {
   void take(WorkVersion& work) {
     work_ = &work;
     before_ = work.current();
+    nameBefore_ = nameAfter_ = work.name();
     after_ = work.next();
     work.set(after_);
   }
-  void enterAfter() const { work_->set(after_); }
-  void enterBefore() const { work_->set(before_); }
+  // The name the work has once the command is done, when it changes it.
+  void rename(const QString& name) {
+    nameAfter_ = name;
+    work_->setName(name);
+  }
+  void enterAfter() const {
+    work_->set(after_);
+    work_->setName(nameAfter_);
+  }
+  void enterBefore() const {
+    work_->set(before_);
+    work_->setName(nameBefore_);
+  }
 
  private:
   WorkVersion* work_ = nullptr;
   int before_ = 0, after_ = 0;
+  QString nameBefore_, nameAfter_;
 };
 
 // A command that changes the knowledge: it moves the knowledge version.
@@ -60,9 +91,7 @@ class KnowledgeEdit : public Edit {
   void enterAfter() { version_.enterAfter(); }
   void enterBefore() { version_.enterBefore(); }
   void newVersion() { version_.take(t_.knowledge); }
-  void report(const QString& line) {
-    if (t_.report) t_.report(line);
-  }
+  void rename(const QString& name) { version_.rename(name); }
 
  private:
   VersionStep version_;
@@ -95,8 +124,12 @@ class LessonCommand : public KnowledgeEdit {
     facts.category = t_.trainer.lessonCategory();
     facts.firstOfEmptyNetwork = before_.committedCount == 0;
     facts.committedBefore = t_.oculon.NX_Read(REG_COMMITTED);
+    facts.largestField = t_.oculon.NX_Read(REG_MAX_INFLUENCE_FIELD);
+    facts.offPicture = t_.trainer.viewOffPicture();
     const AppState& s = t_.trainer.state();
     mark_ = LessonMark{QPoint(s.carX, s.carY), turnOf(facts.category)};
+    const CarPlace view = t_.trainer.viewPlace();
+    place_ = LessonPlace{number_, facts.category, view.x, view.y, view.heading, s.carX, s.carY, -1, false};
     change_ = LessonChange::begin(t_.oculon);
     t_.trainer.lesson();
     change_.finish(t_.oculon);
@@ -106,40 +139,51 @@ class LessonCommand : public KnowledgeEdit {
     facts.committedAfter = t_.oculon.NX_Read(REG_COMMITTED);
     facts.fieldsBefore = change_.before().fields;
     facts.fieldsAfter = change_.after().fields;
-    if (facts.committedAfter > facts.committedBefore)
-      facts.newNeuronCategory = readNeuron(t_.oculon, facts.committedBefore).category;
-    else if (facts.category != 0) facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
+    if (facts.committedAfter > facts.committedBefore) {
+      const NeuronRecord made = readNeuron(t_.oculon, facts.committedBefore);
+      facts.newNeuronCategory = made.category;
+      facts.newNeuronField = made.influenceField;
+    } else if (facts.category != 0) facts.knownBy = nearestNeuronOfCategory(t_.oculon, s.featureVector, facts.category);
     report_ = QString::fromStdString(lessonReport(facts));
-    given();
+    place_.made = facts.committedAfter > facts.committedBefore;
+    place_.neuron = place_.made ? facts.committedBefore : facts.knownBy;
+    // The car's drive with this many lessons is measured afresh.
+    std::erase_if(t_.lessons.progress, [&](const ProgressPoint& p) { return p.lessons >= number_; });
+    given(report_);
   }
   void redoAgain() override {
     change_.redo(t_.oculon);
     show(after_);
     enterAfter();
-    given();
+    given("Redone: " + report_);
   }
   void undo() override {
     change_.undo(t_.oculon);
     show(before_);
     enterBefore();
-    t_.lessons = {number_ - 1, "Undone: " + report_};
+    t_.lessons.given = number_ - 1;
+    t_.lessons.last = "Undone: " + report_;
+    if (!t_.lessons.places.empty()) t_.lessons.places.pop_back();
     std::vector<LessonMark> marks = t_.road.lessonMarks();
     if (!marks.empty()) marks.pop_back();
     t_.road.setLessonMarks(std::move(marks));
     report("Undone: " + report_);
   }
-  void given() {
-    t_.lessons = {number_, report_};
+  void given(const QString& line) {
+    t_.lessons.given = number_;
+    t_.lessons.last = report_;
+    t_.lessons.places.push_back(place_);
     std::vector<LessonMark> marks = t_.road.lessonMarks();
     marks.push_back(mark_);
     t_.road.setLessonMarks(std::move(marks));
-    report(report_);
+    report(line);
   }
 
   LessonChange change_;
   Taught before_{}, after_{};
   int number_ = 0;
   LessonMark mark_{};
+  LessonPlace place_;
   QString report_;
 };
 
@@ -190,6 +234,7 @@ class ForgetCommand : public NetworkCommand {
     recordBefore();
     t_.trainer.forget();
     newVersion();
+    rename({});  // the lessons that follow are no longer those of the file
     report(kForgotten);
   }
   void redoAgain() override {
@@ -203,16 +248,25 @@ class ForgetCommand : public NetworkCommand {
 
 class LoadKnowledgeCommand : public NetworkCommand {
  public:
-  LoadKnowledgeCommand(EditTarget& t, QByteArray path, QString name)
-      : NetworkCommand(t, "Load Knowledge"), path_(std::move(path)), name_(std::move(name)) {}
+  LoadKnowledgeCommand(EditTarget& t, QByteArray path, QString name, std::vector<LessonPlace> places)
+      : NetworkCommand(t, "Load Knowledge"),
+        path_(std::move(path)),
+        name_(std::move(name)),
+        places_(std::move(places)) {}
 
  private:
+  void keptLessons() {
+    t_.lessons = lessonsOf(places_);
+    t_.road.setLessonMarks(marksOf(places_));
+  }
   void firstRedo() override {
     recordBefore();
+    keptLessons();
     t_.trainer.setCommittedCount(static_cast<int16_t>(t_.oculon.NX_LoadBRN(path_.constData())));
     t_.trainer.resetCar();
     loaded_ = NetworkImage::capture(t_.oculon);
     newVersion();
+    rename(name_);
     t_.knowledge.markSaved(name_);
     report(loadedText());
   }
@@ -221,6 +275,7 @@ class LoadKnowledgeCommand : public NetworkCommand {
     t_.trainer.setCommittedCount(static_cast<int16_t>(loaded_.committed()));
     t_.trainer.resetCar();
     startFresh();
+    keptLessons();
     enterAfter();
     report(loadedText());
   }
@@ -231,6 +286,7 @@ class LoadKnowledgeCommand : public NetworkCommand {
 
   QByteArray path_;
   QString name_;
+  std::vector<LessonPlace> places_;
   NetworkImage loaded_;
 };
 
@@ -246,10 +302,12 @@ class StrokeCommand : public Edit {
   void redoAgain() override {
     put(stroke_.after);
     version_.enterAfter();
+    report("Redone: a painted stroke");
   }
   void undo() override {
     put(stroke_.before);
     version_.enterBefore();
+    report("Undone: a painted stroke");
   }
   void put(const QImage& pixels) {
     t_.road.putPixels(stroke_.area.topLeft(), pixels);
@@ -267,8 +325,14 @@ class CarDragCommand : public Edit {
 
  private:
   void firstRedo() override {}  // already dragged
-  void redoAgain() override { t_.trainer.setPose(after_); }
-  void undo() override { t_.trainer.setPose(before_); }
+  void redoAgain() override {
+    t_.trainer.setPose(after_);
+    report("Redone: the car's move");
+  }
+  void undo() override {
+    t_.trainer.setPose(before_);
+    report("Undone: the car's move");
+  }
 
   CarPose before_, after_;
 };
@@ -286,11 +350,14 @@ class BackgroundCommand : public Edit {
     pose_ = t_.trainer.pose();
     put();
     version_.take(t_.roadWork);
+    // A cleared road is no longer the file's.
+    version_.rename(picture_ ? name_ : QString());
     if (picture_) t_.roadWork.markSaved(name_);
   }
   void redoAgain() override {
     put();
     version_.enterAfter();
+    report("Redone: " + text());
   }
   void put() {
     if (picture_) t_.road.setPicture(*picture_);
@@ -303,6 +370,7 @@ class BackgroundCommand : public Edit {
     t_.trainer.captureRoad();
     t_.trainer.setPose(pose_);
     version_.enterBefore();
+    report("Undone: " + text());
   }
 
   std::optional<QImage> picture_;  // none: clear
@@ -322,8 +390,24 @@ EditHistory::EditHistory(OculonBinding& oculon, Trainer& trainer, RoadCanvas& ro
 
 void EditHistory::lesson() { stack_.push(new LessonCommand(target_)); }
 void EditHistory::forget() { stack_.push(new ForgetCommand(target_)); }
-void EditHistory::loadKnowledge(const QByteArray& path, const QString& name) {
-  stack_.push(new LoadKnowledgeCommand(target_, path, name));
+void EditHistory::loadKnowledge(const QByteArray& path, const QString& name, std::vector<LessonPlace> places) {
+  stack_.push(new LoadKnowledgeCommand(target_, path, name, std::move(places)));
+}
+
+void EditHistory::startLessons(std::vector<LessonPlace> places) {
+  lessons_ = lessonsOf(places);
+  target_.road.setLessonMarks(marksOf(places));
+}
+
+void EditHistory::countStep(bool lap, bool unknown, bool offRoad) {
+  auto& progress = lessons_.progress;
+  auto at = std::find_if(progress.begin(), progress.end(),
+                         [&](const ProgressPoint& p) { return p.lessons >= lessons_.given; });
+  if (at == progress.end() || at->lessons != lessons_.given) at = progress.insert(at, {lessons_.given});
+  ++at->steps;
+  at->laps += lap ? 1 : 0;
+  at->unknownViews += unknown ? 1 : 0;
+  at->offRoad += offRoad ? 1 : 0;
 }
 
 void EditHistory::finishStroke() {
@@ -349,6 +433,7 @@ bool EditHistory::knowledgeUnsaved() {
 void EditHistory::restoredKnowledge(const QString& name, const LessonLog& lessons) {
   knowledge_.markChanged(name);
   lessons_ = lessons;
+  if (!lessons.places.empty()) target_.road.setLessonMarks(marksOf(lessons.places));
 }
 
 void EditHistory::restoredRoad(const QString& name) { road_.markChanged(name); }

@@ -10,6 +10,7 @@
 #include <QUndoStack>
 #include <functional>
 
+#include "app/lesson_places.h"
 #include "app/oculon_binding.h"
 #include "app/road_canvas.h"
 #include "app/trainer.h"
@@ -24,6 +25,9 @@ class WorkVersion {
   int current() const { return current_; }
   int next() { return ++issued_; }
   void set(int version) { current_ = version; }
+  // The work no longer comes from the file it was named after (Forget,
+  // Clear background), or comes back to it with an undo.
+  void setName(const QString& name) { name_ = name; }
   // Work that differs from the file called `name`.
   void markChanged(const QString& name) {
     current_ = next();
@@ -41,11 +45,22 @@ class WorkVersion {
   QString name_;
 };
 
-// The lessons given to the network in place: how many, and what the last
-// one did.  A fresh network (Forget, a load) starts with none.
+// How the car drove while the network had `lessons` lessons.
+struct ProgressPoint {
+  int lessons = 0;
+  int steps = 0, laps = 0, unknownViews = 0, offRoad = 0;
+  bool operator==(const ProgressPoint&) const = default;
+};
+
+// The lessons given to the network in place: how many, what the last one
+// did, where each was taught, and how the car drove after each.  A fresh
+// network (Forget, a load) starts with none, or with the places kept
+// beside its file.
 struct LessonLog {
   int given = 0;
   QString last = "none yet";
+  std::vector<LessonPlace> places;      // the lessons in order, as far as known
+  std::vector<ProgressPoint> progress;  // by rising lesson count
   bool operator==(const LessonLog&) const = default;
 };
 
@@ -68,9 +83,10 @@ class EditHistory {
 
   void lesson();
   void forget();
-  // Loads a knowledge file that the library's check accepted; the loaded
-  // knowledge counts as saved under `name`.
-  void loadKnowledge(const QByteArray& path, const QString& name);
+  // Loads a knowledge file that the library's check accepted, with the
+  // places of its lessons when they were kept; the loaded knowledge counts
+  // as saved under `name`.
+  void loadKnowledge(const QByteArray& path, const QString& name, std::vector<LessonPlace> places = {});
   // Takes the stroke the road has been painted with since the last one.
   void finishStroke();
   // The car was dragged from where `before` had it to where it stands now.
@@ -95,6 +111,11 @@ class EditHistory {
   const QString& roadName() const { return road_.name(); }
 
   const LessonLog& lessons() const { return lessons_; }
+  // The lessons of knowledge loaded outside the history (at start-up).
+  void startLessons(std::vector<LessonPlace> places);
+  // A driving step with the lessons given so far: whether it completed a
+  // lap, met an unknown view, ended off the road.
+  void countStep(bool lap, bool unknown, bool offRoad);
   // Knowledge, or a road, brought back after a crash: unsaved work that
   // came from the file called `name`.
   void restoredKnowledge(const QString& name, const LessonLog& lessons);

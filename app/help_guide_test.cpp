@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
 
 #include "app/window_test_support.h"
 
@@ -30,6 +32,44 @@ TEST_F(WindowTest, HelpKeepsTheKeysFirstAndGuidesInWordsOnOneScreen) {
   EXPECT_TRUE(help->guideShown());
   window->showHelp();
   EXPECT_FALSE(help->guideShown()) << "Help opens on the keys";
+}
+
+// The guide's step 2 said to turn the car until it points along the road,
+// but each press turns the car by the whole new correction: six presses of
+// Left taught -30 and turned the car 105 degrees.  The guide states the
+// rule with a picture, and the road shows where the next step goes.
+TEST_F(WindowTest, GuideStatesTheSteeringRuleWithAPicture) {
+  const QString guide = window->help()->guideText();
+  EXPECT_TRUE(guide.contains("5 + 10 + 15 = 30")) << "the rule in numbers";
+  EXPECT_FALSE(guide.contains("until it points along the road")) << "the old advice";
+  auto* text = window->help()->findChild<QTextBrowser*>("Guide");
+  const QVariant picture = text->document()->resource(QTextDocument::ImageResource, QUrl("roadmind:steering"));
+  EXPECT_FALSE(picture.value<QImage>().isNull());
+}
+
+TEST_F(WindowTest, RoadShowsWhereTheNextStepGoesWithTheLesson) {
+  window->road()->setFocus();
+  press(Qt::Key_Return);  // straight on: the next lessons are not the first
+  for (int i = 0; i < 3; ++i) press(Qt::Key_Right);
+  ASSERT_EQ(window->trainer().state().heading, 30);
+  const std::optional<NextStepGhost>& ghost = window->road()->ghost();
+  ASSERT_TRUE(ghost.has_value());
+  EXPECT_EQ(ghost->heading, 45) << "the next step adds the correction once more";
+  EXPECT_EQ(ghost->colour, turnColour(Turn::Right));
+  // The arrow reaches out past the car's nose, along 45 degrees.
+  const QImage road = window->road()->grab().toImage();
+  int red = 0;
+  for (int d = 25; d <= 36; ++d) {
+    const QRgb p = road.pixel(400 + static_cast<int>(d * 0.7071), 300 - static_cast<int>(d * 0.7071));
+    red += qRed(p) > 150 && qGreen(p) < 150 ? 1 : 0;
+  }
+  EXPECT_GT(red, 3) << "the arrow is drawn";
+  press(Qt::Key_Slash);
+  EXPECT_FALSE(window->road()->ghost().has_value()) << "not while the car runs";
+  press(Qt::Key_Slash);
+  ASSERT_TRUE(window->road()->ghost().has_value());
+  window->findChild<QAction*>("mnuNextStep")->trigger();
+  EXPECT_FALSE(window->road()->ghost().has_value()) << "switched off in the View menu";
 }
 
 }  // namespace

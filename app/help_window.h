@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 
 class QTextBrowser;
 
@@ -21,6 +22,14 @@ class HelpWindow : public QDialog {
   QString guideText() const;
 
  private:
+  // The window's designed place; it moves only as far as the screen asks.
+  static constexpr QPoint kDesignedPlace{3345 / 15, 3330 / 15};
+  // The guide as narrow as lets its text show whole on the screen.
+  QSize guideSize() const;
+  // The screen's room for the window's inside, without its frame.
+  QRect screenRoom() const;
+  void fitOnScreen(QSize size);
+
   QWidget* keys_;
   QWidget* guide_;
   QTextBrowser* guideText_;

@@ -2,8 +2,8 @@
 //
 // With --drive STEPS it drives by itself without waiting for the timer,
 // reports laps and unknown views, and exits (0 when no view was unknown).
-// With --test-drive KNOWLEDGE it drives that knowledge on every shipped
-// road, prints a table and exits.  A file named with --background,
+// With --test-drive KNOWLEDGE [SECOND] it drives that knowledge (and the
+// second beside it) on every shipped road, prints a table and exits.  A file named with --background,
 // --knowledge or --test-drive that cannot be used ends it with status 2 and
 // one line on the standard error stream.
 #include <QApplication>
@@ -44,17 +44,26 @@ int drive(roadmind::MainWindow& window, int steps, const QString& background) {
   });
   std::printf("%d steps, %d laps, %d unknown views, %d steps off the road\n", r.steps, r.laps, r.unknownViews,
               r.offRoad);
-  return r.unknownViews == 0 ? 0 : 1;
+  std::fflush(stdout);
+  if (r.unknownViews == 0) return 0;
+  std::fprintf(stderr, "roadmind: %d of the %d views were unknown to the network: exit status 1\n", r.unknownViews,
+               r.steps);
+  return 1;
 }
 
-int testDrive(roadmind::OculonBinding& oculon, const QString& knowledge, const QString& roadFolder, bool expert) {
+int testDrive(roadmind::OculonBinding& oculon, const QString& first, const QString& second, const QString& roadFolder,
+              bool expert) {
   oculon.NX_Init();
   oculon.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
-  oculon.NX_LoadBRN(QFile::encodeName(knowledge).constData());
-  const std::vector<roadmind::TestDriveRow> rows =
-      roadmind::testDrive(oculon, QFile::encodeName(roadFolder).toStdString(), expert);
-  std::printf("Test drive of %s: %d steps on each road from its start, %s style\n\n%s", qPrintable(knowledge),
-              roadmind::kTestDriveSteps, expert ? "Expert" : "Trainee", roadmind::testDriveTable(rows).c_str());
+  oculon.NX_LoadBRN(QFile::encodeName(first).constData());
+  const std::string roads = QFile::encodeName(roadFolder).toStdString();
+  const std::vector<roadmind::TestDriveRow> rows = roadmind::testDrive(oculon, roads, expert);
+  std::vector<roadmind::TestDriveRow> others;
+  if (!second.isEmpty())
+    others = roadmind::testDriveFile(oculon, QFile::encodeName(second).toStdString(), roads, expert);
+  const roadmind::TestDriveTable table = roadmind::testDriveTable(rows, second.isEmpty() ? nullptr : &others, expert);
+  const QString drove = second.isEmpty() ? first : QString("A = %1 and B = %2").arg(first, second);
+  std::printf("Test drive of %s: %s", qPrintable(drove), roadmind::testDriveText(table).c_str());
   return 0;
 }
 
@@ -74,10 +83,22 @@ int main(int argc, char** argv) {
   const QCommandLineOption knowledge("knowledge", "Start with the knowledge FILE.", "FILE");
   const QCommandLineOption screenshot("screenshot", "Write the main window to FILE (PNG) and exit.", "FILE");
   const QCommandLineOption testDriveOption(
-      "test-drive", "Drive the knowledge FILE on every shipped road, print a table and exit.", "FILE");
+      "test-drive",
+      "Drive the knowledge FILE on every shipped road, print a table and exit; a second knowledge file named after "
+      "it is driven beside it.",
+      "FILE");
   const QCommandLineOption play("play", "Play the actions of FILE (keys, strokes, drags) after start-up.", "FILE");
   options.addOptions({driveSteps, expert, background, knowledge, screenshot, testDriveOption, play});
+  options.addPositionalArgument("SECOND", "With --test-drive: a second knowledge file to drive beside the first.",
+                                "[SECOND]");
   options.process(app);
+  const QStringList positional = options.positionalArguments();
+  if (positional.size() > (options.isSet(testDriveOption) ? 1 : 0)) {
+    std::fprintf(stderr, "roadmind: unexpected argument %s%s\n", qPrintable(positional.back()),
+                 options.isSet(testDriveOption) ? ": --test-drive drives one or two knowledge files" : "");
+    return 2;
+  }
+  const QString secondKnowledge = positional.value(0);
 
   roadmind::OculonBinding oculon;
   std::string error;
@@ -85,12 +106,26 @@ int main(int argc, char** argv) {
     QMessageBox::warning(nullptr, "Roadmind", QString::fromStdString(error));
     return 1;
   }
+  int steps = 0;
+  if (options.isSet(driveSteps)) {
+    bool ok = false;
+    steps = options.value(driveSteps).toInt(&ok);
+    if (!ok || steps < 0) {
+      std::fprintf(stderr, "roadmind: --drive needs a number of steps\n");
+      return 2;
+    }
+  }
   const QString knowledgeFile =
       options.isSet(testDriveOption) ? options.value(testDriveOption) : options.value(knowledge);
-  if (const std::optional<QString> problem =
-          roadmind::namedFileProblem(oculon, options.value(background), knowledgeFile)) {
-    std::fprintf(stderr, "roadmind: %s\n", qPrintable(*problem));
-    return 2;
+  // The background is read once, here, and handed to the window.
+  QImage backgroundPicture;
+  for (const QString& file : {knowledgeFile, secondKnowledge}) {
+    const bool first = file == knowledgeFile;
+    if (const std::optional<QString> problem = roadmind::namedFileProblem(
+            oculon, first ? options.value(background) : QString(), file, first ? &backgroundPicture : nullptr)) {
+      std::fprintf(stderr, "roadmind: %s\n", qPrintable(*problem));
+      return 2;
+    }
   }
   const std::optional<roadmind::DataPaths> paths = roadmind::locateDataPaths();
   const std::optional<QString> templates = paths ? roadmind::findTemplateFolder(paths->dataFolder) : std::nullopt;
@@ -99,7 +134,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString roadFolder = paths->dataFolder + "/background_images";
-  if (options.isSet(testDriveOption)) return testDrive(oculon, knowledgeFile, roadFolder, options.isSet(expert));
+  if (options.isSet(testDriveOption))
+    return testDrive(oculon, knowledgeFile, secondKnowledge, roadFolder, options.isSet(expert));
 
   QVector<QPixmap> cars;
   const QString missing = roadmind::loadCarPictures(*templates, cars);
@@ -119,8 +155,13 @@ int main(int argc, char** argv) {
       options.isSet(background) ? options.value(background) : roadmind::demoBackgroundPath(paths->dataFolder);
   const QString startKnowledge =
       options.isSet(knowledge) ? options.value(knowledge) : roadmind::demoKnowledgePath(paths->dataFolder);
-  window.start(backgroundFile, startKnowledge);
+  // The window takes the picture over: a large one is held once.
+  window.start(backgroundFile, startKnowledge,
+               backgroundPicture.isNull() ? std::nullopt : std::optional<QImage>(std::move(backgroundPicture)));
   window.show();
+  // Without a window to read them in, doubts about the files are said here.
+  if (scripted)
+    for (const QString& doubt : window.startDoubts()) std::fprintf(stderr, "roadmind: %s\n", qPrintable(doubt));
   if (!scripted && window.help() != nullptr) window.help()->raise();
   if (options.isSet(play)) {
     const QString problem = window.play(options.value(play));
@@ -133,12 +174,6 @@ int main(int argc, char** argv) {
   int status = -1;
   if (options.isSet(driveSteps)) {
     window.driveOption(options.isSet(expert) ? 1 : 0)->setChecked(true);
-    bool ok = false;
-    const int steps = options.value(driveSteps).toInt(&ok);
-    if (!ok || steps < 0) {
-      std::fprintf(stderr, "roadmind: --drive needs a number of steps\n");
-      return 2;
-    }
     status = drive(window, steps, options.value(background));
   }
   if (options.isSet(screenshot)) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -16,6 +17,7 @@
 
 #include "app/fitted_text.h"
 #include "app/key_codes.h"
+#include "app/lesson_files.h"
 #include "app/road_files.h"
 #include "app/road_shapes.h"
 #include "app/startup_files.h"
@@ -32,6 +34,12 @@ const QPoint kRoadAt(2250 / 15, 135 / 15);
 
 // Unsaved work is copied this long after its first change.
 constexpr int kRecoveryDelayMs = 3000;
+
+// A screen this tall holds the demonstration road with the lesson list and
+// the progress chart below it.
+constexpr int kRoomForDocksBelow = 900;
+
+const char* const kAtEdge = "The car ran into the edge of the picture and stays there: drag it back onto the road";
 
 // The controls were designed for small type.
 QFont controlFont() { return designFont(8); }
@@ -100,6 +108,26 @@ MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder, cons
   connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
     if (shown) refreshPanel();
   });
+  // The panel keeps the whole height on the right; the lessons and the
+  // chart go under the road.
+  setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+  lessonList_ = new LessonList(this);
+  progress_ = new ProgressChart(this);
+  addDockWidget(Qt::BottomDockWidgetArea, lessonList_);
+  addDockWidget(Qt::BottomDockWidgetArea, progress_);
+  splitDockWidget(lessonList_, progress_, Qt::Horizontal);
+  // Below the road where the screen leaves room for them; elsewhere the
+  // View menu shows them.
+  const bool roomBelow = screen() == nullptr || screen()->availableGeometry().height() >= kRoomForDocksBelow;
+  lessonList_->setVisible(roomBelow);
+  progress_->setVisible(roomBelow);
+  connect(lessonList_, &LessonList::lessonChosen, this, [this](int index) { goToLesson(index); });
+  connect(lessonList_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown) refreshLessons();
+  });
+  connect(progress_, &QDockWidget::visibilityChanged, this, [this](bool shown) {
+    if (shown) refreshLessons();
+  });
   history_ = std::make_unique<EditHistory>(oculon_, trainer_, *road_);
   trainer_.setLessonRunner([this] { history_->lesson(); });
   history_->setReporter([this](const QString& line) { say(line); });
@@ -112,6 +140,13 @@ MainWindow::MainWindow(OculonBinding& oculon, const QString& programFolder, cons
       "Since the car was last put down: laps driven, views the network did not know, "
       "driving steps that left the car off the road, and the lessons of this network");
   statusBar()->addPermanentWidget(scoreLabel_);
+  // Stays until a copy is written again: the messages that follow do not
+  // cover it.
+  recoveryWarning_ = new QLabel(this);
+  recoveryWarning_->setObjectName("RecoveryWarning");
+  recoveryWarning_->setStyleSheet("color: rgb(200, 0, 0); font-weight: bold;");
+  recoveryWarning_->hide();
+  statusBar()->addPermanentWidget(recoveryWarning_);
   timer_.setInterval(66);
   connect(&timer_, &QTimer::timeout, this, [this] { trainer_.timerTick(); });
   recoveryTimer_.setSingleShot(true);
@@ -141,7 +176,7 @@ void MainWindow::buildControls() {
   c->setFont(controlFont());
   setCentralWidget(c);
   // The controls' column stays whole; the road scrolls beside it.
-  c->setMinimumSize(kRoadAt.x() + 160, 8430 / 15 + 8);
+  c->setMinimumSize(kRoadAt.x() + 160, 9090 / 15 + 8);
 
   auto* image1 = new QLabel(c);
   image1->setObjectName("Image1");
@@ -188,6 +223,26 @@ void MainWindow::buildControls() {
 
   connect(button(c, "ClearScreen", "Clear background", twips(293, 7935, 1695, 495)), &QPushButton::clicked, this,
           [this] { clearBackground(); });
+
+  label(c, "Largest field", twips(293, 8490, 1695, 240), Qt::AlignLeft, true);
+  largestField_ = new QComboBox(c);
+  largestField_->setObjectName("MaxField");
+  largestField_->setGeometry(twips(293, 8730, 1695, 360));
+  // Chosen with the mouse: typed digits and Enter stay the trainer's keys.
+  largestField_->setFocusPolicy(Qt::NoFocus);
+  largestField_->setToolTip(
+      "The largest influence field a new neuron takes. The first lessons of an empty network take it "
+      "whole, so a large one makes nearly every view known; a smaller one leaves unfamiliar views "
+      "unknown (??), where Trainee stops and you can teach. Forget keeps it.");
+  for (int field : {32768, 16384, 8192, 4096, 2048, 1024, 512, 256})
+    largestField_->addItem(QString::number(field), field);
+  connect(largestField_, &QComboBox::activated, this, [this](int index) {
+    const int field = largestField_->itemData(index).toInt();
+    trainer_.setLargestField(static_cast<uint16_t>(field));
+    oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(field));
+    say(QString("Largest field %1: new neurons take fields of at most %1").arg(field));
+    refreshPanel();
+  });
 
   roi_ = new RegionBox(c);
   roi_->setObjectName("ROI");
@@ -282,11 +337,28 @@ void MainWindow::buildMenus() {
   panel->setText("Network Panel");
   panel->setObjectName("mnuNetworkPanel");
   show->addAction(panel);
+  QAction* lessons = lessonList_->toggleViewAction();
+  lessons->setText("Lesson List");
+  lessons->setObjectName("mnuLessonList");
+  show->addAction(lessons);
+  QAction* progress = progress_->toggleViewAction();
+  progress->setText("Progress Chart");
+  progress->setObjectName("mnuProgressChart");
+  show->addAction(progress);
   QAction* marks = show->addAction("Lesson Marks");
   marks->setObjectName("mnuLessonMarks");
   marks->setCheckable(true);
   marks->setChecked(road_->lessonMarksShown());
   connect(marks, &QAction::toggled, road_, &RoadCanvas::setLessonMarksShown);
+  QAction* ghost = show->addAction("Next Step");
+  ghost->setObjectName("mnuNextStep");
+  ghost->setToolTip("A faint car where the next step goes with the lesson Enter would teach");
+  ghost->setCheckable(true);
+  ghost->setChecked(ghostShown_);
+  connect(ghost, &QAction::toggled, this, [this](bool on) {
+    ghostShown_ = on;
+    updateGhost();
+  });
 
   QMenu* drive = menuBar()->addMenu("Drive");
   drive->setObjectName("mnuDrive");
@@ -304,9 +376,24 @@ void MainWindow::buildMenus() {
   });
 }
 
-void MainWindow::keepRecoveryCopies(const QString& root) { recovery_ = std::make_unique<RecoveryCopy>(root); }
+void MainWindow::keepRecoveryCopies(const QString& root) {
+  recovery_ = std::make_unique<RecoveryCopy>(root);
+  if (!recovery_->usable()) showRecoveryFailure("the recovery folder " + recovery_->folder() + " cannot be made");
+}
 
-void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile) {
+void MainWindow::showRecoveryFailure(const QString& failure) {
+  if (failure.isEmpty()) {
+    recoveryWarning_->hide();
+    return;
+  }
+  recoveryWarning_->setText("No recovery copy");
+  recoveryWarning_->setToolTip("Unsaved work is not copied, so a crash would lose it: " + failure +
+                               ". Save the lessons and the road to keep them.");
+  recoveryWarning_->show();
+  say("No recovery copy: " + failure);
+}
+
+void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFile, std::optional<QImage> picture) {
   // Key preview: the window sees every key before the control with the focus.
   qApp->installEventFilter(this);
   trainer_.state().lastKey = 0;
@@ -315,13 +402,16 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   help_->show();
   const QString background = backgroundFile.isEmpty() ? demoBackgroundPath(programFolder_) : backgroundFile;
   QString roadName;
-  if (QFileInfo::exists(background)) {
-    const RoadPicture read = readRoadPicture(oculon_, background);
+  const bool named = picture.has_value();
+  if (named || QFileInfo::exists(background)) {
+    RoadPicture read = named ? RoadPicture{std::move(*picture), {}, false} : readRoadPicture(oculon_, background);
+    picture.reset();
+    const QSize size = read.picture.size();
     if (!read.picture.isNull()) {
-      road_->setPicture(read.picture);
-      fitWindowToRoad(read.picture.size());
+      road_->setPicture(std::move(read.picture));  // a large picture is not copied
+      fitWindowToRoad(size);
       roadName = fileName(background);
-      if (read.cutShort) say(background + " is cut short: the file ends before the picture does");
+      if (read.cutShort) startDoubts_ << background + " is cut short: the file ends before the picture does";
     }
   }
   const QString knowledge = knowledgeFile.isEmpty() ? demoKnowledgePath(programFolder_) : knowledgeFile;
@@ -331,9 +421,15 @@ void MainWindow::start(const QString& backgroundFile, const QString& knowledgeFi
   history_->roadSaved(roadName);  // before the car is placed: the lap counter goes by the road
   trainer_.start(usable ? QFile::encodeName(knowledge).constData() : nullptr);
   history_->knowledgeSaved(usable ? fileName(knowledge) : QString());
+  QString placesProblem;
+  history_->startLessons(usable ? readLessonPlaces(knowledge, placesProblem) : std::vector<LessonPlace>{});
+  if (!placesProblem.isEmpty()) startDoubts_ << placesProblem;
+  showLargestField();
+  refreshLessons();
   refreshPanel();
   updateTitle();
   road_->setFocus();
+  if (!startDoubts_.isEmpty()) say(startDoubts_.join("; "));
   if (recovery_) offerLeftBehindWork();
 }
 
@@ -367,7 +463,9 @@ bool MainWindow::restoreWork(const RecoveredWork& work) {
     trainer_.setCommittedCount(
         static_cast<int16_t>(oculon_.NX_LoadBRN(QFile::encodeName(work.knowledgeFile()).constData())));
     history_->restoredKnowledge(work.details.knowledgeName, work.details.lessons);
-    road_->setLessonMarks(work.details.marks);
+    // The marks go with the places where those were kept (copies of an
+    // earlier version kept the marks alone).
+    if (work.details.lessons.places.empty()) road_->setLessonMarks(work.details.marks);
   }
   if (work.road) {
     road_->setPicture(road);
@@ -389,7 +487,8 @@ void MainWindow::keyPressed(int qtKey) {
   trainer_.keyDown(code);
   if (code == keys::kLeft || code == keys::kRight || code == keys::kZero) {
     const AppState& s = trainer_.state();
-    say(QString::fromStdString(lessonPreview(trainer_.lessonCategory(), s.committedCount == 0)));
+    say(QString::fromStdString(
+        lessonPreview(trainer_.lessonCategory(), s.committedCount == 0, trainer_.viewOffPicture())));
   }
   if (code == keys::kEscape && running) say("Stopped (Escape)");
 }
@@ -399,18 +498,32 @@ void MainWindow::stepTaken() {
   if (trainer_.lastStepUnknown()) ++score_.unknownViews;
   if (!carOnRoad(s)) ++score_.offRoad;
   if (!laps_) carPlaced();
-  if (laps_->passed(s.carX, s.carY)) ++score_.laps;
+  const bool lap = laps_->passed(s.carX, s.carY);
+  if (lap) ++score_.laps;
   showScore();
+  history_->countStep(lap, trainer_.lastStepUnknown(), !carOnRoad(s));
+  if (progress_->isVisibleTo(this)) progress_->showProgress(history_->lessons());
+  showViewPlace();
   if (!panelShown()) return;
   panelModel_.readStep(s.featureVector);
   panel_->showReading(panelModel_.reading());
 }
 
-void MainWindow::viewChanged() { refreshPanelView(); }
+void MainWindow::viewChanged() {
+  showViewPlace();
+  refreshPanelView();
+}
 
 void MainWindow::carAtEdge() {
   beep();
-  say("The car ran into the edge of the picture and stays there: drag it back onto the road");
+  say(kAtEdge);
+}
+
+void MainWindow::forgetEdgeMessage() {
+  const AppState& s = trainer_.state();
+  const int w = s.roadImage.width, h = s.roadImage.height;
+  const bool atEdge = s.carX <= 20 || s.carY <= 20 || s.carX >= w - 20 || s.carY >= h - 20;
+  if (!atEdge && statusBar()->currentMessage() == kAtEdge) statusBar()->clearMessage();
 }
 
 void MainWindow::carPlaced() {
@@ -441,7 +554,79 @@ void MainWindow::showScore() {
   if (scoreLabel_ != nullptr) scoreLabel_->setText(scoreText());
 }
 
+void MainWindow::showLargestField() {
+  // The network's own: a load brings the file's, an undo the one before.
+  const uint16_t field = oculon_.NX_Read(REG_MAX_INFLUENCE_FIELD);
+  trainer_.setLargestField(field);
+  int index = largestField_->findData(int{field});
+  if (index < 0) {
+    largestField_->addItem(QString::number(field), int{field});
+    index = largestField_->count() - 1;
+  }
+  largestField_->setCurrentIndex(index);
+}
+
+void MainWindow::refreshLessons() {
+  if (lessonList_->isVisibleTo(this)) {
+    const std::vector<FieldAndCategory> neurons = readFieldsAndCategories(oculon_, oculon_.NX_Read(REG_COMMITTED));
+    lessonList_->showLessons(history_->lessons().places, neurons);
+  }
+  road_->setSelectedMark(lessonList_->selectedLesson());
+  if (progress_->isVisibleTo(this)) progress_->showProgress(history_->lessons());
+}
+
+void MainWindow::selectLesson(int index) {
+  lessonList_->selectLesson(index);
+  road_->setSelectedMark(index);
+}
+
+void MainWindow::selectLessonOfNeuron(int neuron) {
+  const std::vector<LessonPlace>& places = history_->lessons().places;
+  int found = -1;
+  for (int i = static_cast<int>(places.size()) - 1; i >= 0; --i) {
+    if (places[i].neuron != neuron) continue;
+    if (places[i].made) {
+      found = i;
+      break;
+    }
+    if (found < 0) found = i;
+  }
+  selectLesson(found);
+}
+
+void MainWindow::goToLesson(int index) {
+  const std::vector<LessonPlace>& places = history_->lessons().places;
+  if (index < 0 || index >= static_cast<int>(places.size())) return;
+  const LessonPlace place = places[index];
+  const CarPose before = trainer_.pose();
+  AppState& s = trainer_.state();
+  s.carX = place.viewX;
+  s.carY = place.viewY;
+  s.heading = place.viewHeading;
+  trainer_.moveCar(s.heading, 0, false);
+  // As a car put down there: the view is the one the lesson was given.
+  s.carPlaced = true;
+  trainer_.extractFeatureVector();
+  trainer_.showValues();
+  carPlaced();
+  history_->carDragged(before);
+  selectLesson(index);
+  if (place.neuron >= 0) {
+    viewKnowledge();
+    viewer_->showNeuronAt(place.neuron);
+  }
+  say(QString("Lesson %1 was taught here, heading %2°%3")
+          .arg(place.number)
+          .arg(place.viewHeading)
+          .arg(place.neuron < 0 ? QString()
+               : place.made     ? QString(": it made neuron %1").arg(place.neuron)
+                                : QString(": neuron %1 already knew the view").arg(place.neuron)));
+  road_->setFocus();
+}
+
 void MainWindow::historyChanged() {
+  showLargestField();
+  refreshLessons();
   if (viewer_ && history_->knowledgeVersion() != viewerKnowledge_) viewer_->updatePanel();
   viewerKnowledge_ = history_->knowledgeVersion();
   refreshPanel();
@@ -469,12 +654,18 @@ void MainWindow::refreshPanelView() {
 
 void MainWindow::updateTitle() {
   const int committed = oculon_.NX_Read(REG_COMMITTED);
-  const QString knowledge = committed == 0                        ? QString("no lessons")
-                            : history_->knowledgeName().isEmpty() ? QString("untitled knowledge")
-                                                                  : history_->knowledgeName();
-  const QString road = history_->roadName().isEmpty() ? QString("untitled road") : history_->roadName();
-  setWindowTitle(QString("Roadmind rev2.1 - %1, %2[*]").arg(knowledge, road));
-  setWindowModified(history_->knowledgeUnsaved() || history_->roadUnsaved());
+  QString knowledge = committed == 0                        ? QString("no lessons")
+                      : history_->knowledgeName().isEmpty() ? QString("untitled knowledge")
+                                                            : history_->knowledgeName();
+  QString road = history_->roadName().isEmpty() ? QString("untitled road") : history_->roadName();
+  // The unsaved mark goes with what is unsaved; Qt's own mark, which the
+  // window system may show elsewhere too, stands for the last of them.
+  const bool knowledgeUnsaved = history_->knowledgeUnsaved(), roadUnsaved = history_->roadUnsaved();
+  if (knowledgeUnsaved && !roadUnsaved) knowledge += "[*]";
+  else road += "[*]";
+  if (knowledgeUnsaved && roadUnsaved) knowledge += "*";
+  setWindowTitle(QString("Roadmind rev2.1 - %1, %2").arg(knowledge, road));
+  setWindowModified(knowledgeUnsaved || roadUnsaved);
 }
 
 void MainWindow::say(const QString& line) { statusBar()->showMessage(line); }
@@ -491,7 +682,7 @@ void MainWindow::writeRecoveryCopy() {
   details.marks = road_->lessonMarks();
   details.neurons = oculon_.NX_Read(REG_COMMITTED);
   const QString failure = recovery_->write(oculon_, knowledge, road ? &road_->picture() : nullptr, details);
-  if (!failure.isEmpty()) say("No recovery copy: " + failure);
+  showRecoveryFailure(failure);
 }
 
 QLineEdit* MainWindow::text(const char* name) const { return findChild<QLineEdit*>(name); }
@@ -515,18 +706,52 @@ void MainWindow::setOutline(const OutlineLine (&lines)[4]) {
   constexpr int kMargin = 8;
   roadArea_->ensureVisible(static_cast<int>(centre.x()), static_cast<int>(centre.y()),
                            static_cast<int>(seen.width() / 2) + kMargin, static_cast<int>(seen.height() / 2) + kMargin);
+  updateGhost();
+  forgetEdgeMessage();
+  showViewPlace();
+}
+
+void MainWindow::showViewPlace() {
+  if (panel_ == nullptr) return;
+  const AppState& s = trainer_.state();
+  panel_->showViewTakenEarlier(trainer_.viewPlace() != CarPlace{s.carX, s.carY, s.heading});
+}
+
+void MainWindow::updateGhost() {
+  if (road_ == nullptr) return;
+  if (!ghostShown_ || timerRunning() || carPictures_.isEmpty()) {
+    road_->setGhost(std::nullopt);
+    return;
+  }
+  const AppState& s = trainer_.state();
+  const CarPlace next = trainer_.nextStepWithLesson();
+  NextStepGhost g;
+  g.from = QPointF(s.carX, s.carY);
+  g.at = QPointF(next.x, next.y);
+  g.heading = next.heading;
+  const int picture = roundHalfEven(next.heading / 5.0) % kCarPictures;
+  g.picture = carPictures_.value(picture);
+  g.colour = turnColour(turnOf(trainer_.lessonCategory()));
+  road_->setGhost(g);
 }
 
 void MainWindow::showHeading(int16_t v) { text("TxtHeadingCurrent")->setText(QString::number(v)); }
-void MainWindow::showCorrection(int16_t v) { text("TxtCorrection")->setText(QString::number(v)); }
+void MainWindow::showCorrection(int16_t v) {
+  text("TxtCorrection")->setText(QString::number(v));
+  updateGhost();
+}
 void MainWindow::showSpeed(int v) { text("TxtSpeed")->setText(QString::number(v)); }
-void MainWindow::showNeurons(int v) { text("TxtNeurons")->setText(QString::number(v)); }
+void MainWindow::showNeurons(int v) {
+  text("TxtNeurons")->setText(QString::number(v));
+  updateGhost();
+}
 void MainWindow::showUnknown(bool visible) { roi_->unknownLabel()->setVisible(visible); }
 void MainWindow::beep() { QApplication::beep(); }
 
 void MainWindow::setTimerRunning(bool on) {
   if (on) timer_.start();
   else timer_.stop();
+  updateGhost();
 }
 
 void MainWindow::processPendingEvents() { QCoreApplication::processEvents(); }

@@ -2,6 +2,7 @@
 // what the trainer does and forwards every event to it.
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -17,14 +18,17 @@
 #include "app/dialogs.h"
 #include "app/edit_history.h"
 #include "app/help_window.h"
+#include "app/lesson_list.h"
 #include "app/network_panel.h"
 #include "app/network_panel_model.h"
 #include "app/neuron_viewer.h"
+#include "app/progress_chart.h"
 #include "app/recovery.h"
 #include "app/region_box.h"
 #include "app/road_canvas.h"
 #include "app/scripted_drive.h"
 #include "app/test_drive.h"
+#include "app/test_drive_window.h"
 #include "app/trainer.h"
 
 namespace roadmind {
@@ -55,7 +59,11 @@ class MainWindow : public QMainWindow, public TrainerView {
   // and knowledge (when present, or the files named instead), engine, car
   // and first view; then what an earlier run left unsaved, if the person
   // wants it back.
-  void start(const QString& background = {}, const QString& knowledge = {});
+  // `picture`, when given, is the picture of a background named on the
+  // command line, already read.
+  void start(const QString& background = {}, const QString& knowledge = {}, std::optional<QImage> picture = {});
+  // What start-up found doubtful about its files, a sentence each.
+  const QStringList& startDoubts() const { return startDoubts_; }
 
   Trainer& trainer() { return trainer_; }
   EditHistory& history() { return *history_; }
@@ -66,12 +74,16 @@ class MainWindow : public QMainWindow, public TrainerView {
   QTimer& timer() { return timer_; }
   QLineEdit* text(const char* name) const;
   QRadioButton* driveOption(int index) const { return drive_[index]; }
+  QComboBox* largestFieldControl() const { return largestField_; }
   NeuronViewer* viewer() { return viewer_; }
   NetworkPanel* panel() { return panel_; }
+  LessonList* lessonList() { return lessonList_; }
+  ProgressChart* progressChart() { return progress_; }
   const FileDialogSettings& fileDialog() const { return cd1_; }
   const Score& score() const { return score_; }
   QString scoreText() const;
   RecoveryCopy* recovery() { return recovery_.get(); }
+  QLabel* recoveryWarning() { return recoveryWarning_; }
 
   // A key pressed in the main window, as the trainer takes it.
   void keyPressed(int qtKey);
@@ -87,9 +99,17 @@ class MainWindow : public QMainWindow, public TrainerView {
   // True when the knowledge was written.
   bool saveKnowledge();
   void viewKnowledge();
+  // Puts the car where the lesson at `index` of the list was taught, with
+  // its view taken there, and shows its neuron in the neuron viewer.
+  void goToLesson(int index);
   void showHelp();
-  // Drives the network on every shipped road and shows the table.
+  // Drives the network on every shipped road and shows the results in the
+  // test drive's window.
   std::vector<TestDriveRow> runTestDrive();
+  // Asks for a second knowledge file and shows its drive beside the last
+  // one; false when none was driven.
+  bool compareTestDrive();
+  TestDriveWindow* testDriveWindow() { return testDriveWindow_; }
   // Asks "Save the knowledge first?" when lessons would be lost; false when
   // the person cancels, or chose to save and the knowledge was not saved.
   bool maybeSaveKnowledge();
@@ -102,7 +122,8 @@ class MainWindow : public QMainWindow, public TrainerView {
 
   // Plays the actions of a file as a person would make them: "key NAME
   // [COUNT]", "paint X Y [X Y ...]" (one stroke), "drag X Y" (the car's
-  // corner dropped there); '#' starts a comment.  Returns why a line cannot
+  // corner dropped there), "click NAME" (a button, option or menu entry by
+  // its object name); '#' starts a comment.  Returns why a line cannot
   // be played, naming the file and line, or an empty string.
   QString play(const QString& path);
 
@@ -148,12 +169,21 @@ class MainWindow : public QMainWindow, public TrainerView {
   // viewer, the title and the lesson log show the present, and a recovery
   // copy is due.
   void historyChanged();
+  // The lesson list and the progress chart show the present network.
+  void refreshLessons();
+  // Selects, in the list and on the road, the lesson of `neuron`: the one
+  // that made it, else the last one it knew.
+  void selectLessonOfNeuron(int neuron);
+  void selectLesson(int index);
   // The panel shows the network and the view the next lesson teaches.
   void refreshPanel();
   void refreshPanelView();
   bool panelShown() const { return panel_ != nullptr && panel_->isVisibleTo(this); }
   void updateTitle();
   void showScore();
+  // The faint car where the next step goes with the lesson Enter would
+  // teach, while the car stands.
+  void updateGhost();
   // The lap counter starts again where the car stands.
   void carPlaced();
   void placeRoadArea();
@@ -170,6 +200,17 @@ class MainWindow : public QMainWindow, public TrainerView {
   void offerLeftBehindWork();
   bool restoreWork(const RecoveredWork& work);
   void say(const QString& line);
+  // The knowledge in place, as the test drive names it.
+  QString knowledgeTitle() const;
+  // The message that the car ran into the edge goes once it is away.
+  void forgetEdgeMessage();
+  // Whether the panel's view is the one of the car's place now.
+  void showViewPlace();
+  // The Largest field control shows the network's.
+  void showLargestField();
+  // Why no recovery copy could be written, kept in sight; an empty text
+  // once one was.
+  void showRecoveryFailure(const QString& failure);
 
   OculonBinding& oculon_;
   QString programFolder_;
@@ -183,6 +224,7 @@ class MainWindow : public QMainWindow, public TrainerView {
   std::optional<CarPose> dragStart_;  // where the car was when a drag began
   RegionBox* roi_ = nullptr;
   QRadioButton* drive_[2] = {};
+  QComboBox* largestField_ = nullptr;
   QTimer timer_;
   HelpWindow* help_ = nullptr;
   std::unique_ptr<Dialogs> ownDialogs_;
@@ -191,15 +233,22 @@ class MainWindow : public QMainWindow, public TrainerView {
   QPointer<NeuronViewer> viewer_;
   NetworkPanelModel panelModel_;
   NetworkPanel* panel_ = nullptr;
+  LessonList* lessonList_ = nullptr;
+  ProgressChart* progress_ = nullptr;
   int viewerKnowledge_ = 0;  // the knowledge version the viewer last showed
   int panelKnowledge_ = -1;  // the knowledge version the panel last read
   QRectF carRect_;           // the car image on the road, for scrolling
+  bool ghostShown_ = true;
   Score score_;
   std::optional<LapCounter> laps_;
   QLabel* scoreLabel_ = nullptr;
+  QLabel* recoveryWarning_ = nullptr;
   std::unique_ptr<RecoveryCopy> recovery_;
   QTimer recoveryTimer_;
   std::vector<TestDriveRow> lastTestDrive_;
+  QStringList startDoubts_;
+  bool testDriveStyle_ = false;  // Expert, for the last test drive
+  QPointer<TestDriveWindow> testDriveWindow_;
 };
 
 }  // namespace roadmind

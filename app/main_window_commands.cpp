@@ -1,14 +1,18 @@
 // The main window's commands that change the road picture or move pictures
 // and knowledge to and from files, the neuron viewer, the test drive and
 // played actions.
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextStream>
 
+#include "app/lesson_files.h"
 #include "app/main_window.h"
 #include "app/road_files.h"
 
@@ -36,7 +40,18 @@ void MainWindow::roadMouseMove(int buttons, QPoint at) {
   }
 }
 
-void MainWindow::roadMouseRelease(int button, QPoint) {
+void MainWindow::roadMouseRelease(int button, QPoint at) {
+  // A click on a lesson's mark chooses the lesson; the car stays.
+  if (button == kLeft && !dragStart_) {
+    const int mark = road_->markAt(at);
+    if (mark >= 0) {
+      selectLesson(mark);
+      const std::vector<LessonPlace>& places = history_->lessons().places;
+      if (mark < static_cast<int>(places.size()) && places[mark].neuron >= 0 && viewer_)
+        viewer_->showNeuronAt(places[mark].neuron);
+      return;
+    }
+  }
   if (button == kRight) {
     history_->finishStroke();  // the only moment painting reaches RoadImage
   } else if (button == kLeft) {
@@ -172,9 +187,12 @@ void MainWindow::loadKnowledge() {
     return;
   }
   writeRecoveryCopy();
-  history_->loadKnowledge(QFile::encodeName(name), fileName(name));
+  QString placesProblem;
+  std::vector<LessonPlace> places = readLessonPlaces(name, placesProblem);
+  history_->loadKnowledge(QFile::encodeName(name), fileName(name), std::move(places));
   const QString failure = QFile::decodeName(oculon_.NX_LastFileError());
   if (!failure.isEmpty()) dialogs_->warn(this, "The knowledge was not read whole: " + failure + ".");
+  if (!placesProblem.isEmpty()) say(statusBar()->currentMessage() + "; " + placesProblem);
 }
 
 bool MainWindow::saveKnowledge() {
@@ -187,15 +205,21 @@ bool MainWindow::saveKnowledge() {
     dialogs_->warn(this, "The knowledge could not be saved: " + failure + ".");
     return false;
   }
+  const QString placesFailure = writeLessonPlaces(name, oculon_.NX_Read(REG_COMMITTED), history_->lessons().places);
   history_->knowledgeSaved(fileName(name));
   updateTitle();
   writeRecoveryCopy();
   say(QString("Saved the knowledge to %1: %2 neuron%3").arg(name).arg(neurons).arg(neurons == 1 ? "" : "s"));
+  if (!placesFailure.isEmpty())
+    dialogs_->warn(this, "The knowledge was saved, but the places of its lessons were not: " + placesFailure + ".");
   return true;
 }
 
 void MainWindow::viewKnowledge() {
-  if (!viewer_) viewer_ = new NeuronViewer(oculon_);
+  if (!viewer_) {
+    viewer_ = new NeuronViewer(oculon_);
+    connect(viewer_, &NeuronViewer::neuronChosen, this, [this](int neuron) { selectLessonOfNeuron(neuron); });
+  }
   viewer_->open(carPictures_);
   viewerKnowledge_ = history_->knowledgeVersion();
 }
@@ -209,22 +233,41 @@ std::vector<TestDriveRow> MainWindow::runTestDrive() {
   QApplication::restoreOverrideCursor();
   // The test drive recognised other views: the panel reads this one again.
   refreshPanelView();
-  std::vector<QStringList> rows;
-  for (const TestDriveRow& r : lastTestDrive_) {
-    if (!r.problem.empty()) rows.push_back({QString::fromStdString(r.road), "-", "-", "-"});
-    else
-      rows.push_back({QString::fromStdString(r.road), QString::number(r.laps), QString::number(r.unknownViews),
-                      QString::number(r.offRoad)});
+  if (!testDriveWindow_) {
+    testDriveWindow_ = new TestDriveWindow(this, oculon_);
+    connect(testDriveWindow_, &TestDriveWindow::compareRequested, this, [this] { compareTestDrive(); });
   }
-  dialogs_->showTable(this, "Test Drive",
-                      QString("The network as it stands drove each road by itself for %1 steps from the road's "
-                              "start, in %2 style.")
-                          .arg(kTestDriveSteps)
-                          .arg(expertStyle() ? "Expert" : "Trainee"),
-                      {"Road", "Laps", "Unknown views", "Steps off the road"}, rows);
+  testDriveStyle_ = expertStyle();
+  testDriveWindow_->showDrive(knowledgeTitle(), lastTestDrive_, {}, nullptr, testDriveStyle_);
+  testDriveWindow_->show();
+  testDriveWindow_->raise();
   setTimerRunning(wasRunning);
   road_->setFocus();
   return lastTestDrive_;
+}
+
+bool MainWindow::compareTestDrive() {
+  if (!testDriveWindow_) return false;
+  setKnowledgeDialog(".brn");
+  const QString name = dialogs_->openFile(testDriveWindow_, cd1_);
+  if (name.isEmpty()) return false;
+  if (const std::optional<QString> problem = knowledgeFileProblem(oculon_, name)) {
+    dialogs_->warn(testDriveWindow_, "The knowledge was not driven: " + *problem + ".");
+    return false;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::vector<TestDriveRow> second = testDriveFile(oculon_, QFile::encodeName(name).toStdString(),
+                                                         QFile::encodeName(roadFolder_).toStdString(), testDriveStyle_);
+  QApplication::restoreOverrideCursor();
+  refreshPanelView();
+  testDriveWindow_->showDrive(knowledgeTitle(), lastTestDrive_, fileName(name), &second, testDriveStyle_);
+  return true;
+}
+
+QString MainWindow::knowledgeTitle() const {
+  if (oculon_.NX_Read(REG_COMMITTED) == 0) return "the empty network";
+  const QString name = history_->knowledgeName().isEmpty() ? QString("untitled knowledge") : history_->knowledgeName();
+  return history_->knowledgeUnsaved() ? name + " (with unsaved lessons)" : name;
 }
 
 QString MainWindow::play(const QString& path) {
@@ -240,7 +283,7 @@ QString MainWindow::play(const QString& path) {
     for (qsizetype i = 1; i < words.size(); ++i) {
       bool ok = false;
       numbers << words[i].toInt(&ok);
-      if (!ok && words[0] != "key") return where + "\"" + words[i] + "\" is not a number";
+      if (!ok && words[0] != "key" && words[0] != "click") return where + "\"" + words[i] + "\" is not a number";
     }
     if (words[0] == "key" && (words.size() == 2 || words.size() == 3)) {
       const QKeySequence key(words[1]);
@@ -254,9 +297,14 @@ QString MainWindow::play(const QString& path) {
     } else if (words[0] == "drag" && numbers.size() == 2) {
       roadMouseMove(kLeft, QPoint(numbers[0], numbers[1]));
       roadMouseRelease(kLeft, QPoint(numbers[0], numbers[1]));
+    } else if (words[0] == "click" && words.size() == 2) {
+      // A button or an option of the window, or a menu entry, by its name.
+      if (auto* b = findChild<QAbstractButton*>(words[1])) b->click();
+      else if (auto* a = findChild<QAction*>(words[1])) a->trigger();
+      else return where + "no button or menu entry \"" + words[1] + "\"";
     } else {
       return where + "cannot play \"" + line +
-             "\": lines are \"key NAME [COUNT]\", \"paint X Y [X Y ...]\" or \"drag X Y\"";
+             "\": lines are \"key NAME [COUNT]\", \"paint X Y [X Y ...]\", \"drag X Y\" or \"click NAME\"";
     }
   }
   return {};

@@ -19,6 +19,9 @@ namespace roadmind {
 namespace {
 
 constexpr int kPicture = 160;  // 10 screen pixels a component
+
+const char* const kViewAhead = "the view ahead, heading up";
+const char* const kViewEarlier = "the last step's view, from before the car moved or turned";
 constexpr int kContentWidth = 2 * kPicture + 24;
 
 QFont panelFont(bool bold = false) { return designFont(8, bold); }
@@ -43,6 +46,15 @@ QString shortTurn(uint16_t category) {
 
 }  // namespace
 
+QRgb componentColour(uint16_t v) {
+  // Grass (green, blue 0) at 0, road (grey 192) at 192, lighter greys above.
+  if (v >= 192) {
+    const int g = std::min<int>(v, 255);
+    return qRgb(g, g, g);
+  }
+  return qRgb(v, 255 - (255 - 192) * v / 192, v);
+}
+
 QColor turnColour(Turn turn) {
   switch (turn) {
     case Turn::Left: return QColor(40, 90, 255);
@@ -61,10 +73,7 @@ class VectorPicture : public QWidget {
     image_.fill(Qt::black);
   }
   void show(const View& v) {
-    for (int i = 0; i < 256; ++i) {
-      const int g = std::min<int>(v[i], 255);
-      image_.setPixel(i % 16, i / 16, qRgb(g, g, g));
-    }
+    for (int i = 0; i < 256; ++i) image_.setPixel(i % 16, i / 16, componentColour(v[i]));
     update();
   }
   void clear() {
@@ -84,10 +93,12 @@ class VectorPicture : public QWidget {
   QImage image_;
 };
 
-// A text that wraps within its width, over a fixed number of lines.
+// A text that wraps within its width, over at least `lines` lines, and
+// over as many as it needs when it `grows`.
 class PanelText : public QWidget {
  public:
-  PanelText(QWidget* parent, int lines, bool bold = false) : QWidget(parent) {
+  PanelText(QWidget* parent, int lines, bool bold = false, bool grows = false)
+      : QWidget(parent), lines_(lines), grows_(grows) {
     setFont(panelFont(bold));
     setFixedHeight(lines * fontMetrics().lineSpacing() + 2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -95,18 +106,29 @@ class PanelText : public QWidget {
   void setText(const QString& t) {
     text_ = t;
     setToolTip(t);
+    fit();
     update();
   }
   const QString& text() const { return text_; }
+  // The height the text takes at the present width.
+  int textHeight() const { return fontMetrics().boundingRect(QRect(0, 0, width(), 1 << 20), kFlags, text_).height(); }
 
  protected:
+  void resizeEvent(QResizeEvent*) override { fit(); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    p.drawText(rect(), kFlags, text_);
   }
 
  private:
+  static constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+  void fit() {
+    if (!grows_) return;
+    setFixedHeight(std::max(lines_ * fontMetrics().lineSpacing(), textHeight()) + 2);
+  }
   QString text_;
+  int lines_;
+  bool grows_;
 };
 
 // The answer as an arrow turned by the steering angle, "??" when the view
@@ -326,7 +348,7 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QDockWidget("Network", parent) {
   auto* pictures = new QGridLayout;
   pictures->setHorizontalSpacing(8);
   pictures->setVerticalSpacing(2);
-  pictures->addWidget(title(content, "What the car sees"), 0, 0);
+  pictures->addWidget(title(content, "What Enter teaches"), 0, 0);
   pictures->addWidget(title(content, "What it remembers"), 0, 1);
   seen_ = new VectorPicture(content);
   remembered_ = new VectorPicture(content);
@@ -334,9 +356,12 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QDockWidget("Network", parent) {
   pictures->addWidget(remembered_, 1, 1);
   rememberedText_ = new PanelText(content, 2);
   pictures->addWidget(rememberedText_, 2, 1);
-  auto* viewText = new PanelText(content, 2);
-  viewText->setText("the view ahead, heading up");
-  pictures->addWidget(viewText, 2, 0);
+  fieldNote_ = new PanelText(content, 0, false, true);
+  fieldNote_->setObjectName("FieldNote");
+  pictures->addWidget(fieldNote_, 3, 0, 1, 2);
+  viewText_ = new PanelText(content, 2);
+  viewText_->setText(kViewAhead);
+  pictures->addWidget(viewText_, 2, 0);
   column->addLayout(pictures);
 
   auto* answerRow = new QHBoxLayout;
@@ -357,7 +382,7 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QDockWidget("Network", parent) {
   legend_ = new PanelText(content, 2);
   legend_->setText(
       "Bar: the neuron's field; filled: how far this view is, coloured inside the field, "
-      "grey outside; D: degenerate");
+      "grey outside; D: degenerate. Views: green is grass, grey is road.");
   column->addWidget(legend_);
 
   column->addWidget(title(content, "What the network holds"));
@@ -367,7 +392,7 @@ NetworkPanel::NetworkPanel(QWidget* parent) : QDockWidget("Network", parent) {
   column->addWidget(holdingsText_);
 
   column->addWidget(title(content, "Last lesson"));
-  lesson_ = new PanelText(content, 3);
+  lesson_ = new PanelText(content, 3, false, true);
   lesson_->setText("none yet");
   column->addWidget(lesson_);
   column->addStretch(1);
@@ -396,6 +421,7 @@ void NetworkPanel::showReading(const PanelReading& r) {
   if (r.firing.empty()) {
     remembered_->clear();
     rememberedText_->setText("no neuron answers");
+    fieldNote_->setText({});
     return;
   }
   remembered_->show(r.bestPrototype);
@@ -405,6 +431,8 @@ void NetworkPanel::showReading(const PanelReading& r) {
                                .arg(best.degenerate() ? ", degenerate" : "")
                                .arg(best.distance)
                                .arg(best.field));
+  const std::string note = fieldWords(best.field, r.largestField);
+  fieldNote_->setText(note.empty() ? QString() : "Its field: " + words(note));
 }
 
 void NetworkPanel::showHoldings(const NetworkHoldings& h) {
@@ -415,6 +443,14 @@ void NetworkPanel::showHoldings(const NetworkHoldings& h) {
 }
 
 void NetworkPanel::showLesson(const QString& report) { lesson_->setText(report); }
+
+void NetworkPanel::showViewTakenEarlier(bool earlier) { viewText_->setText(earlier ? kViewEarlier : kViewAhead); }
+
+QString NetworkPanel::fieldNote() const { return fieldNote_->text(); }
+
+QString NetworkPanel::viewCaption() const { return viewText_->text(); }
+
+bool NetworkPanel::lessonShownWhole() const { return lesson_->height() >= lesson_->textHeight(); }
 
 const QImage& NetworkPanel::seenPicture() const { return seen_->image(); }
 const QImage& NetworkPanel::rememberedPicture() const { return remembered_->image(); }

@@ -17,6 +17,9 @@ namespace roadmind {
 // The colour of a turn, on the panel and on the lesson marks.
 QColor turnColour(Turn turn);
 
+// A component as the panel shows it: grass green at 0, road grey at 192.
+QRgb componentColour(uint16_t value);
+
 class VectorPicture;
 class AnswerArrow;
 class FiringBars;
@@ -31,6 +34,9 @@ class NetworkPanel : public QDockWidget {
   void showReading(const PanelReading& reading);
   void showHoldings(const NetworkHoldings& holdings);
   void showLesson(const QString& report);
+  // Whether the view Enter teaches was taken before the car last moved or
+  // turned, so that it differs from the small view beside the road.
+  void showViewTakenEarlier(bool earlier);
 
   // What is shown, for tests.
   const QImage& seenPicture() const;        // 16 x 16, one pixel a component
@@ -40,6 +46,9 @@ class NetworkPanel : public QDockWidget {
   QString stateText() const;
   QString holdingsText() const;
   QString lessonText() const;
+  QString viewCaption() const;
+  QString fieldNote() const;  // why the best match's field is wide, or empty
+  bool lessonShownWhole() const;
   QString firingTitle() const;
   QString legendText() const;
   // The tooltip of a firing neuron's bar, and of a category's bar.
@@ -51,7 +60,9 @@ class NetworkPanel : public QDockWidget {
  private:
   VectorPicture* seen_;
   VectorPicture* remembered_;
+  PanelText* viewText_;
   PanelText* rememberedText_;
+  PanelText* fieldNote_;
   AnswerArrow* arrow_;
   PanelText* answer_;
   PanelText* state_;

@@ -1,6 +1,7 @@
 #include "app/network_panel_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace roadmind {
@@ -108,6 +109,7 @@ void NetworkPanelModel::readAnswer(const View& view) {
   r.bestPrototype = {};
   const uint16_t status = oculon_.NX_Read(REG_STATUS);
   r.expert = (status & STATUS_KNN) != 0;
+  r.largestField = oculon_.NX_Read(REG_MAX_INFLUENCE_FIELD);
   const uint16_t distance = oculon_.NX_Read(REG_LAST_DISTANCE);
   if (distance == kNone) return;
   r.state = (status & STATUS_UNCERTAIN) != 0 ? AnswerState::Uncertain : AnswerState::Known;
@@ -201,6 +203,31 @@ int nearestNeuronOfCategory(OculonBinding& oculon, const View& view, uint16_t ca
   return found;
 }
 
+bool wideField(uint16_t field) { return field >= kWideFieldBlocks * kRoadToGrass; }
+
+namespace {
+
+std::string blocksWords(uint16_t field) {
+  return "views with up to " + std::to_string(std::min(256, field / kRoadToGrass)) +
+         " of the 256 blocks changed from road to grass";
+}
+
+std::string offPictureWords(double share) {
+  return "the view lies " + std::to_string(static_cast<int>(std::lround(share * 100))) +
+         " % beyond the picture's edge, where the edge's pixels repeat: such views look alike, so lessons there "
+         "clash";
+}
+
+}  // namespace
+
+std::string fieldWords(uint16_t field, uint16_t largest) {
+  if (!wideField(field)) return "";
+  if (field >= largest)
+    return "a wide field: the Largest field, which a lesson takes when no other lesson lies nearer; it holds " +
+           blocksWords(field);
+  return "a wide field, as far as the nearest other lesson when it was taught; it holds " + blocksWords(field);
+}
+
 std::string lessonReport(const LessonFacts& f) {
   std::string out = "Lesson " + std::to_string(f.number) + ": ";
   out += f.firstOfEmptyNetwork ? "straight on, as every first lesson of an empty network" : turnWords(f.category);
@@ -235,12 +262,24 @@ std::string lessonReport(const LessonFacts& f) {
   for (const auto& [category, indexes] : narrowed)
     out += "; " + numbers(indexes) + " (" + turnWords(category) + ") narrowed";
   if (!degenerate.empty()) out += "; " + numbers(degenerate) + " became degenerate";
+  const bool committed = f.committedAfter > f.committedBefore && (f.newNeuronCategory & CATEGORY_DEGENERATE) == 0;
+  if (committed && wideField(f.newNeuronField)) {
+    out += "; its field, " + std::to_string(f.newNeuronField) + ", is wide: ";
+    out += f.newNeuronField >= f.largestField
+               ? std::string(f.firstOfEmptyNetwork ? "the first lessons of an empty network" : "a lesson") +
+                     " take the Largest field when no other lesson lies nearer"
+               : std::string("it reaches as far as the nearest other lesson");
+    out += ", so " + blocksWords(f.newNeuronField) + " count as known; a smaller Largest field keeps them unknown";
+  }
+  if (f.offPicture > kMostlyOffPicture) out += "; " + offPictureWords(f.offPicture);
   return out;
 }
 
-std::string lessonPreview(uint16_t category, bool firstOfEmptyNetwork) {
-  if (firstOfEmptyNetwork) return "Enter teaches: straight on, as every first lesson of an empty network";
-  return "Enter teaches: " + turnWords(category);
+std::string lessonPreview(uint16_t category, bool firstOfEmptyNetwork, double offPicture) {
+  std::string out = firstOfEmptyNetwork ? "Enter teaches: straight on, as every first lesson of an empty network"
+                                        : "Enter teaches: " + turnWords(category);
+  if (offPicture > kMostlyOffPicture) out += "; " + offPictureWords(offPicture);
+  return out;
 }
 
 }  // namespace roadmind

@@ -58,6 +58,7 @@ struct PanelReading {
   bool expert = false;               // read in nearest-neighbour mode: every neuron answers
   std::vector<FiringNeuron> firing;  // nearest first; the first is the answer
   View bestPrototype{};
+  uint16_t largestField = 0;  // the network's Largest field when read
 
   // "I don't know this view", or the best match's turn.
   std::string answerWords() const;
@@ -114,6 +115,19 @@ class NetworkPanelModel {
 // recognition wrote into the network, as the panel does.
 int nearestNeuronOfCategory(OculonBinding& oculon, const View& view, uint16_t category);
 
+// A field that takes in views with at least this many of the 256 blocks
+// changed from road (blue 192) to grass (blue 0) counts as wide.
+inline constexpr int kRoadToGrass = 192;
+inline constexpr int kWideFieldBlocks = 32;
+bool wideField(uint16_t field);
+// Why a neuron's field is wide, for the panel ("a wide field: ..."), or an
+// empty string when it is not; `largest` is the Largest field now.
+std::string fieldWords(uint16_t field, uint16_t largest);
+
+// A view with more than this share of its square beyond the picture's
+// edge is mostly off the picture.
+inline constexpr double kMostlyOffPicture = 0.5;
+
 // What one lesson did, as the network showed it before and after.
 struct LessonFacts {
   int number = 0;
@@ -122,14 +136,18 @@ struct LessonFacts {
   int committedBefore = 0, committedAfter = 0;
   uint16_t newNeuronCategory = 0;                             // the committed neuron's word, when one was committed
   std::vector<NetworkPart::Field> fieldsBefore, fieldsAfter;  // the neurons it changed
-  int knownBy = -1;  // without a commit: the neuron of the category that knew the view
+  int knownBy = -1;             // without a commit: the neuron of the category that knew the view
+  uint16_t newNeuronField = 0;  // the committed neuron's field
+  uint16_t largestField = 0;    // the Largest field the lesson was given with
+  double offPicture = 0;        // the share of the view beyond the picture's edge
 };
 
 // "Lesson 12: turn right 15° per step - new neuron 9; neurons 2 and 5
 // (straight on) narrowed; neuron 4 became degenerate".
 std::string lessonReport(const LessonFacts& facts);
 
-// "Enter teaches: turn right 15° per step".
-std::string lessonPreview(uint16_t category, bool firstOfEmptyNetwork);
+// "Enter teaches: turn right 15° per step", and a word when the view lies
+// mostly beyond the picture's edge (`offPicture`, 0 to 1).
+std::string lessonPreview(uint16_t category, bool firstOfEmptyNetwork, double offPicture = 0);
 
 }  // namespace roadmind

@@ -150,6 +150,54 @@ TEST(LessonReportTest, SaysWhatTheLessonChanged) {
   for (const auto& [facts, text] : cases) EXPECT_EQ(lessonReport(facts), text);
 }
 
+// Early fields were 32768 and 27935 with no word, so grass and the views
+// beyond the picture's edge were known, and lessons at the edge became
+// degenerate without a reason.
+TEST(LessonReportTest, SaysWhenTheFieldIsWideAndWhyAndWhenTheViewIsOffThePicture) {
+  LessonFacts first;
+  first.number = 1;
+  first.category = 360;
+  first.firstOfEmptyNetwork = true;
+  first.committedAfter = 1;
+  first.newNeuronCategory = 360;
+  first.newNeuronField = first.largestField = 32768;
+
+  LessonFacts second = first;
+  second.number = 2;
+  second.category = 10;
+  second.firstOfEmptyNetwork = false;
+  second.committedBefore = 1;
+  second.committedAfter = 2;
+  second.newNeuronCategory = 10;
+  second.newNeuronField = 27935;
+
+  LessonFacts narrow = second;
+  narrow.newNeuronField = 2100;
+  narrow.largestField = 2100;  // the Largest field made small: not wide however it was reached
+
+  LessonFacts atTheEdge = narrow;
+  atTheEdge.offPicture = 0.62;
+
+  const std::string firstText = lessonReport(first), secondText = lessonReport(second);
+  EXPECT_EQ(firstText,
+            "Lesson 1: straight on, as every first lesson of an empty network - new neuron 0; its field, 32768, is "
+            "wide: the first lessons of an empty network take the Largest field when no other lesson lies nearer, "
+            "so views with up to 170 of the 256 blocks changed from road to grass count as known; a smaller Largest "
+            "field keeps them unknown");
+  EXPECT_EQ(secondText,
+            "Lesson 2: turn right 10° per step - new neuron 1; its field, 27935, is wide: it reaches as far as the "
+            "nearest other lesson, so views with up to 145 of the 256 blocks changed from road to grass count as "
+            "known; a smaller Largest field keeps them unknown");
+  EXPECT_EQ(lessonReport(narrow), "Lesson 2: turn right 10° per step - new neuron 1");
+  EXPECT_EQ(lessonReport(atTheEdge),
+            "Lesson 2: turn right 10° per step - new neuron 1; the view lies 62 % beyond the picture's edge, where "
+            "the edge's pixels repeat: such views look alike, so lessons there clash");
+  EXPECT_TRUE(lessonPreview(10, false, 0.62).starts_with("Enter teaches: turn right 10° per step; the view lies 62 %"));
+  EXPECT_EQ(fieldWords(2100, 32768), "");
+  EXPECT_TRUE(fieldWords(32768, 32768).starts_with("a wide field: the Largest field"));
+  EXPECT_TRUE(fieldWords(27935, 32768).starts_with("a wide field, as far as the nearest other lesson"));
+}
+
 // The oracle: every neuron's distance worked out from its record, the
 // firing ones sorted as the engine hands them out.
 std::vector<FiringNeuron> expectedFiring(const View& v, bool expert) {

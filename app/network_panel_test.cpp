@@ -63,7 +63,11 @@ TEST_F(NetworkPanelTest, EachLessonSaysWhatItDid) {
   press(Qt::Key_Right);
   EXPECT_EQ(status(), "Enter teaches: straight on, as every first lesson of an empty network");
   press(Qt::Key_Return);
-  EXPECT_EQ(status(), "Lesson 1: straight on, as every first lesson of an empty network - new neuron 0");
+  // The first lesson takes the Largest field, and says so.
+  EXPECT_TRUE(status().startsWith(
+      "Lesson 1: straight on, as every first lesson of an empty network - new neuron 0; its field, 32768, is wide: "
+      "the first lessons of an empty network take the Largest field"))
+      << status().toStdString();
   EXPECT_EQ(panel()->lessonText(), status());
   press(Qt::Key_Return);
   EXPECT_EQ(status(), "Lesson 2: straight on - already known by neuron 0 - nothing new");

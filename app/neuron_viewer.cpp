@@ -67,6 +67,7 @@ NeuronViewer::NeuronViewer(OculonBinding& oculon) : QWidget(nullptr), oculon_(oc
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int v) {
     neuronId_->setText(QString::number(v));
     showNeuron(static_cast<int16_t>(v));
+    if (!quiet_) emit neuronChosen(v);
   });
   label(this, "Vector", twips(360, 2040, 960, 210));
   plot_ = new PictureArea(this, QSize(4575 / 15, 1215 / 15));
@@ -108,10 +109,21 @@ void NeuronViewer::updatePanel() {
     return;
   }
   scroll_->setEnabled(true);
+  quiet_ = true;
   scroll_->setMaximum(count - 1);
   scroll_->setValue(count - 1);
+  quiet_ = false;
   neuronId_->setText(QString::number(scroll_->value()));
   showNeuron(static_cast<int16_t>(scroll_->value()));
+}
+
+void NeuronViewer::showNeuronAt(int index) {
+  if (index < 0 || index > scroll_->maximum() || !scroll_->isEnabled()) return;
+  quiet_ = true;
+  scroll_->setValue(index);
+  quiet_ = false;
+  neuronId_->setText(QString::number(index));
+  showNeuron(static_cast<int16_t>(index));
 }
 
 void NeuronViewer::showNeuron(int16_t index) {

@@ -39,7 +39,14 @@ class NeuronViewer : public QWidget {
   void open(const QVector<QPixmap>& carPictures);
   void updatePanel();
   void showNeuron(int16_t index);
+  // Moves the scroll bar to `index` and shows that neuron, without telling.
+  void showNeuronAt(int index);
 
+ signals:
+  // The person moved the scroll bar to neuron `index`.
+  void neuronChosen(int index);
+
+ public:
   QLineEdit* committedText() { return committed_; }
   QLineEdit* neuronText() { return neuronId_; }
   QLineEdit* categoryText() { return category_; }
@@ -66,6 +73,7 @@ class NeuronViewer : public QWidget {
   QLineEdit* field_;
   QCheckBox* degenerate_;
   int pictureIndex_ = 0;
+  bool quiet_ = false;  // the scroll bar moved by the program, not the person
 };
 
 }  // namespace roadmind

@@ -185,9 +185,9 @@ TEST_F(PanelPresentTest, PanelNamesNeuronsInWordsWithALegendNumbersAndTooltips) 
   EXPECT_EQ(panel()->firingTitle(), "Firing neurons, nearest first");
 }
 
-// The README's picture (scripts/screenshot.sh: 36 steps) showed the panel
-// on a uniform straight; 36 steps from the start the car is in the middle
-// of the first bend and the panel turns it.
+// The README's picture (then 36 steps of scripts/screenshot.sh) showed the
+// panel on a uniform straight; 36 steps from the start the car is in the
+// middle of the first bend and the panel turns it.
 TEST_F(PanelPresentTest, ReadmePictureShowsThePanelMidCurve) {
   for (int i = 0; i < 36; ++i) window->trainer().nextMove();
   EXPECT_TRUE(panel()->answerText().startsWith("turn left")) << panel()->answerText().toStdString();

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "app/lesson_files.h"
+
 namespace roadmind {
 
 namespace {
@@ -43,6 +45,8 @@ RecoveryDetails readDetails(const QString& folder) {
   d.lessons.given = ini.value("knowledge/lessons").toInt();
   d.lessons.last = ini.value("knowledge/lastLesson", LessonLog{}.last).toString();
   d.marks = marksFrom(ini.value("knowledge/marks").toString());
+  QString problem;  // places that do not belong to the copy are left out
+  d.lessons.places = readLessonPlaces(folder + kKnowledge, problem);
   d.roadName = ini.value("road/name").toString();
   return d;
 }
@@ -102,8 +106,11 @@ QString RecoveryCopy::write(OculonBinding& oculon, bool knowledge, const QImage*
     oculon.NX_Write(REG_STATUS, status);
     const QString failure = QFile::decodeName(oculon.NX_LastFileError());
     if (!failure.isEmpty()) return failure;
+    const QString places = writeLessonPlaces(folder_ + kKnowledge, d.neurons, d.lessons.places);
+    if (!places.isEmpty()) return places;
   } else {
     QFile::remove(folder_ + kKnowledge);
+    writeLessonPlaces(folder_ + kKnowledge, 0, {});
   }
   if (road != nullptr) {
     QSaveFile file(folder_ + kRoad);

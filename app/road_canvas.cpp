@@ -10,6 +10,7 @@
 namespace roadmind {
 
 namespace {
+constexpr double kMarkRadius = 4.0;
 int buttonSet(Qt::MouseButtons b) { return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0); }
 }  // namespace
 
@@ -24,8 +25,8 @@ RoadCanvas::RoadCanvas(QWidget* parent) : QWidget(parent), car_(new QLabel(this)
   setPicture(plain);
 }
 
-void RoadCanvas::setPicture(const QImage& picture) {
-  picture_ = picture.convertToFormat(QImage::Format_RGB32);
+void RoadCanvas::setPicture(QImage picture) {
+  picture_ = std::move(picture).convertToFormat(QImage::Format_RGB32);
   strokeArea_ = {};
   strokeStart_ = {};
   setFixedSize(picture_.size());
@@ -98,9 +99,28 @@ void RoadCanvas::setOutline(const OutlineLine (&lines)[4]) {
   update();
 }
 
+void RoadCanvas::setGhost(std::optional<NextStepGhost> ghost) {
+  ghost_ = std::move(ghost);
+  update();
+}
+
 void RoadCanvas::setLessonMarks(std::vector<LessonMark> marks) {
   marks_ = std::move(marks);
   update();
+}
+
+void RoadCanvas::setSelectedMark(int index) {
+  if (index == selectedMark_) return;
+  selectedMark_ = index;
+  update();
+}
+
+int RoadCanvas::markAt(QPoint at) const {
+  if (!marksShown_) return -1;
+  // The last drawn lies on top.
+  for (int i = static_cast<int>(marks_.size()) - 1; i >= 0; --i)
+    if (QLineF(QPointF(at), QPointF(marks_[i].at)).length() <= kMarkRadius + 2) return i;
+  return -1;
 }
 
 void RoadCanvas::setLessonMarksShown(bool shown) {
@@ -117,8 +137,35 @@ void RoadCanvas::paintEvent(QPaintEvent* event) {
     p.setPen(QPen(Qt::black, 1));
     for (const LessonMark& m : marks_) {
       p.setBrush(turnColour(m.turn));
-      p.drawEllipse(QPointF(m.at), 4.0, 4.0);
+      p.drawEllipse(QPointF(m.at), kMarkRadius, kMarkRadius);
     }
+    if (selectedMark_ >= 0 && selectedMark_ < static_cast<int>(marks_.size())) {
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(Qt::white, 2));
+      p.drawEllipse(QPointF(marks_[selectedMark_].at), kMarkRadius + 4, kMarkRadius + 4);
+      p.setPen(QPen(Qt::black, 1));
+      p.drawEllipse(QPointF(marks_[selectedMark_].at), kMarkRadius + 6, kMarkRadius + 6);
+    }
+    p.restore();
+  }
+  if (ghost_) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(0.45);
+    const QSizeF car = ghost_->picture.size();
+    p.drawPixmap(QRectF(ghost_->at - QPointF(car.width() / 2, car.height() / 2), car), ghost_->picture,
+                 QRectF(ghost_->picture.rect()));
+    p.setOpacity(1.0);
+    // From the car's centre along the next heading, out past its nose.
+    const double theta = ghost_->heading * 3.14 / 180;
+    const QPointF direction(std::sin(theta), -std::cos(theta));
+    const double length = QLineF(ghost_->from, ghost_->at).length() + 34;
+    const QPointF tip = ghost_->from + direction * length;
+    const QPointF side(-direction.y(), direction.x());
+    p.setPen(QPen(ghost_->colour, 2));
+    p.drawLine(ghost_->from, tip);
+    p.setBrush(ghost_->colour);
+    p.drawPolygon(QPolygonF({tip, tip - direction * 8 + side * 5, tip - direction * 8 - side * 5}));
     p.restore();
   }
   p.setPen(QColor(128, 128, 255));

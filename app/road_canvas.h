@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/network_panel_model.h"
@@ -22,6 +23,15 @@ struct LessonMark {
   bool operator==(const LessonMark&) const = default;
 };
 
+// Where the next driving step takes the car: a faint car there and an
+// arrow from the car along its next heading.
+struct NextStepGhost {
+  QPointF from, at;  // the car's centre now and after the step
+  int heading = 0;   // after the step
+  QPixmap picture;   // the car at that heading
+  QColor colour;     // the turn's
+};
+
 // The pixels one stroke covered, before and after it.
 struct Stroke {
   QRect area;
@@ -33,8 +43,9 @@ class RoadCanvas : public QWidget {
  public:
   explicit RoadCanvas(QWidget* parent);
 
-  // The inner size follows the picture.
-  void setPicture(const QImage& picture);
+  // The inner size follows the picture.  Given the only reference to a
+  // large picture, the canvas keeps it without a copy.
+  void setPicture(QImage picture);
   void clearPicture();  // background colour only, same size
   // Whether the picture holds nothing but the background colour.
   bool plain() const;
@@ -56,11 +67,19 @@ class RoadCanvas : public QWidget {
   QLabel* car() { return car_; }
   void setOutline(const OutlineLine (&lines)[4]);
 
+  void setGhost(std::optional<NextStepGhost> ghost);
+  const std::optional<NextStepGhost>& ghost() const { return ghost_; }
+
   // Dots where lessons were given, drawn over the picture, never into it.
   void setLessonMarks(std::vector<LessonMark> marks);
   const std::vector<LessonMark>& lessonMarks() const { return marks_; }
   void setLessonMarksShown(bool shown);
   bool lessonMarksShown() const { return marksShown_; }
+  // The mark drawn ringed, as its lesson is chosen; -1 for none.
+  void setSelectedMark(int index);
+  int selectedMark() const { return selectedMark_; }
+  // The shown mark under `at`, or -1.
+  int markAt(QPoint at) const;
 
   // Mouse events in picture pixels, with the buttons as a set: 1 left, 2 right.
   std::function<void(int buttons, QPoint at)> onMove;
@@ -84,8 +103,10 @@ class RoadCanvas : public QWidget {
   QColor roadColour_{192, 192, 192};
   QLabel* car_;
   OutlineLine outline_[4] = {};
+  std::optional<NextStepGhost> ghost_;
   std::vector<LessonMark> marks_;
   bool marksShown_ = true;
+  int selectedMark_ = -1;
 };
 
 }  // namespace roadmind

@@ -59,13 +59,18 @@ class QuietStandardError {
 
 }  // namespace
 
-std::optional<QString> namedFileProblem(OculonBinding& oculon, const QString& background, const QString& knowledge) {
+std::optional<QString> namedFileProblem(OculonBinding& oculon, const QString& background, const QString& knowledge,
+                                        QImage* picture) {
   if (!background.isEmpty()) {
     const RoadPicture read = [&] {
       const QuietStandardError quiet;
       return readRoadPicture(oculon, background);
     }();
     if (read.picture.isNull()) return "the road picture was not loaded: " + read.problem;
+    if (read.cutShort)
+      return "the road picture was not loaded: " + background +
+             " is cut short: the file ends before the picture does, so its lower part would show grey";
+    if (picture != nullptr) *picture = read.picture;
   }
   if (!knowledge.isEmpty())
     if (const std::optional<QString> problem = knowledgeFileProblem(oculon, knowledge))

@@ -22,8 +22,11 @@ QString loadCarPictures(const QString& templateFolder, QVector<QPixmap>& picture
 // Why the files named on the command line cannot be used, as one sentence
 // that names the file ("/tmp/x.brn is not a knowledge file: it is empty"),
 // read through the library as the window reads them; nothing when they
-// can.  Empty names are not checked.
-std::optional<QString> namedFileProblem(OculonBinding& oculon, const QString& background, const QString& knowledge);
+// can.  A road picture cut short is refused: the window asks before it uses
+// one, and no one is there to ask.  Empty names are not checked; the road
+// picture read is left in `picture` when it is given.
+std::optional<QString> namedFileProblem(OculonBinding& oculon, const QString& background, const QString& knowledge,
+                                        QImage* picture = nullptr);
 
 inline QString demoBackgroundPath(const QString& programFolder) {
   return programFolder + "/background_images/demo.jpg";

@@ -13,7 +13,56 @@ float headingRadians(int16_t heading) { return static_cast<float>(heading * 3.14
 
 int16_t roundHalfEven(double v) { return static_cast<int16_t>(std::nearbyint(v)); }
 
+namespace {
+// The turn a category adds to the heading, -179 to 180.
+int signedTurnOf(uint16_t category) {
+  const int t = (category & CATEGORY_MASK) % 360;
+  return t <= 180 ? t : t - 360;
+}
+}  // namespace
+
 int16_t wrapTurn(int degrees) { return static_cast<int16_t>(((degrees + 179) % 360 + 360) % 360 - 179); }
+
+MoveEnd moveEnd(int16_t x, int16_t y, int16_t heading, int16_t speed, bool backward, int w, int h) {
+  const float theta = headingRadians(heading);
+  const double sinT = std::sin(theta), cosT = std::cos(theta);
+  const int16_t step = static_cast<int16_t>(5 * speed);
+  MoveEnd end;
+  if (!backward) {
+    end.x = roundHalfEven(x + step * sinT);
+    end.y = roundHalfEven(y - step * cosT);
+  } else {
+    end.x = roundHalfEven(x - step * sinT);
+    end.y = roundHalfEven(y + step * cosT);
+  }
+  // 20 pixels inside the picture, tested in this order.
+  const int16_t wantedX = end.x, wantedY = end.y;
+  if (end.x < 20) end.x = 20;
+  if (end.x > w - 20) end.x = static_cast<int16_t>(w - 20);
+  if (end.y < 20) end.y = 20;
+  if (end.y > h - 20) end.y = static_cast<int16_t>(h - 20);
+  end.held = end.x != wantedX || end.y != wantedY;
+  return end;
+}
+
+double offPictureShare(const CarPlace& place, int width, int height) {
+  const float theta = headingRadians(place.heading);
+  const double sinT = std::sin(theta), cosT = std::cos(theta);
+  // The look-ahead point as MoveCar puts it, and the 48 x 48 square there.
+  constexpr int kSide = 48;
+  const double roiX = roundHalfEven(place.x + (kSide / 2 + 20) * sinT);
+  const double roiY = roundHalfEven(place.y - (kSide / 2 + 20) * cosT);
+  int outside = 0;
+  // The centre of each pixel of the square, at lateral offset u and
+  // forward offset v from the look-ahead point.
+  for (int row = 0; row < kSide; ++row)
+    for (int col = 0; col < kSide; ++col) {
+      const double u = col + 0.5 - kSide / 2.0, v = kSide / 2.0 - row - 0.5;
+      const double x = roiX + u * cosT + v * sinT, y = roiY + u * sinT - v * cosT;
+      if (x < 0 || y < 0 || x >= width || y >= height) ++outside;
+    }
+  return static_cast<double>(outside) / (kSide * kSide);
+}
 
 Trainer::~Trainer() {
   if (s_.roadImage.pixels != nullptr) oculon_.VX_ReleaseImage(&s_.roadImage);
@@ -21,7 +70,7 @@ Trainer::~Trainer() {
 
 void Trainer::start(const char* knowledgePath) {
   oculon_.NX_Init();
-  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
+  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, largestField_);
   if (knowledgePath != nullptr && *knowledgePath != '\0') oculon_.NX_LoadBRN(knowledgePath);
   attach();
 }
@@ -47,22 +96,10 @@ void Trainer::captureRoad() {
 void Trainer::moveCar(int16_t heading, int16_t speed, bool backward) {
   const float theta = headingRadians(heading);
   const double sinT = std::sin(theta), cosT = std::cos(theta);
-  const int16_t step = static_cast<int16_t>(5 * speed);
-  if (!backward) {
-    s_.carX = roundHalfEven(s_.carX + step * sinT);
-    s_.carY = roundHalfEven(s_.carY - step * cosT);
-  } else {
-    s_.carX = roundHalfEven(s_.carX - step * sinT);
-    s_.carY = roundHalfEven(s_.carY + step * cosT);
-  }
-  // 20 pixels inside the picture, tested in this order.
-  const int w = s_.roadImage.width, h = s_.roadImage.height;
-  const int16_t wantedX = s_.carX, wantedY = s_.carY;
-  if (s_.carX < 20) s_.carX = 20;
-  if (s_.carX > w - 20) s_.carX = static_cast<int16_t>(w - 20);
-  if (s_.carY < 20) s_.carY = 20;
-  if (s_.carY > h - 20) s_.carY = static_cast<int16_t>(h - 20);
-  clamped_ = s_.carX != wantedX || s_.carY != wantedY;
+  const MoveEnd end = moveEnd(s_.carX, s_.carY, heading, speed, backward, s_.roadImage.width, s_.roadImage.height);
+  s_.carX = end.x;
+  s_.carY = end.y;
+  clamped_ = end.held;
 
   view_.placeCar(static_cast<float>(s_.carX - kCarSize / 2.0), static_cast<float>(s_.carY - kCarSize / 2.0));
   // Headings off the 5-degree grid show the nearest picture; past 357
@@ -117,7 +154,14 @@ void Trainer::backTrack() {
   const HistoryEntry& move = s_.history[s_.historyTop];
   s_.heading = move.heading;
   view_.showHeading(s_.heading);
-  if (move.speed != 0) moveCar(s_.heading, move.speed, true);
+  if (move.held) {
+    // Run backwards, a move the edge cut short would overshoot its start.
+    s_.carX = move.fromX;
+    s_.carY = move.fromY;
+    moveCar(s_.heading, 0, false);
+  } else if (move.speed != 0) {
+    moveCar(s_.heading, move.speed, true);
+  }
   extractFeatureVector();
   view_.focusRoad();
 }
@@ -128,6 +172,7 @@ void Trainer::extractFeatureVector() {
 }
 
 void Trainer::extract() {
+  viewPlace_ = CarPlace{s_.carX, s_.carY, s_.heading};
   s_.roiRegion.left = static_cast<uint16_t>(roundHalfEven(s_.roiX - s_.roiRegion.width / 2.0));
   s_.roiRegion.top = static_cast<uint16_t>(roundHalfEven(s_.roiY - s_.roiRegion.height / 2.0));
   oculon_.VX_RotatedSubsample(&s_.roadImage, &s_.roiRegion, static_cast<uint16_t>(s_.heading), s_.featureVector.data());
@@ -149,6 +194,13 @@ void Trainer::learn(uint16_t category) {
 uint16_t Trainer::lessonCategory() const {
   if (s_.correction == 0 || s_.committedCount == 0) return kNoCorrection;
   return static_cast<uint16_t>(s_.correction < 0 ? s_.correction + 360 : s_.correction);
+}
+
+CarPlace Trainer::nextStepWithLesson() const {
+  const int turned = (s_.heading + signedTurnOf(lessonCategory())) % 360;
+  const int16_t heading = static_cast<int16_t>(turned < 0 ? turned + 360 : turned);
+  const MoveEnd end = moveEnd(s_.carX, s_.carY, heading, s_.speed, false, s_.roadImage.width, s_.roadImage.height);
+  return CarPlace{end.x, end.y, heading};
 }
 
 void Trainer::lesson() {
@@ -173,11 +225,25 @@ void Trainer::nextMove() {
     const int turn = (oculon_.NX_Read(REG_LAST_CATEGORY) & CATEGORY_MASK) % 360;
     s_.heading = static_cast<int16_t>((s_.heading + turn) % 360);
   }
-  s_.history[s_.historyTop] = HistoryEntry{s_.heading, s_.speed};
+  const int16_t fromX = s_.carX, fromY = s_.carY;
+  const int16_t slot = s_.historyTop;
+  const HistoryEntry overwritten = s_.history[slot];
+  s_.history[slot] = HistoryEntry{s_.heading, s_.speed};
   s_.historyTop = static_cast<int16_t>(s_.historyTop == kHistorySlots - 1 ? 0 : s_.historyTop + 1);
   moveCar(s_.heading, s_.speed, false);
   // Pushed against the edge the car would stay there, step after step.
   lastStepAtEdge_ = clamped_ && s_.speed != 0;
+  if (lastStepAtEdge_) {
+    if (s_.carX == fromX && s_.carY == fromY) {
+      // A stuck step is no step: Backspace goes straight past it.
+      s_.history[slot] = overwritten;
+      s_.historyTop = slot;
+    } else {
+      s_.history[slot].held = true;
+      s_.history[slot].fromX = fromX;
+      s_.history[slot].fromY = fromY;
+    }
+  }
   if (lastStepAtEdge_) {
     view_.setTimerRunning(false);
     view_.carAtEdge();
@@ -189,7 +255,7 @@ void Trainer::nextMove() {
 
 void Trainer::forget() {
   oculon_.NX_Write(REG_COMMITTED, 0);
-  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(-32768));
+  oculon_.NX_Write(REG_MAX_INFLUENCE_FIELD, largestField_);
   s_.committedCount = 0;
   view_.showNeurons(0);
   resetCar();
@@ -197,7 +263,8 @@ void Trainer::forget() {
 }
 
 CarPose Trainer::pose() const {
-  return CarPose{s_.carX, s_.carY, s_.heading, s_.correction, s_.speed, s_.historyTop, s_.carPlaced, s_.featureVector};
+  return CarPose{s_.carX,       s_.carY,      s_.heading,       s_.correction, s_.speed,
+                 s_.historyTop, s_.carPlaced, s_.featureVector, viewPlace_};
 }
 
 void Trainer::setPose(const CarPose& p) {
@@ -210,6 +277,7 @@ void Trainer::setPose(const CarPose& p) {
   s_.carPlaced = p.carPlaced;
   moveCar(s_.heading, 0, false);
   s_.featureVector = p.featureVector;
+  viewPlace_ = p.viewPlace;
   showValues();
   view_.viewChanged();
   view_.carPlaced();

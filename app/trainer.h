@@ -25,13 +25,34 @@ int16_t roundHalfEven(double v);
 // 0 to 359: the same turn, so the same lesson.
 int16_t wrapTurn(int degrees);
 
+// A place and heading of the car.
+struct CarPlace {
+  int16_t x = 0, y = 0, heading = 0;
+  bool operator==(const CarPlace&) const = default;
+};
+
 // Where the car stands and what the next lesson would teach: what dragging
 // the car, Forget and the file commands change and their undo gives back.
 struct CarPose {
   int16_t carX = 0, carY = 0, heading = 0, correction = 0, speed = 1, historyTop = 0;
   bool carPlaced = true;
   std::array<uint16_t, 256> featureVector{};
+  CarPlace viewPlace;  // where the car stood when the view was taken
 };
+
+// Where a forward move of `speed` from (x, y) at `heading` ends on a picture
+// of width x height pixels, 20 pixels inside it; `held` tells whether the
+// edge held it back.
+struct MoveEnd {
+  int16_t x = 0, y = 0;
+  bool held = false;
+};
+MoveEnd moveEnd(int16_t x, int16_t y, int16_t heading, int16_t speed, bool backward, int width, int height);
+
+// The share, 0 to 1, of the square ahead of a car at `place` (the view a
+// lesson teaches) that lies beyond the edge of a picture of width x height
+// pixels, where the picture's border pixels are repeated.
+double offPictureShare(const CarPlace& place, int width, int height);
 
 class Trainer {
  public:
@@ -68,7 +89,18 @@ class Trainer {
   void lesson();
   // The category Enter would teach now.
   uint16_t lessonCategory() const;
+  // Where the next driving step takes the car when the network answers
+  // the lesson Enter would teach now.
+  CarPlace nextStepWithLesson() const;
+  // Where the car stood, and its heading, when FeatureVector was taken.
+  const CarPlace& viewPlace() const { return viewPlace_; }
+  // How much of that view lies beyond the picture's edge, 0 to 1.
+  double viewOffPicture() const { return offPictureShare(viewPlace_, s_.roadImage.width, s_.roadImage.height); }
   void forget();
+  // The Largest field that start-up and Forget give the network: 32768
+  // unless the person chose another.
+  void setLargestField(uint16_t field) { largestField_ = field; }
+  uint16_t largestField() const { return largestField_; }
   // The next lesson teaches straight on; the heading stays.
   void clearCorrection();
 
@@ -107,6 +139,8 @@ class Trainer {
   bool lastStepUnknown_ = false;
   bool lastStepAtEdge_ = false;
   bool clamped_ = false;  // the last move was held inside the picture
+  CarPlace viewPlace_;
+  uint16_t largestField_ = 0x8000;
   std::function<void()> lessonRunner_;
 };
 

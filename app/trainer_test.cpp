@@ -132,6 +132,60 @@ TEST_F(TrainerTest, BackTrackRunsTheMoveBackwards) {
   EXPECT_EQ(s.speed, 2);
 }
 
+// Steps that ran the car into the picture's edge were replayed one by one
+// by Backspace, which then seemed to do nothing, and the step the edge cut
+// short was run backwards in full, past where it began.
+TEST_F(TrainerTest, BackspaceGoesStraightPastStepsStuckAtTheEdge) {
+  trainer.lesson();  // straight on, known everywhere on the plain road
+  s.carY = 27;
+  trainer.nextMove();                               // 27 -> 22
+  trainer.nextMove();                               // 22 -> 20, cut short by the edge
+  for (int i = 0; i < 40; ++i) trainer.nextMove();  // stuck at 20
+  ASSERT_EQ(s.carY, 20);
+  trainer.backTrack();
+  EXPECT_EQ(s.carY, 22) << "one press undoes the step the edge cut short, and only it";
+  trainer.backTrack();
+  EXPECT_EQ(s.carY, 27);
+  // Turned while stuck, the car keeps the heading of the step undone.
+  EXPECT_EQ(s.heading, 0);
+}
+
+// The guide and the road show where the next step goes once Enter has
+// taught the correction: on the plain road every view is the same, so the
+// step after the lesson answers with it.
+TEST_F(TrainerTest, NextStepWithTheLessonIsWhereTheCarGoes) {
+  trainer.lesson();
+  keys({keys::kRight, keys::kRight, keys::kRight});
+  ASSERT_EQ(s.heading, 30);
+  ASSERT_EQ(s.correction, 15);
+  const CarPlace ahead = trainer.nextStepWithLesson();
+  EXPECT_EQ(ahead.heading, 45) << "the step adds the correction to the heading once more";
+  keys({keys::kEnter});
+  trainer.nextMove();
+  EXPECT_EQ((CarPlace{s.carX, s.carY, s.heading}), ahead);
+}
+
+TEST_F(TrainerTest, ShareOfTheViewBeyondThePictureEdge) {
+  const struct {
+    int16_t x, y, heading;
+    double share;
+  } cases[] = {
+      {400, 300, 0, 0.0},      // in the middle
+      {400, 20, 0, 1.0},       // at the top edge, heading out: the square lies wholly beyond it
+      {20, 300, 270, 1.0},     // the same at the left edge
+      {20, 300, 0, 4 / 48.0},  // beside the left edge, heading up: four columns beyond it
+      {400, 20, 180, 0.0},     // at the top edge, heading in
+  };
+  for (const auto& c : cases) {
+    s.carX = c.x;
+    s.carY = c.y;
+    s.heading = c.heading;
+    trainer.moveCar(c.heading, 0, false);
+    trainer.extractFeatureVector();
+    EXPECT_NEAR(trainer.viewOffPicture(), c.share, 1e-9) << c.x << ", " << c.y << " at " << c.heading;
+  }
+}
+
 TEST_F(TrainerTest, SteeringCorrectionsGrowAndReverse) {
   trainer.lesson();
   keys({keys::kRight});

@@ -5,8 +5,10 @@
 // screens of the sizes that showed the faults.
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBrowser>
 
 #include "app/window_test_support.h"
 
@@ -53,12 +55,39 @@ TEST(WindowFitProbe, WholeRoadShowsWhenTheScreenHoldsItElseTheViewBoxStaysInSigh
   }
 }
 
-// The probe on screens of the sizes that showed the faults.
+// The help window opened at y = 222 with a guide 640 pixels high: on a
+// 1024 x 700 screen the three-lesson recipe and its "< Keys" button lay
+// below the screen.  Both pages lie on the screen, the guide whole.
+TEST(GuideFitProbe, BothHelpPagesLieOnTheScreenAndTheGuideShowsWhole) {
+  const QString program = buildBin();
+  QVector<QPixmap> cars;
+  ASSERT_EQ(loadCarPictures(*findTemplateFolder(program), cars), "");
+  ScriptedDialogs dialogs;
+  MainWindow window(library(), program, *findTemplateFolder(program), cars, &dialogs);
+  window.start();
+  window.show();
+  HelpWindow* help = window.help();
+  help->show();
+  QCoreApplication::processEvents();
+  const QRect room = help->screen()->availableGeometry();
+  EXPECT_TRUE(room.contains(help->frameGeometry())) << "the keys";
+  help->showGuide();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(room.contains(help->frameGeometry())) << "the guide";
+  auto* text = help->findChild<QTextBrowser*>("Guide");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->verticalScrollBar()->maximum(), 0) << "the whole guide shows";
+  auto* back = help->findChild<QPushButton*>("CmdKeys");
+  ASSERT_TRUE(back->isVisible());
+  EXPECT_TRUE(help->rect().contains(QRect(back->mapTo(help, QPoint(0, 0)), back->size()))) << "< Keys in the window";
+}
+
+// The probes on screens of the sizes that showed the faults.
 TEST(WindowFitTest, OnSmallMiddleAndLargeScreens) {
   const struct {
     int width, height;
     bool whole;
-  } screens[] = {{1024, 700, false}, {1600, 1000, true}, {2560, 1440, true}};
+  } screens[] = {{1024, 700, false}, {1600, 1000, true}, {1920, 1080, true}, {2560, 1440, true}};
   QTemporaryDir dir;
   for (const auto& s : screens) {
     const QString config = dir.path() + QString("/screen%1.json").arg(s.width);
@@ -76,7 +105,7 @@ TEST(WindowFitTest, OnSmallMiddleAndLargeScreens) {
     env.insert("ROADMIND_WHOLE_ROAD_EXPECTED", s.whole ? "1" : "0");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowFitProbe.*"});
+    p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowFitProbe.*:GuideFitProbe.*"});
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << s.width << " x " << s.height << ":\n"
                                << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();

@@ -59,12 +59,6 @@ class ScriptedDialogs : public Dialogs {
   QStringList saveQuestions;
   std::deque<bool> answers;  // to other questions; none left: the second answer
   QStringList questions;
-  struct Table {
-    QString title, text;
-    QStringList header;
-    std::vector<QStringList> rows;
-  };
-  std::vector<Table> tables;
 
   QString openFile(QWidget*, const FileDialogSettings& s) override { return next(s); }
   QString saveFile(QWidget*, const FileDialogSettings& s) override { return next(s); }
@@ -83,10 +77,6 @@ class ScriptedDialogs : public Dialogs {
     const bool a = answers.front();
     answers.pop_front();
     return a;
-  }
-  void showTable(QWidget*, const QString& title, const QString& text, const QStringList& header,
-                 const std::vector<QStringList>& rows) override {
-    tables.push_back({title, text, header, rows});
   }
 
  private:

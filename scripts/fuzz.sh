@@ -29,7 +29,7 @@ build="$root/build-fuzz"
 targets=$(sed -n 's/^ *oculon_add_fuzz_target(\([a-z_]*\) .*/\1/p' "$root/fuzz/CMakeLists.txt")
 # The application's own readers need the application's core.
 app=OFF
-[[ "$target" == jpeg_end || "$target" == all ]] && app=ON
+[[ "$target" == jpeg_end || "$target" == lesson_places || "$target" == all ]] && app=ON
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DOCULON_FUZZ=ON -DOCULON_TESTS=OFF -DOCULON_BENCH=OFF -DOCULON_APP=$app >/dev/null
 if [[ "$target" == all ]]; then
