@@ -13,6 +13,7 @@
 namespace roadmind {
 namespace {
 
+using oculon::interchange::testing::progressiveScans;
 using oculon::interchange::testing::writeRawJpeg;
 
 class BackgroundsTest : public WindowTest {
@@ -49,22 +50,6 @@ QByteArray declaringSize(QByteArray jpeg, int width, int height) {
   jpeg[frame + 7] = static_cast<char>(width >> 8);
   jpeg[frame + 8] = static_cast<char>(width & 0xFF);
   return jpeg;
-}
-
-// The first `count` scans of a valid progressive colour script.
-std::vector<jpeg_scan_info> progressiveScans(int count) {
-  std::vector<jpeg_scan_info> scans(1);
-  scans[0].comps_in_scan = 3;
-  for (int c = 0; c < 3; ++c) scans[0].component_index[c] = c;
-  for (int c = 0; c < 3; ++c)
-    for (int k = 1; k <= 63 && static_cast<int>(scans.size()) < count; ++k) {
-      jpeg_scan_info s{};
-      s.comps_in_scan = 1;
-      s.component_index[0] = c;
-      s.Ss = s.Se = k;
-      scans.push_back(s);
-    }
-  return scans;
 }
 
 TEST_F(BackgroundsTest, EveryRefusalGivesItsReasonAndChangesNothing) {

@@ -767,26 +767,26 @@ void MainWindow::showHelp() {
 
 int16_t MainWindow::keyCode(int key) {
   switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace: return keys::kBackspace;
+    case Qt::Key_Tab: return keys::kTab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
+    case Qt::Key_Enter: return keys::kEnter;
+    case Qt::Key_Shift: return keys::kShift;
+    case Qt::Key_Control: return keys::kControl;
+    case Qt::Key_Alt: return keys::kAlt;
+    case Qt::Key_Escape: return keys::kEscape;
+    case Qt::Key_Space: return keys::kSpace;
+    case Qt::Key_Left: return keys::kLeft;
+    case Qt::Key_Up: return keys::kUp;
+    case Qt::Key_Right: return keys::kRight;
+    case Qt::Key_Down: return keys::kDown;
     case Qt::Key_Slash:
-    case Qt::Key_Question: return 191;
+    case Qt::Key_Question: return keys::kSlash;
     default: break;
   }
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<int16_t>(65 + key - Qt::Key_A);
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<int16_t>(48 + key - Qt::Key_0);
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<int16_t>(112 + key - Qt::Key_F1);
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<int16_t>(keys::kA + key - Qt::Key_A);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<int16_t>(keys::kZero + key - Qt::Key_0);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<int16_t>(keys::kF1 + key - Qt::Key_F1);
   return 0;
 }
 

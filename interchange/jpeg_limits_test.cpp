@@ -64,23 +64,6 @@ ChildRead readInChild(const std::string& file) {
   return report;
 }
 
-// A valid progressive colour script of `count` scans: the DC of all three
-// components, then one AC coefficient a scan, component by component.
-std::vector<jpeg_scan_info> progressiveScans(int count) {
-  std::vector<jpeg_scan_info> scans(1);
-  scans[0].comps_in_scan = 3;
-  for (int c = 0; c < 3; ++c) scans[0].component_index[c] = c;
-  for (int c = 0; c < 3; ++c)
-    for (int k = 1; k <= 63 && static_cast<int>(scans.size()) < count; ++k) {
-      jpeg_scan_info s{};
-      s.comps_in_scan = 1;
-      s.component_index[0] = c;
-      s.Ss = s.Se = k;
-      scans.push_back(s);
-    }
-  return scans;
-}
-
 #ifdef DJPEG_PROGRAM
 // Whether djpeg run with `options` decodes `file`.
 bool djpegDecodes(const std::string& options, const std::string& file) {

@@ -38,4 +38,21 @@ inline void writeRawJpeg(const std::string& path, int width, int height, int com
   jpeg_destroy_compress(&cinfo);
 }
 
+// A valid progressive colour script of `count` scans: the DC of all three
+// components, then one AC coefficient a scan, component by component.
+inline std::vector<jpeg_scan_info> progressiveScans(int count) {
+  std::vector<jpeg_scan_info> scans(1);
+  scans[0].comps_in_scan = 3;
+  for (int c = 0; c < 3; ++c) scans[0].component_index[c] = c;
+  for (int c = 0; c < 3; ++c)
+    for (int k = 1; k <= 63 && static_cast<int>(scans.size()) < count; ++k) {
+      jpeg_scan_info s{};
+      s.comps_in_scan = 1;
+      s.component_index[0] = c;
+      s.Ss = s.Se = k;
+      scans.push_back(s);
+    }
+  return scans;
+}
+
 }  // namespace oculon::interchange::testing
