@@ -170,7 +170,8 @@ def limit_bytes() -> int:
 
 class _Cache:
     def __init__(self) -> None:
-        self._lock = threading.Lock()
+        # Reentrant: making a sharded store asks for its shards' engines.
+        self._lock = threading.RLock()
         # Engines of networks that live objects hold.
         self._live: "weakref.WeakValueDictionary[str, Network]" = weakref.WeakValueDictionary()
         # Engines of networks that arrived by pickling, least recently used first.
