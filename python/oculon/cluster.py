@@ -3,10 +3,20 @@ that travel once to each worker and stay there.
 
 What travels, and how often:
 
-- A fitted estimator: ``client.scatter(model, broadcast=True)`` sends its
-  neurons once to each worker, where the first ``predict`` makes its
-  engine and every later one reuses it; pass the future to
-  ``map_blocks`` or ``client.map``.  An estimator handed to every task
+- A fitted estimator: ``SharedEstimator(client, model)`` sends its neurons
+  once to each worker, which keeps them (and the engine its first
+  ``predict`` makes) until ``close()``; its ``predict`` of a Dask array
+  sends each block a task carrying a few hundred bytes::
+
+      with SharedEstimator(client, model) as shared:
+          labels = shared.predict(blocks).compute()
+
+  ``client.scatter(model, broadcast=True)`` with ``predict_block`` does
+  the same while Dask keeps a copy on every worker; but Dask's active
+  memory manager lets all but one go between computations, and a worker
+  then fetches the whole estimator again (finding its engine by the
+  token).
+  An estimator handed to every task
   instead (``blocks.map_blocks(model.predict)``) travels with every task,
   but each worker still makes its engine once: the copies carry the token
   made at ``fit`` and find the engine the first one made.
@@ -26,6 +36,7 @@ that leaves the cluster takes the shards it held with it: make the
 """
 
 import os
+import threading
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy as np
@@ -34,10 +45,134 @@ import numpy.typing as npt
 from . import _engines, _oculon, shards
 from ._results import Firing, ShardRecognition
 
-__all__ = ["ClusterShards", "scan_picture", "scan_pictures"]
+__all__ = ["ClusterShards", "SharedEstimator", "predict_block", "scan_picture", "scan_pictures"]
 
 Picture = Union[str, "os.PathLike[str]", _oculon.Image]
 Maps = Dict[str, _oculon.Image]
+
+
+def predict_block(block: Any, model: Any) -> Any:
+    """``model.predict(block)``: for ``map_blocks`` with the future of a
+    scattered estimator as its argument, which Dask hands over as the
+    estimator on the worker."""
+    return model.predict(block)
+
+
+# Estimators this process keeps for a SharedEstimator, by token.
+_kept_estimators: Dict[str, Any] = {}
+_kept_lock = threading.Lock()
+
+
+def _keep_estimator(key: str, token: str, dask_worker: Any = None) -> bool:
+    """On each worker: keeps the copy of the estimator that the scatter
+    left in the worker's data, beyond Dask's own keeping of it."""
+    data = getattr(dask_worker, "data", {})
+    if key not in data:
+        return False
+    with _kept_lock:
+        _kept_estimators[token] = data[key]
+    return True
+
+
+def _forget_estimator(token: str) -> None:
+    with _kept_lock:
+        _kept_estimators.pop(token, None)
+
+
+def _fetch_estimator(key: str) -> Any:
+    """On a worker that kept no copy (one that joined the cluster later, or
+    was restarted): the copy Dask keeps somewhere in the cluster."""
+    import distributed
+
+    future: Any = distributed.Future  # Dask's types are incomplete
+    with distributed.worker_client() as client:
+        return client.gather(future(key, client))
+
+
+class SharedEstimator:
+    """A fitted estimator kept by every worker of a Dask cluster, in the
+    manner of dask-ml's ``ParallelPostFit``: ``predict`` of a Dask array
+    recognises each block on the workers.
+
+    Parameters
+    ----------
+    client : distributed.Client
+    estimator : oculon.sklearn.RBFNetworkClassifier
+        Fitted.  It is shared as it is: share it again after ``fit`` or
+        ``set_params``.
+
+    The estimator is scattered once to every worker, which keeps its copy
+    (and the engine its first ``predict`` makes) until ``close()``, or
+    leaving a ``with`` block.  Tasks carry this small object, not the
+    estimator.  A worker without a copy (one that joined later) fetches the
+    one Dask keeps, once.
+
+    Attributes
+    ----------
+    estimator : RBFNetworkClassifier
+        The estimator, in the process that shared it (None elsewhere).
+    classes_ : numpy.ndarray
+        Its classes.
+    """
+
+    def __init__(self, client: Any, estimator: Any) -> None:
+        token = getattr(estimator, "_token", None)
+        if token is None:
+            raise ValueError("SharedEstimator shares a fitted RBFNetworkClassifier")
+        self.estimator: Any = estimator
+        self.classes_: npt.NDArray[Any] = estimator.classes_
+        self._token: str = token
+        self._client: Any = client
+        self._future: Any = client.scatter(estimator, broadcast=True, hash=False)
+        self._key: str = self._future.key
+        client.run(_keep_estimator, self._key, token)
+
+    def __getstate__(self) -> Dict[str, Any]:
+        return {"classes_": self.classes_, "_token": self._token, "_key": self._key}
+
+    def __setstate__(self, state: Dict[str, Any]) -> None:
+        self.__dict__.update(state)
+        self.estimator = self._client = self._future = None
+
+    def __dask_tokenize__(self) -> Tuple[str, str, str]:
+        return ("oculon.cluster.SharedEstimator", self._token, self._key)
+
+    def __enter__(self) -> "SharedEstimator":
+        return self
+
+    def __exit__(self, *exception: Any) -> None:
+        self.close()
+
+    def close(self) -> None:
+        """Lets the workers forget the estimator and Dask its copies."""
+        if self._client is not None and self._future is not None:
+            self._client.run(_forget_estimator, self._token)
+            self._client.cancel([self._future])
+            self._future = None
+
+    def _model(self) -> Any:
+        if self.estimator is not None:
+            return self.estimator
+        with _kept_lock:
+            model = _kept_estimators.get(self._token)
+        if model is None:
+            model = _fetch_estimator(self._key)
+            with _kept_lock:
+                _kept_estimators[self._token] = model
+        return model
+
+    def predict(self, X: Any) -> Any:
+        """The class of each view: a Dask array of them, to compute, for a
+        Dask array of views (one task a block of rows); else the
+        estimator's ``predict`` here."""
+        if hasattr(X, "__dask_graph__") and hasattr(X, "map_blocks"):
+            if X.ndim == 2 and X.numblocks[1] > 1:
+                X = X.rechunk({1: -1})
+            return X.map_blocks(self._predict_block, dtype=self.classes_.dtype, drop_axis=1)
+        return self._model().predict(X)
+
+    def _predict_block(self, block: Any) -> Any:
+        return self._model().predict(block)
 
 
 def shard_answers(neurons: _oculon.Neurons, vectors: npt.NDArray[np.uint16], matches: int,

@@ -7,7 +7,7 @@ come back pickled.
 
 The workers' engine caches (oculon.engine_cache_info, read on each worker)
 count the networks that arrive and the engines made: a worker makes one
-engine for a fitted network however often it arrives, a scattered network
+engine for a fitted network however often it arrives, a shared estimator
 arrives once, and resident shards and scans send no neuron after the
 first query."""
 
@@ -23,7 +23,7 @@ from scipy.spatial.distance import cdist  # noqa: E402
 from sklearn.neighbors import KNeighborsClassifier  # noqa: E402
 
 import oculon  # noqa: E402
-from oculon.cluster import ClusterShards, scan_pictures  # noqa: E402
+from oculon.cluster import ClusterShards, SharedEstimator, scan_pictures  # noqa: E402
 from oculon.sklearn import RBFNetworkClassifier  # noqa: E402
 
 
@@ -122,19 +122,38 @@ def test_an_estimator_sent_with_every_task_makes_one_engine_a_worker(client, mod
     assert sum(builds for _, _, builds in change.values()) >= 1
 
 
-def test_a_scattered_estimator_ships_its_neurons_once_and_a_second_predict_none(client, model_and_views):
+def test_a_shared_estimator_ships_its_neurons_once_and_a_second_predict_none(client, model_and_views):
     model, views = model_and_views
     neuron_bytes = sum(a.nbytes for a in (model.components_, model.categories_, model.fields_,
                                           model.contexts_))
     blocks = da.from_array(views, chunks=(100, 32))
     before = cache_counts(client)
+    with SharedEstimator(client, model) as shared:
+        first = shared.predict(blocks).compute()
+        after_first = cache_counts(client)
+        assert grown(before, after_first) == {worker: (1, neuron_bytes, 1) for worker in before}
+        # Dask's memory manager lets all but one copy go between
+        # computations; the workers keep theirs.
+        client.amm.run_once()
+        assert len(client.who_has(shared._future)[shared._key]) == 1
+        second = shared.predict(blocks).compute()
+        assert grown(after_first, cache_counts(client)) == {worker: (0, 0, 0) for worker in before}
+        # A worker without a copy of its own fetches the one Dask keeps.
+        client.run(oculon.cluster._forget_estimator, model._token)
+        third = shared.predict(blocks).compute()
+        assert all(builds == 0 for _, _, builds in grown(after_first, cache_counts(client)).values())
+    assert not any(client.run(lambda: bool(oculon.cluster._kept_estimators)).values())
+    assert np.array_equal(first, model.predict(views))
+    assert np.array_equal(second, first) and np.array_equal(third, first)
+
+
+def test_the_scattered_estimator_of_the_plain_recipe_is_predicted_on_the_workers(client, model_and_views):
+    model, views = model_and_views
     shared = client.scatter(model, broadcast=True)
-    first = blocks.map_blocks(predict, shared, dtype=model.classes_.dtype, drop_axis=1).compute()
-    after_first = cache_counts(client)
-    assert grown(before, after_first) == {worker: (1, neuron_bytes, 1) for worker in before}
-    second = blocks.map_blocks(predict, shared, dtype=model.classes_.dtype, drop_axis=1).compute()
-    assert grown(after_first, cache_counts(client)) == {worker: (0, 0, 0) for worker in before}
-    assert np.array_equal(first, model.predict(views)) and np.array_equal(second, first)
+    blocks = da.from_array(views, chunks=(100, 32))
+    predicted = blocks.map_blocks(oculon.cluster.predict_block, shared, dtype=model.classes_.dtype,
+                                  drop_axis=1)
+    assert np.array_equal(predicted.compute(), model.predict(views))
 
 
 def test_resident_shards_answer_as_one_engine_and_scikit_learn_and_stay_put(client):
