@@ -131,17 +131,21 @@ def test_a_shared_estimator_ships_its_neurons_once_and_a_second_predict_none(cli
     with SharedEstimator(client, model) as shared:
         first = shared.predict(blocks).compute()
         after_first = cache_counts(client)
-        assert grown(before, after_first) == {worker: (1, neuron_bytes, 1) for worker in before}
+        # The estimator reached each worker once; a worker that ran a block
+        # made its engine (the scheduler may give one worker every block).
+        change = grown(before, after_first)
+        assert {(received, size) for received, size, _ in change.values()} == {(1, neuron_bytes)}
+        assert {builds for _, _, builds in change.values()} <= {0, 1} and sum(c[2] for c in change.values()) >= 1
         # Dask's memory manager lets all but one copy go between
         # computations; the workers keep theirs.
         client.amm.run_once()
         assert len(client.who_has(shared._future)[shared._key]) == 1
         second = shared.predict(blocks).compute()
-        assert grown(after_first, cache_counts(client)) == {worker: (0, 0, 0) for worker in before}
+        assert all(change[:2] == (0, 0) for change in grown(after_first, cache_counts(client)).values())
         # A worker without a copy of its own fetches the one Dask keeps.
         client.run(oculon.cluster._forget_estimator, model._token)
         third = shared.predict(blocks).compute()
-        assert all(builds == 0 for _, _, builds in grown(after_first, cache_counts(client)).values())
+        assert all(builds <= 1 for _, _, builds in grown(before, cache_counts(client)).values())
     assert not any(client.run(lambda: bool(oculon.cluster._kept_estimators)).values())
     assert np.array_equal(first, model.predict(views))
     assert np.array_equal(second, first) and np.array_equal(third, first)
@@ -208,7 +212,10 @@ def test_a_folder_of_pictures_is_scanned_with_the_network_sent_once_to_each_work
     before = cache_counts(client)
     remote = scan_pictures(client, neurons, paths, region, (4, 4), maps=("category", "distance"))
     change = grown(before, cache_counts(client))
-    assert change == {worker: (1, neurons.nbytes, 1) for worker in before}
+    # Once to each worker, whatever the pictures it scanned; an engine each
+    # that scanned some.
+    assert {(received, size) for received, size, _ in change.values()} == {(1, neurons.nbytes)}
+    assert {builds for _, _, builds in change.values()} <= {0, 1} and sum(c[2] for c in change.values()) >= 1
     for (scanned, drawn), path in zip(remote, paths):
         here, here_maps = oculon.cluster.scan_picture(path, neurons, region, (4, 4),
                                                       maps=("category", "distance"))
