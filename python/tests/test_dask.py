@@ -146,6 +146,10 @@ def test_a_shared_estimator_ships_its_neurons_once_and_a_second_predict_none(cli
         client.run(oculon.cluster._forget_estimator, model._token)
         third = shared.predict(blocks).compute()
         assert all(builds <= 1 for _, _, builds in grown(before, cache_counts(client)).values())
+        # Blocks cut across the features too are joined first; a numpy
+        # array is predicted here.
+        assert np.array_equal(shared.predict(da.from_array(views, chunks=(300, 10))).compute(), first)
+        assert np.array_equal(shared.predict(views), first)
     assert not any(client.run(lambda: bool(oculon.cluster._kept_estimators)).values())
     assert np.array_equal(first, model.predict(views))
     assert np.array_equal(second, first) and np.array_equal(third, first)
