@@ -180,8 +180,10 @@ def target_row(label, value, target, verdict_ok, note=""):
 
 
 def local_cluster():
+    """The README's cluster: a worker process a processor, each recognising on one thread."""
     from dask.distributed import Client, LocalCluster
-    cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None)
+    cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                           env={"OCULON_THREADS": "1"})
     return cluster, Client(cluster)
 
 
