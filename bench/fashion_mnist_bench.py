@@ -227,6 +227,9 @@ def dask_recipe(data, rounds=5):
         for _ in range(rounds):
             warm.append(timed(lambda: recipe(shared))[1])
             alongside.append(timed(lambda: model.predict(data.test))[1])
+        # The same with blocks of 2500 views: four tasks.
+        large = da.from_array(data.test, chunks=(2500, data.test.shape[1]))
+        warm_large = statistics.median(timed(lambda: shared.predict(large).compute())[1] for _ in range(rounds))
         counts = worker_counts(client)
         shared.close()
         # The estimator in every task: each task ships its pickle.
@@ -242,6 +245,7 @@ def dask_recipe(data, rounds=5):
     row("one process, two threads (predict)", two, len(data.test))
     row("two workers, SharedEstimator, first call (fresh workers)", first, len(data.test))
     row("two workers, SharedEstimator, warm (median of %d)" % rounds, warm_median, len(data.test))
+    row("two workers, SharedEstimator, warm, chunks of 2500", warm_large, len(data.test))
     row("two workers, estimator in every task, first call", naive_first, len(data.test))
     row("two workers, estimator in every task, warm", naive_warm, len(data.test))
     print("%-58s %10s %12s" % ("", "value", "target"))
