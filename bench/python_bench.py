@@ -12,7 +12,10 @@ alternate rounds: the estimator is held to scikit-learn's time.  The
 estimator predicts in the engine its fit made, with nothing loaded.
 
 Last, bench/fashion_mnist_bench.py: a real data set held whole in a
-cascade of chips, against scikit-learn in the same run (minutes).
+cascade of chips, against scikit-learn in the same run; the README's Dask
+recipe against one process; and a sharded store of 120000 exemplars in one
+process and resident on two Dask workers, against scikit-learn (a quarter
+of an hour, most of it scikit-learn's).
 
 runs the C figures with the Google Benchmark binary and the Python figures
 here, moments apart, and prints each median against its target, in real

@@ -1,6 +1,8 @@
 // Registers, single vectors, the engine's settings and knowledge files;
 // engines of their own.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "arguments.h"
 #include "arrays.h"
@@ -64,6 +66,50 @@ uint16_t learn(Engine& engine, py::handle vector, long long category) {
     NX_Write(REG_CATEGORY, value);
     return NX_Read(REG_COMMITTED);
   });
+}
+
+// The status word's result flags as a recognition status: 0 no neuron
+// fired, 1 identified, 2 uncertain.
+int recognitionStatus(uint16_t status) {
+  return (status & STATUS_UNCERTAIN) ? 2 : (status & STATUS_IDENTIFIED) ? 1 : 0;
+}
+
+// One vector recognised and its firing neurons taken one by one, nearest
+// first, as successive reads of the best match give them: at most `most`.
+py::object firing(Engine& engine, py::handle vector, py::handle mostGiven) {
+  size_t most = SIZE_MAX;
+  if (!mostGiven.is_none()) {
+    const long long given = mostGiven.cast<long long>();
+    if (given < 1) throw py::value_error("matches must be at least 1, or None for all, not " + std::to_string(given));
+    most = static_cast<size_t>(given);
+  }
+  const Words words = vectorFrom(vector, "vector");
+  const uint16_t* data = words.data();
+  const auto count = static_cast<uint16_t>(words.shape(0));
+  std::vector<uint16_t> distances, categories;
+  std::vector<int64_t> identifiers;
+  const auto take = [&](uint16_t distance, uint16_t category) {
+    distances.push_back(distance);
+    categories.push_back(category);
+    identifiers.push_back(NX_Read(REG_NEURON_ID));
+  };
+  const int status = withoutInterpreter(engine, [&] {
+    const uint16_t best = NX_RecoVector(data, count);
+    const int found = recognitionStatus(NX_Read(REG_STATUS));
+    if (best == OCULON_NONE) return found;
+    take(NX_Read(REG_LAST_DISTANCE), best);
+    while (distances.size() < most) {
+      const uint16_t distance = NX_Read(REG_DISTANCE);
+      const uint16_t category = NX_Read(REG_CATEGORY);
+      if (category == OCULON_NONE) break;
+      take(distance, category);
+    }
+    return found;
+  });
+  const auto n = static_cast<py::ssize_t>(distances.size());
+  return py::module_::import("oculon").attr("Firing")(status, arrayOwning(std::move(distances), {n}),
+                                                      arrayOwning(std::move(categories), {n}),
+                                                      arrayOwning(std::move(identifiers), {n}));
 }
 
 uint16_t saveKnowledge(Engine& engine, py::handle path) {
@@ -200,6 +246,23 @@ void defineEngine(py::module_& m, EngineClass& engine) {
           "Returns\n-------\nint\n    The best match's category word (bit 15, "
           "CATEGORY_DEGENERATE, marks a degenerate neuron), or NONE (0xFFFF) when no neuron "
           "fired.  :attr:`last_distance` then gives its distance.")
+      .def(
+          "firing",
+          [](Engine& self, const ArrayArgument& vector, const OptionalSizeArgument& matches) {
+            return firing(self, vector.object, matches.object);
+          },
+          py::arg("vector"), py::arg("matches") = py::none(),
+          "Recognises one vector and lists the neurons that fired.\n\n"
+          "The vector is recognised as :meth:`recognise` does; then its firing neurons are "
+          "taken one by one as successive reads of REG_CATEGORY give them: nearest first, "
+          "then by category word, then by neuron number.  In nearest-neighbour mode every "
+          "neuron in context fires, and each one taken costs a pass over the firing list.\n\n"
+          "Parameters\n----------\nvector : array_like\n    1 to 256 components: uint16, or "
+          "integers 0 to 65535.\nmatches : int, optional\n    At most this many; all of "
+          "them when None.\n\n"
+          "Returns\n-------\nFiring\n    The status (0 no neuron fired, 1 identified, 2 "
+          "uncertain) and the distances, category words and identifiers of the neurons "
+          "taken.")
       .def(
           "learn",
           [](Engine& self, const ArrayArgument& vector, long long category) {

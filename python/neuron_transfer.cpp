@@ -6,6 +6,7 @@
 // they were.
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,42 @@ namespace oculon::python {
 
 namespace {
 
-// The neurons of the store, one row each.
+// The neurons of a store, one row each: a value.  Its arrays are its own
+// and read-only, so that its token, made with it and kept by pickling,
+// names one network for as long as it lives: engines made from it can be
+// kept and found again by the token (oculon/_engines.py).
 struct Neurons {
   Words components;  // (n, 256)
   Words categories;  // (n,)
   Words fields;      // (n,)
   Words contexts;    // (n,)
+  std::string token;
 };
+
+// 32 hexadecimal digits from the system's random source.
+std::string newToken() {
+  static thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                                (static_cast<uint64_t>(std::random_device{}()) << 32)};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string token(32, '0');
+  for (int half = 0; half < 2; ++half) {
+    uint64_t bits = generator();
+    for (int i = 0; i < 16; ++i, bits >>= 4) token[half * 16 + i] = kDigits[bits & 15];
+  }
+  return token;
+}
+
+Words readOnly(Words array) {
+  array.attr("flags").attr("writeable") = false;
+  return array;
+}
+
+// A copy that nothing else refers to, read-only.
+Words ownCopy(const Words& given) {
+  Words copy(std::vector<py::ssize_t>(given.shape(), given.shape() + given.ndim()));
+  if (given.size() > 0) std::memcpy(copy.mutable_data(), given.data(), given.size() * sizeof(uint16_t));
+  return readOnly(std::move(copy));
+}
 
 uint16_t* words(NeuronRecord& record) { return reinterpret_cast<uint16_t*>(&record); }
 
@@ -51,9 +81,10 @@ Neurons exportNeurons(Engine& engine) {
       contexts[n] = record.context;
     }
   }
-  return Neurons{arrayOwning(std::move(components), {count, OCULON_COMPONENTS}),
-                 arrayOwning(std::move(categories), {count}), arrayOwning(std::move(fields), {count}),
-                 arrayOwning(std::move(contexts), {count})};
+  return Neurons{readOnly(arrayOwning(std::move(components), {count, OCULON_COMPONENTS})),
+                 readOnly(arrayOwning(std::move(categories), {count})),
+                 readOnly(arrayOwning(std::move(fields), {count})), readOnly(arrayOwning(std::move(contexts), {count})),
+                 newToken()};
 }
 
 // A column given, or `count` copies of a register's value.
@@ -134,33 +165,59 @@ uint16_t importNeurons(Engine& engine, const py::object& first, const py::object
 void defineNeuronTransfer(py::module_& m, EngineClass& engine) {
   py::class_<Neurons>(m, "Neurons",
                       "The store's neurons, one row each, as export_neurons() gives them.\n\n"
+                      "A Neurons is a value: it keeps copies of the arrays given, read-only, and a token "
+                      "made with it that names its network, kept by pickling.  A process that receives the "
+                      "same Neurons again (a Dask worker) finds the engines it made for it by that token.\n\n"
                       "Parameters\n----------\n"
                       "components : array_like\n    (n, k) components, k <= 256.\n"
                       "categories, fields, contexts : array_like\n    (n,) each.\n\n"
                       "Attributes\n----------\n"
-                      "components : numpy.ndarray\n    (n, 256) uint16.\n"
+                      "components : numpy.ndarray\n    (n, 256) uint16, read-only.\n"
                       "categories : numpy.ndarray\n    (n,) uint16 category words; bit 15 "
                       "(CATEGORY_DEGENERATE) marks a degenerate neuron.\n"
                       "fields : numpy.ndarray\n    (n,) uint16 influence fields.\n"
-                      "contexts : numpy.ndarray\n    (n,) uint16 neuron contexts.")
+                      "contexts : numpy.ndarray\n    (n,) uint16 neuron contexts.\n"
+                      "token : str\n    32 hexadecimal digits naming this network.")
       .def(py::init([](const ArrayArgument& components, const ArrayArgument& categories, const ArrayArgument& fields,
                        const ArrayArgument& contexts) {
              const Words c = vectorsFrom(components.object, "components");
              const py::ssize_t n = c.shape(0);
-             return Neurons{c, columnFrom(categories.object, "categories", n), columnFrom(fields.object, "fields", n),
-                            columnFrom(contexts.object, "contexts", n)};
+             return Neurons{ownCopy(c), ownCopy(columnFrom(categories.object, "categories", n)),
+                            ownCopy(columnFrom(fields.object, "fields", n)),
+                            ownCopy(columnFrom(contexts.object, "contexts", n)), newToken()};
            }),
            py::arg("components"), py::arg("categories"), py::arg("fields"), py::arg("contexts"))
-      .def_readonly("components", &Neurons::components, "numpy.ndarray: (n, 256) uint16 components.")
-      .def_readonly("categories", &Neurons::categories, "numpy.ndarray: (n,) uint16 category words.")
-      .def_readonly("fields", &Neurons::fields, "numpy.ndarray: (n,) uint16 influence fields.")
-      .def_readonly("contexts", &Neurons::contexts, "numpy.ndarray: (n,) uint16 contexts.")
+      .def_readonly("components", &Neurons::components, "numpy.ndarray: (n, 256) uint16 components, read-only.")
+      .def_readonly("categories", &Neurons::categories, "numpy.ndarray: (n,) uint16 category words, read-only.")
+      .def_readonly("fields", &Neurons::fields, "numpy.ndarray: (n,) uint16 influence fields, read-only.")
+      .def_readonly("contexts", &Neurons::contexts, "numpy.ndarray: (n,) uint16 contexts, read-only.")
+      .def_readonly("token", &Neurons::token, "str: 32 hexadecimal digits naming this network, kept by pickling.")
+      .def_property_readonly(
+          "nbytes",
+          [](const Neurons& n) {
+            return n.components.nbytes() + n.categories.nbytes() + n.fields.nbytes() + n.contexts.nbytes();
+          },
+          "int: Bytes of the four arrays.")
       .def("__len__", [](const Neurons& n) { return n.categories.shape(0); })
       .def("__repr__", [](const Neurons& n) { return "<Neurons: " + std::to_string(n.categories.shape(0)) + ">"; })
-      .def("__reduce__", [](py::object self) {
-        const auto& n = self.cast<const Neurons&>();
-        return py::make_tuple(self.get_type(), py::make_tuple(n.components, n.categories, n.fields, n.contexts));
+      .def("__dask_tokenize__", [](const Neurons& n) { return py::make_tuple("oculon.Neurons", n.token); })
+      .def("__reduce__", [](const Neurons& n) {
+        // Through the package's Python function, which counts what arrives
+        // (oculon.engine_cache_info) and keeps the token.
+        return py::make_tuple(
+            py::module_::import("oculon").attr("_neurons_from_state"),
+            py::make_tuple(py::make_tuple(n.components, n.categories, n.fields, n.contexts, n.token)));
       });
+  m.def(
+      "_neurons_from_state",
+      [](const py::tuple& t) {
+        if (t.size() != 5) throw py::value_error("not the state of a pickled Neurons");
+        const Words c = vectorsFrom(t[0], "components");
+        const py::ssize_t n = c.shape(0);
+        return Neurons{ownCopy(c), ownCopy(columnFrom(t[1], "categories", n)), ownCopy(columnFrom(t[2], "fields", n)),
+                       ownCopy(columnFrom(t[3], "contexts", n)), t[4].cast<std::string>()};
+      },
+      py::arg("state"), "A Neurons again from what pickling it kept, with its token.");
 
   engine
       .def(

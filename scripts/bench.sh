@@ -227,6 +227,8 @@ awk -F, '
       printf "%-46s %11s %11s %8s  %s\n", "two engines on two threads against one thread", show(two), show(one), sprintf("%.2f x", one / two), (one / two >= 1.8 ? "met" : "MISSED") " (target 1.8 x)"
   }' "$stores"
 
-# Calls from Python against the same C calls, measured moments apart.
+# Calls from Python against the same C calls, measured moments apart; then
+# Fashion-MNIST: the cascade, the Dask recipe and the sharded store against
+# their targets (bench/fashion_mnist_bench.py).
 echo
 PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/python_bench.py" "$build/bin/oculon_bench"

@@ -2,7 +2,7 @@
 # Runs one libFuzzer target for a number of seconds:
 #   scripts/fuzz.sh TARGET SECONDS [LIBFUZZER OPTIONS...]
 #   (TARGET: knowledge_file, bmp_file, jpeg_file, knowledge_check, jpeg_end,
-#    operation_sequence, ...: the names in fuzz/CMakeLists.txt)
+#    operation_sequence, shard_manifest, ...: the names in fuzz/CMakeLists.txt)
 # New inputs go to build-fuzz/corpus/TARGET; the committed seeds in
 # fuzz/corpus/TARGET are read too.
 #   scripts/fuzz.sh all SECONDS

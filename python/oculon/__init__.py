@@ -42,16 +42,26 @@ Constants
     register numbers ``REG_*`` and the bits ``STATUS_*``, ``CATEGORY_*`` and
     ``CONTEXT_*`` of oculon.h.
 
+Stores larger than one engine
+    ``ShardedStore``: neurons of any number in shards of at most one engine
+    each, answering as one engine holding them all (``Firing``,
+    ``ShardRecognition``); ``oculon.cluster.ClusterShards`` keeps the shards
+    on the workers of a Dask cluster.
+
 ``oculon.sklearn.RBFNetworkClassifier`` is a scikit-learn classifier on
 engines of its own.  ``Neurons``, ``Learning``, ``Recognition``,
 ``RegionScan``, ``Image`` and the estimator pickle, so they travel to other
 processes (Dask's workers, for instance); an ``Engine`` does not: send its
-neurons or a knowledge file.
+neurons or a knowledge file.  A process that receives the same estimator or
+``Neurons`` again finds the engines it made for them
+(``engine_cache_info``, ``clear_engine_cache``); ``oculon.cluster`` has the
+recipes for a Dask cluster.
 """
 
 from typing import Any, NamedTuple, Tuple
 
 from . import _oculon
+from ._results import Firing, ShardRecognition
 from ._oculon import (
     CATEGORY_DEGENERATE,
     CATEGORY_MASK,
@@ -101,6 +111,8 @@ from ._oculon import (
     fit_blocks,
     version,
 )
+from ._engines import EngineCacheInfo, clear_engine_cache, engine_cache_info, _cache
+from .shards import ShardedStore
 
 
 class Region(NamedTuple):
@@ -125,6 +137,12 @@ def _learning_from_state(state: Tuple[Any, ...]) -> Learning:
     return _oculon._learning_from_state(state)
 
 
+def _neurons_from_state(state: Tuple[Any, ...]) -> Neurons:
+    """A pickled Neurons again, with its token; counted as a network received."""
+    _cache.received(sum(int(getattr(array, "nbytes", 0)) for array in state[:4]))
+    return _oculon._neurons_from_state(state)
+
+
 __version__: str = "%d.%d.%d" % (version // 10000, version // 100 % 100, version % 100)
 
 # The register numbers and the status, category and context bits of oculon.h
@@ -133,6 +151,8 @@ __all__ = [
     "engine", "Engine", "Learning", "Recognition", "Neurons",
     "Image", "fit_blocks",
     "Region", "RegionScan",
+    "ShardedStore", "Firing", "ShardRecognition",
+    "engine_cache_info", "clear_engine_cache", "EngineCacheInfo",
     "FileError",
     "version",
     "CATEGORY_DEGENERATE", "CATEGORY_MASK", "COMPONENTS", "CONTEXT_MAX_NORM", "MAX_CHIPS", "NEURONS",

@@ -7,17 +7,18 @@ the process engine, is never touched, so any number of fitted estimators
 answer side by side with whatever the caller keeps there.
 
 An estimator pickles its neurons (the ``components_``, ``categories_``,
-``fields_`` and ``contexts_`` arrays), not its engines: an unpickled copy,
-in this process or another (a Dask worker), makes an engine from them at
-its first ``predict``.
+``fields_`` and ``contexts_`` arrays, serialised once and the bytes reused
+by every later pickling) and a token made at ``fit`` that names them, not
+its engines.  An unpickled copy, in this process or another (a Dask
+worker), makes an engine from them at its first ``predict``, or finds the
+one its process made for an earlier copy of the same fitted network
+(``oculon.engine_cache_info``).
 """
 
-import contextlib
 import numbers
-import os
-import threading
+import uuid
 import warnings
-from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple
+from typing import Any, Callable, Dict, List, Optional, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -26,73 +27,18 @@ from sklearn.exceptions import ConvergenceWarning  # type: ignore[import]
 from sklearn.utils.multiclass import check_classification_targets  # type: ignore[import]
 from sklearn.utils.validation import check_is_fitted  # type: ignore[import]
 
-from . import _oculon
+from . import _engines, _oculon
+from .shards import ShardedStore, shard_sizes
 
 __all__ = ["RBFNetworkClassifier"]
 
 # NX_RecoVectors and NX_LearnVectors take at most 65535 vectors a call.
 _BATCH = 65535
 _MAX_CATEGORY = 0x7FFF
+_NEURON_ARRAYS = ("components_", "categories_", "fields_", "contexts_")
 
 
-def _chips_for(neurons: int) -> int:
-    """The fewest chips that hold `neurons` neurons (at least one)."""
-    return max(1, -(-neurons // _oculon.NEURONS))
-
-
-class _Engines:
-    """Engines holding one fitted network, each lent to one predicting
-    thread at a time.
-
-    A thread that finds every engine lent makes another from the network,
-    up to one per processor (at least two); past that it waits for one to
-    come back, without the interpreter lock.  So predictions from several
-    threads run at the same time, each in an engine of its own, and no
-    more engines are made than the processors can use.
-    """
-
-    def __init__(self, make: Callable[[], _oculon.Engine], first: Optional[_oculon.Engine]) -> None:
-        self._make = make
-        self._free: List[_oculon.Engine] = [first] if first is not None else []
-        self._made = len(self._free)
-        self._most = max(2, os.cpu_count() or 1)
-        self._returned = threading.Condition()
-
-    @contextlib.contextmanager
-    def lend(self) -> Iterator[_oculon.Engine]:
-        with self._returned:
-            while not self._free and self._made >= self._most:
-                self._returned.wait()
-            engine = self._free.pop() if self._free else None
-            if engine is None:
-                self._made += 1
-        if engine is None:
-            try:
-                engine = self._make()
-            except BaseException:
-                with self._returned:
-                    self._made -= 1
-                    self._returned.notify()
-                raise
-        try:
-            yield engine
-        finally:
-            with self._returned:
-                self._free.append(engine)
-                self._returned.notify()
-
-
-def _maker(components: npt.NDArray[np.uint16], categories: npt.NDArray[np.uint16],
-           fields: npt.NDArray[np.uint16], contexts: npt.NDArray[np.uint16],
-           chips: int) -> Callable[[], _oculon.Engine]:
-    """A function that makes an engine holding these neurons.  It keeps the
-    arrays, not the estimator, so that the estimator and its engines are
-    freed as soon as the estimator is."""
-    def make() -> _oculon.Engine:
-        engine = _oculon.Engine(chips=chips)
-        engine.import_neurons(components, categories, fields, contexts)
-        return engine
-    return make
+_chips_for = _engines.chips_for
 
 
 def _with_passes(learnt: _oculon.Learning, passes: int) -> _oculon.Learning:
@@ -121,7 +67,10 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         unknown, learning goes on in a longer chain (the neurons moved
         over), up to `max_chips`.  "store" writes every training view as a
         neuron, on as many chips as they need (2048 views a chip), which in
-        nearest-neighbour mode is the 1-nearest-neighbour rule.
+        nearest-neighbour mode is the 1-nearest-neighbour rule; more views
+        than `max_chips` chips hold go to a sharded store
+        (``oculon.ShardedStore``), which answers as one engine holding them
+        all would.
     max_field : int, 1 to 65535
         The largest influence field of a new neuron: its field is the
         distance to the nearest neuron of another class, at most this
@@ -146,9 +95,10 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         array of one dtype, the result type of the classes and
         `unknown_label` (``-1`` with integer classes keeps an integer array).
     max_chips : int, 1 to 31
-        The longest chain the network may take (2048 neurons a chip, about
-        3 MB of memory a chip and engine): "store" refuses more training
-        views than it holds, "supervised" stops growing there.
+        The longest chain an engine may take (2048 neurons a chip, about
+        3 MB of memory a chip and engine): "store" splits more training
+        views than it holds into shards of at most this many chips,
+        "supervised" stops growing there.
 
     Attributes
     ----------
@@ -158,7 +108,11 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         The neurons: (n, 256) prototypes and (n,) category words (bit 15
         marks a degenerate neuron), influence fields and contexts.
     chips_ : int
-        The chips of the fitted network: the fewest that hold its neurons.
+        The chips of the fitted network: the fewest that hold its neurons
+        (of every shard together).
+    shards_ : int
+        The shards of a "store" larger than one engine of `max_chips`
+        chips; 1 otherwise.
     learning_ : oculon.Learning or None
         What "supervised" learning left (None for "store"): passes (over
         every chain it went through), committed neurons against the
@@ -176,16 +130,25 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     Notes
     -----
     At most 256 features (they become the components, zeros after the
-    last), 32767 classes, for "store" 2048 training views a chip (63488 on
-    31 chips) and for "supervised" 65535 training views (one batch of the
-    network).
+    last), 32767 classes, for "store" any number of training views (2048
+    a chip, 63488 on 31 chips, shards of up to `max_chips` chips beyond)
+    and for "supervised" 65535 training views (one batch of the network).
 
     **Engines and threads.**  ``fit`` leaves the estimator with the engine
     it made; ``predict`` lends it to the calling thread for the call.  A
     thread that finds it lent makes another engine from the neurons (up to
     one per processor, at least two; further threads wait for one), so
     predictions from several threads run at the same time, each with the
-    interpreter lock released while the network recognises.
+    interpreter lock released while the network recognises.  A sharded
+    store recognises its shards on threads, an engine each.
+
+    **Pickling and Dask.**  The neurons are serialised at the first
+    pickling and the bytes reused by every later one, with a token made at
+    ``fit``.  A process that unpickles the same fitted network again finds
+    the engines it made for it (``oculon.engine_cache_info()`` counts them),
+    so a Dask worker handed the estimator with every task makes its engine
+    once; ``client.scatter(model, broadcast=True)`` sends the neurons once
+    to each worker instead of with every task (``oculon.cluster``).
 
     **Choosing max_field.**  A new neuron's field is the distance to the
     nearest neuron of another class, at most `max_field`, so `max_field`
@@ -324,11 +287,6 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         if self.mode == "rbf":
             self._prediction_dtype()
         count = views.shape[0]
-        most = self.max_chips * _oculon.NEURONS
-        if self.strategy == "store" and count > most:
-            raise ValueError('strategy="store" keeps at most %d training views with max_chips=%d '
-                             '(one a neuron, 2048 a chip, 31 chips at most), not %d'
-                             % (most, self.max_chips, count))
         if self.strategy == "supervised" and count > _BATCH:
             raise ValueError('strategy="supervised" teaches at most 65535 training views (one '
                              'batch of the network), not %d' % count)
@@ -345,10 +303,11 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             self.categories_ = categories
             self.fields_ = np.full(count, self.max_field, np.uint16)
             self.contexts_ = np.full(count, self.context_, np.uint16)
-            self.chips_ = _chips_for(count)
+            self._shard_sizes = shard_sizes(count, self.max_chips * _oculon.NEURONS)
+            self.shards_ = len(self._shard_sizes)
+            self.chips_ = sum(_chips_for(size) for size in self._shard_sizes)
             self.learning_: Optional[_oculon.Learning] = None
-            make = self._engine_maker()
-            self._engines = _Engines(make, make())
+            self._fitted(None)
             return self
 
         engine, learnt, why_full = self._learn(components, categories)
@@ -358,10 +317,11 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.fields_ = neurons.fields
         self.contexts_ = neurons.contexts
         self.chips_ = _chips_for(len(neurons))
+        self._shard_sizes = [len(neurons)]
+        self.shards_ = 1
         self.learning_ = learnt
         # The network moves to the fewest chips that hold it.
-        make = self._engine_maker()
-        self._engines = _Engines(make, engine if engine.chips == self.chips_ else make())
+        self._fitted(engine if engine.chips == self.chips_ else None)
         unknown, wrong = learnt.unknown, learnt.wrong
         if learnt.full or (unknown is not None and len(unknown)) or (wrong is not None and len(wrong)):
             warnings.warn("the network did not learn every training view: %s%s"
@@ -407,21 +367,85 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
                 continue
             return engine, _with_passes(learnt, passes), why
 
-    def _engine_maker(self) -> Callable[[], _oculon.Engine]:
-        return _maker(self.components_, self.categories_, self.fields_, self.contexts_, self.chips_)
+    def _fitted(self, engine: Optional[_oculon.Engine]) -> None:
+        """The fitted network's token and engines (`engine`, when given,
+        holds it already); an unpickled copy in this process finds them."""
+        self._token = uuid.uuid4().hex
+        self._network_bytes: Optional[bytes] = None
+        make = self._network_maker()
+        network = make()
+        if isinstance(network, _engines.Engines):
+            # "store" holds every training view: its engine is made now, as
+            # the supervised strategy's is.
+            network = _engines.Engines(network.make, network.chips, network.neuron_bytes,
+                                       first=engine if engine is not None else network.make())
+        self._engines: Union[_engines.Engines, ShardedStore] = network
+        _engines._cache.adopt(self._token, network)
+
+    def _network_maker(self) -> Callable[[], Union[_engines.Engines, ShardedStore]]:
+        """A function that makes the fitted network's engines, one or a
+        sharded store's (none made yet); it keeps the arrays, not the
+        estimator, so that the estimator and its engines are freed as soon
+        as the estimator is."""
+        components, categories, fields, contexts = (
+            self.components_, self.categories_, self.fields_, self.contexts_)
+        sizes = list(self._shard_sizes)
+
+        def make() -> Union[_engines.Engines, ShardedStore]:
+            if len(sizes) == 1:
+                chips = _chips_for(len(categories))
+                return _engines.Engines(_engines.engine_maker(components, categories, fields, contexts, chips),
+                                        chips, sum(a.nbytes for a in (components, categories, fields, contexts)))
+            bounds = np.concatenate([[0], np.cumsum(sizes)]).tolist()
+            return ShardedStore([_oculon.Neurons(components[a:b], categories[a:b], fields[a:b], contexts[a:b])
+                                 for a, b in zip(bounds, bounds[1:])])
+        return make
 
     def __getstate__(self) -> Dict[str, Any]:
-        # The neurons, not the engines: an unpickled copy makes its own.
+        # The neurons as bytes, made once and reused by every pickling, and
+        # the token; not the engines: an unpickled copy makes its own or
+        # finds those its process made for the same network.
         state: Dict[str, Any] = dict(super().__getstate__())
         state.pop("_engines", None)
+        if "components_" in state:
+            if getattr(self, "_network_bytes", None) is None:
+                self._network_bytes = b"".join(
+                    np.ascontiguousarray(a, dtype="<u2").tobytes()
+                    for a in (self.components_, self.categories_, self.fields_, self.contexts_))
+            for name in _NEURON_ARRAYS:
+                del state[name]
+            state["_network_bytes"] = self._network_bytes
+            state["_network_shape"] = tuple(self.components_.shape)
         return state
 
     def __setstate__(self, state: Dict[str, Any]) -> None:
         super().__setstate__(state)
+        network_bytes = state.get("_network_bytes")
+        if network_bytes is not None:
+            count, width = state["_network_shape"]
+            words = np.frombuffer(network_bytes, "<u2").astype(np.uint16, copy=False)
+            ends = np.cumsum([count * width, count, count, count]).tolist()
+            self.components_ = words[:ends[0]].reshape(count, width)
+            self.categories_, self.fields_, self.contexts_ = (
+                words[a:b] for a, b in zip(ends, ends[1:]))
+            del self._network_shape
+            _engines._cache.received(len(network_bytes))
         if hasattr(self, "components_"):
-            if not hasattr(self, "chips_"):  # pickled before estimators had chains of chips
+            # Pickled before estimators had chains of chips, shards, tokens.
+            if not hasattr(self, "chips_"):
                 self.chips_ = _chips_for(len(self.categories_))
-            self._engines = _Engines(self._engine_maker(), None)
+            if not hasattr(self, "_shard_sizes"):
+                self._shard_sizes = [len(self.categories_)]
+                self.shards_ = 1
+            if not hasattr(self, "_token"):
+                self._token = uuid.uuid4().hex
+            self._engines = _engines._cache.engines(self._token, self._network_maker(), keep=True)
+
+    def __dask_tokenize__(self) -> Tuple[str, Optional[str], str]:
+        """Dask's name for the estimator: the fitted network's token and
+        the parameters, without hashing the neurons."""
+        return ("oculon.sklearn.RBFNetworkClassifier", getattr(self, "_token", None),
+                repr(sorted(self.get_params().items())))
 
     def predict(self, X: npt.ArrayLike) -> npt.NDArray[Any]:
         """The class of each view.
@@ -442,12 +466,18 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         views: npt.NDArray[np.float64] = self._validate_data(X, dtype=np.float64, reset=False)
         components = self._components(views)
         words = np.empty(len(components), np.uint16)
-        with self._engines.lend() as engine:
-            engine.context = self.context_
-            engine.nearest_neighbour = self.mode == "nearest"
-            for start in range(0, len(components), _BATCH):
-                found = engine.recognise_vectors(components[start:start + _BATCH], matches=1)
-                words[start:start + _BATCH] = found.categories[:, 0]
+        network = self._engines
+        if isinstance(network, ShardedStore):
+            words[:] = network.recognise_vectors(components, matches=1,
+                                                 nearest_neighbour=self.mode == "nearest",
+                                                 context=self.context_).categories[:, 0]
+        else:
+            with network.lend() as engine:
+                engine.context = self.context_
+                engine.nearest_neighbour = self.mode == "nearest"
+                for start in range(0, len(components), _BATCH):
+                    found = engine.recognise_vectors(components[start:start + _BATCH], matches=1)
+                    words[start:start + _BATCH] = found.categories[:, 0]
         known = words != _oculon.NONE
         # Degenerate neurons carry bit 15 over their category.
         indices = (words & _MAX_CATEGORY).astype(np.intp) - 1

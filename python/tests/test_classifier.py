@@ -78,8 +78,6 @@ def test_supervised_learning_keeps_fewer_neurons_than_views(rng):
 
 @pytest.mark.parametrize("params, X, error, words", [
     ({}, np.zeros((3, 257)), ValueError, "256 features"),
-    ({"strategy": "store", "max_chips": 1}, np.zeros((2049, 4)), ValueError, "at most 2048"),
-    ({"strategy": "store"}, np.zeros((63489, 1)), ValueError, "at most 63488"),
     ({}, np.zeros((65536, 1)), ValueError, "at most 65535"),
     ({"max_chips": 0}, np.zeros((3, 4)), ValueError, "max_chips"),
     ({"max_chips": 32}, np.zeros((3, 4)), ValueError, "max_chips"),

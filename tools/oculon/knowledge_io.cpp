@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/oculon/cli_errors.h"
+#include "tools/oculon/sharded_store.h"
 
 namespace oculon::cli {
 
@@ -48,6 +49,10 @@ void pointAt(uint16_t index) {
 }  // namespace
 
 LoadedKnowledge loadKnowledge(const std::string& path) {
+  if (isManifestFile(path))
+    throw BadInput(path +
+                   " is the manifest of a sharded store, which classify takes; give one of the knowledge "
+                   "files it lists");
   // Knowledge files have no signature and loading takes any file, so a file
   // that is not what the library writes is refused before anything is
   // loaded, with the library's reason.  The check needs an engine that

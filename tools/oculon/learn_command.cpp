@@ -14,6 +14,7 @@
 #include "tools/oculon/learn_report.h"
 #include "tools/oculon/output_files.h"
 #include "tools/oculon/progress.h"
+#include "tools/oculon/sharded_store.h"
 
 namespace oculon::cli {
 
@@ -39,6 +40,9 @@ const std::map<std::string, uint16_t> kStrategies = {{"supervised", STRATEGY_SUP
                                                      {"auto-category", STRATEGY_AUTO_CATEGORY},
                                                      {"category-target", STRATEGY_CATEGORY_TARGET},
                                                      {"knn-score", STRATEGY_KNN_SCORE}};
+
+// Every row a neuron of its category: not a strategy of the library.
+const std::string kStore = "store";
 
 // One call of NX_LearnVectors takes at most this many records.
 constexpr size_t kMostRecords = 65535;
@@ -217,10 +221,80 @@ LearnReport examine(const LearnOptions& o, const std::vector<DataRow>& rows, con
   return r;
 }
 
+// The sizes of the fewest shards of at most `most` rows that hold `rows`,
+// as even as can be (the earlier ones one larger).
+std::vector<size_t> shardSizes(size_t rows, size_t most) {
+  const size_t shards = std::max<size_t>(1, (rows + most - 1) / most);
+  std::vector<size_t> sizes;
+  for (size_t i = 0; i < shards; ++i) sizes.push_back(rows / shards + (i < rows % shards ? 1 : 0));
+  return sizes;
+}
+
+// Writes `rows` as neurons of the current engine, from neuron 0: each a
+// neuron of its category (or --category) with the maximum field, in the
+// global context that --norm gives.
+void storeNeurons(const LearnOptions& o, const DataRow* rows, size_t count, Progress& bar, size_t done) {
+  if (o.minField != 0) NX_Write(REG_MIN_INFLUENCE_FIELD, static_cast<uint16_t>(o.minField));
+  if (o.maxField != 0) NX_Write(REG_MAX_INFLUENCE_FIELD, static_cast<uint16_t>(o.maxField));
+  const uint16_t context = NX_Read(REG_GLOBAL_CONTEXT);
+  NX_Write(REG_GLOBAL_CONTEXT, o.norm == "largest" ? context | CONTEXT_MAX_NORM : context & 0x7F);
+  NeuronRecord n{};
+  n.context = NX_Read(REG_GLOBAL_CONTEXT);
+  n.influenceField = NX_Read(REG_MAX_INFLUENCE_FIELD);
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(n.components, rows[i].components.data(), sizeof n.components);
+    n.category = o.category != 0 ? static_cast<uint16_t>(o.category) : rows[i].category;
+    NX_WriteNeuron(static_cast<uint16_t>(i), reinterpret_cast<uint16_t*>(&n));
+    if (i % 1024 == 0) bar.set(done + i);
+  }
+}
+
+// --strategy store: every row a neuron, in one knowledge file of --chips
+// chips (the fewest that hold the rows without it), or in a sharded store
+// of as many shards as the rows need, each of at most --chips chips (31
+// without it).  Returns the report.
+LearnReport storeRows(const LearnOptions& o, const std::vector<DataRow>& rows, bool sharded) {
+  const size_t chipsEach = o.chips != 0 ? static_cast<size_t>(o.chips) : kMostChips;
+  const size_t most = chipsEach * OCULON_NEURONS;
+  if (!sharded && rows.size() > most)
+    throw BadInput::in(o.data, std::to_string(rows.size()) + " rows are more than " + chipsText(chipsEach) + " hold (" +
+                                   std::to_string(most) +
+                                   " neurons); a sharded store holds any number: -o NAME.shards");
+  const std::vector<size_t> sizes = sharded ? shardSizes(rows.size(), most) : std::vector<size_t>{rows.size()};
+  LearnReport report;
+  report.rows = rows.size();
+  report.chips = 0;
+  report.everyRowStored = true;
+  std::vector<ShardEntry> entries;
+  Progress bar("storing", rows.size());
+  size_t first = 0;
+  for (size_t s = 0; s < sizes.size(); ++s) {
+    const auto chips = static_cast<uint16_t>(!sharded && o.chips != 0 ? o.chips : chipsToHold(sizes[s]));
+    ChipEngine engine(chips);
+    NX_Init();
+    NX_InitProject();
+    storeNeurons(o, &rows[first], sizes[s], bar, first);
+    const std::string file = sharded ? shardFileName(o.output, s) : o.output;
+    saveKnowledge(sharded ? shardPath(o.output, file) : file);
+    entries.push_back({static_cast<uint32_t>(sizes[s]), file, 0});
+    report.chips += chips;
+    report.capacity += engine.capacity();
+    report.neurons += NX_Read(REG_COMMITTED);
+    first += sizes[s];
+  }
+  bar.set(rows.size());
+  if (sharded) {
+    writeText(o.output, manifestText(entries));
+    report.shards = sizes.size();
+  }
+  report.conflicts = findConflicts(rows, static_cast<uint16_t>(o.category));
+  return report;
+}
+
 // Options that belong to other strategies are refused rather than ignored.
 void checkOptions(const CLI::App& cmd, const LearnOptions& o) {
   const std::map<std::string, std::vector<std::string>> belongs = {
-      {"--category", {"supervised"}},
+      {"--category", {"supervised", "store"}},
       {"--passes", {"supervised"}},
       {"--first-category", {"auto-category", "category-target"}},
       {"--target", {"category-target"}},
@@ -238,11 +312,11 @@ void checkOptions(const CLI::App& cmd, const LearnOptions& o) {
 
 void checkRows(const LearnOptions& o, const std::vector<DataRow>& rows) {
   if (rows.empty()) throw BadInput::in(o.data, "no rows of data");
-  if (o.strategy == "supervised" && o.category == 0)
+  if ((o.strategy == "supervised" || o.strategy == kStore) && o.category == 0)
     for (const DataRow& r : rows)
       if (r.category == 0)
         throw BadInput::at(o.data, r.row, 1, "no category to teach (give every row one, or use --category)");
-  if (o.strategy != "supervised" && rows.size() > kMostRecords)
+  if (o.strategy != "supervised" && o.strategy != kStore && rows.size() > kMostRecords)
     throw BadInput::at(o.data, rows[kMostRecords].row, 1,
                        "more than 65535 rows, the most that --strategy " + o.strategy + " takes");
 }
@@ -256,14 +330,19 @@ void addLearnCommand(CLI::App& app) {
                          "Teach a new network from rows of data (a category, then up to 256 components; missing "
                          "components are 0) and save it as a knowledge file.");
   cmd->add_option("DATA", o->data, "CSV file of rows")->required();
-  cmd->add_option("-o,--output", o->output, "Knowledge file to write (.brn)")->required();
+  cmd->add_option("-o,--output", o->output,
+                  "Knowledge file to write (.brn); a name ending in .shards writes a sharded store: that "
+                  "manifest and the knowledge files of its shards beside it (NAME-1.brn, NAME-2.brn, ...)")
+      ->required();
   cmd->add_option("--strategy", o->strategy,
                   "supervised: each row's category (or --category), passes until one commits "
                   "nothing; auto-category: unknown rows get the next category number; "
                   "category-target: searches the minimum field that gives about --target "
                   "categories; knn-score: stores each row and prints its mean distance to its --k "
-                  "nearest, divided by 8")
-      ->check(CLI::IsMember({"supervised", "auto-category", "category-target", "knn-score"}))
+                  "nearest, divided by 8; store: each row a neuron of its category (or --category) with "
+                  "the maximum field, which classify --nearest makes the 1-nearest-neighbour rule; into "
+                  "a sharded store (-o NAME.shards), any number of rows")
+      ->check(CLI::IsMember({"supervised", "auto-category", "category-target", "knn-score", "store"}))
       ->capture_default_str();
   cmd->add_option("--norm", o->norm, "Distance: sum (of differences) or largest (difference)")
       ->check(CLI::IsMember({"sum", "largest"}))
@@ -274,7 +353,8 @@ void addLearnCommand(CLI::App& app) {
       ->check(CLI::Range(1, 65535));
   cmd->add_option("--passes", o->passes, "supervised: at most this many passes (default: until one commits nothing)")
       ->check(CLI::Range(1, 65535));
-  cmd->add_option("--category", o->category, "supervised: teach every row this category")->check(CLI::Range(1, 32767));
+  cmd->add_option("--category", o->category, "supervised, store: teach every row this category")
+      ->check(CLI::Range(1, 32767));
   cmd->add_option("--first-category", o->firstCategory,
                   "auto-category: first category number; category-target: base category (default 1)")
       ->check(CLI::Range(1, 32767));
@@ -288,7 +368,8 @@ void addLearnCommand(CLI::App& app) {
                   "chip).  Without it knn-score takes the fewest that hold the rows, auto-category and "
                   "category-target one, and supervised starts with one and adds a chip whenever the "
                   "network fills, up to 31 (not for passes that commit only degenerate neurons); with it "
-                  "the chain never grows")
+                  "the chain never grows.  store: the fewest that hold the rows; in a sharded store the "
+                  "most chips of a shard (31 without it)")
       ->check(CLI::Range(1, static_cast<int>(kMostChips)));
   cmd->add_flag("--strict", o->strict,
                 "Exit with status 3 when the network is full or does not answer every training row as "
@@ -303,16 +384,34 @@ void addLearnCommand(CLI::App& app) {
   cmd->callback([cmd, o] {
     checkOptions(*cmd, *o);
     refuseFolder(o->output);
+    const bool sharded = namesShardedStore(o->output);
     const std::vector<DataRow> rows = readDataFile(o->data);
     checkRows(*o, rows);
+    if (o->strategy == kStore) {
+      const LearnReport report = storeRows(*o, rows, sharded);
+      writeText("-", report.summary());
+      const std::string warning = report.warning();
+      if (warning.empty()) return;
+      std::fprintf(stderr, "oculon: warning: %s\n", warning.c_str());
+      if (o->strict) throw FellShort();
+      return;
+    }
     const uint16_t chips = startingChips(*o, rows.size());
     ChipEngine engine(chips);
     NX_Init();
     NX_InitProject();
     Learner learner(*o, rows, engine, o->chips == 0 && o->strategy == "supervised");
     const std::string said = learner.run();
-    saveKnowledge(o->output);
-    const LearnReport report = examine(*o, rows, learner, engine, chips);
+    if (sharded) {
+      // The network as the one shard of a sharded store.
+      const std::string file = shardFileName(o->output, 0);
+      saveKnowledge(shardPath(o->output, file));
+      writeText(o->output, manifestText({{NX_Read(REG_COMMITTED), file, 0}}));
+    } else {
+      saveKnowledge(o->output);
+    }
+    LearnReport report = examine(*o, rows, learner, engine, chips);
+    if (sharded) report.shards = 1;
     writeText("-", said + report.summary());
     const std::string warning = report.warning();
     if (warning.empty()) return;

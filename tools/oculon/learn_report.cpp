@@ -99,6 +99,7 @@ std::string LearnReport::summary() const {
   std::string out;
   if (passes) out += "passes: " + std::to_string(*passes) + "\n";
   out += "rows: " + std::to_string(rows) + "\n";
+  if (shards) out += "shards: " + std::to_string(*shards) + "\n";
   out += "chips: " + std::to_string(chips);
   const bool stopped = growthStopped && full();
   if (grownFrom)

@@ -42,7 +42,8 @@ size_t countDegenerate();
 struct LearnReport {
   size_t rows = 0;
   std::optional<size_t> passes;     // known when the tool made them (supervised)
-  size_t chips = 1;                 // of the chain that holds the network
+  size_t chips = 1;                 // of the chain that holds the network (of every shard together)
+  std::optional<size_t> shards;     // the shards of a sharded store
   std::optional<size_t> grownFrom;  // the chips learning started with, when the chain grew
   // The chain could have grown but did not, as passes committed only
   // degenerate neurons; it matters when the network is full.
@@ -53,11 +54,14 @@ struct LearnReport {
   // Rows stored one a neuron (knn-score): those past the capacity.  When
   // given, it alone says whether the network was too small.
   std::optional<size_t> notStored;
+  // Every row stored as a neuron (store): the network is as large as the
+  // rows, never too small.
+  bool everyRowStored = false;
   std::optional<size_t> unknown;
   std::optional<size_t> wrong;
   std::optional<Conflicts> conflicts;
 
-  bool full() const { return notStored ? *notStored > 0 : neurons >= capacity; }
+  bool full() const { return notStored ? *notStored > 0 : !everyRowStored && neurons >= capacity; }
   bool fellShort() const { return full() || unknown.value_or(0) > 0 || wrong.value_or(0) > 0; }
 
   // Lines of "name: value" for standard output.
