@@ -19,6 +19,21 @@ BlockRecognition::BlockRecognition(const NeuronStore& store, const KernelSet& ke
   if (!allInContext_)
     for (int n = 0; n < store_->committed; ++n)
       if (store_->context[n] == mode.context) inContext_[n / 64] |= 1ull << (n % 64);
+  // In nearest-neighbour mode every neuron in context fires whatever the
+  // vector: the status and entry 0 are the call's.
+  if (everyoneFires_) {
+    const int committed = store_->committed;
+    if (allInContext_) {
+      firstInContext_ = committed > 0 ? 0 : -1;
+      contextsDisagree_ = !kernels.allSame(store_->category, committed);
+    } else {
+      for (int n = 0; n < committed; ++n) {
+        if (store_->context[n] != mode.context) continue;
+        if (firstInContext_ < 0) firstInContext_ = n;
+        else contextsDisagree_ |= store_->category[n] != store_->category[firstInContext_];
+      }
+    }
+  }
 }
 
 bool BlockRecognition::boundsServe(const uint16_t* const* probes, int count) const {
@@ -117,6 +132,7 @@ void BlockRecognition::recognise(const uint16_t* const* vectors, int count, int 
   const uint8_t* plainQueries[kBlockVectors];
   uint16_t* plainOut[kBlockVectors];
   int plain = 0;
+  bool listedOut[kBlockVectors] = {};  // read out from the listed neurons alone
   auto comparePlainly = [&](int s) {
     plainQueries[plain] = queries[s];
     plainOut[plain++] = out[s];
@@ -141,9 +157,9 @@ void BlockRecognition::recognise(const uint16_t* const* vectors, int count, int 
         continue;
       }
       results[owner[s]].compared = compared;
-      std::fill_n(out[s], committed, uint16_t{0xFFFF});
       k.packedDistancesOf(store_->packed, queries[s], list, compared, maxNorm_, listed);
-      for (int i = 0; i < compared; ++i) out[s][list[i]] = listed[i];
+      readOutListed(list, listed, compared, matches, results[owner[s]]);
+      listedOut[s] = true;
     }
   }
   if (interleaved_) {
@@ -152,7 +168,67 @@ void BlockRecognition::recognise(const uint16_t* const* vectors, int count, int 
     for (int p = 0; p < plain; ++p)
       k.packedDistances(store_->packed, plainQueries[p], committed, maxNorm_, plainOut[p]);
   }
-  for (int s = 0; s < served; ++s) readOut(out[s], matches, results[owner[s]]);
+  for (int s = 0; s < served; ++s)
+    if (!listedOut[s]) readOut(out[s], matches, results[owner[s]]);
+}
+
+void BlockRecognition::readOutListed(uint16_t* list, uint16_t* distance, int count, int matches,
+                                     VectorResult& result) const {
+  // Every other neuron's distance cannot be below its field (radial-basis
+  // mode) or reach the best ones (nearest-neighbour mode): the entries that
+  // fire and can be taken are listed ones, in neuron order.  An entry is
+  // taken out by marking its distance 0xFFFF; a listed one never had it.
+  const uint16_t* category = store_->category;
+  const uint16_t* field = store_->influenceField;
+  int first = -1;  // entry 0, as a neuron
+  bool disagree = false;
+  if (everyoneFires_) {
+    first = firstInContext_;
+    disagree = contextsDisagree_;
+  } else {
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      if (distance[i] >= field[list[i]]) continue;
+      if (first < 0) first = list[i];
+      else disagree |= category[list[i]] != category[first];
+      // Those that fire, moved to the front in order.
+      const uint16_t n = list[i], d = distance[i];
+      list[kept] = n;
+      distance[kept++] = d;
+    }
+    count = kept;
+  }
+  const bool any = first >= 0;
+  result.status = !any ? 0 : disagree ? STATUS_UNCERTAIN : STATUS_IDENTIFIED;
+  for (int j = 0; j < matches; ++j) {
+    uint32_t best = 0xFFFFFFFF;
+    int at = -1;
+    for (int i = 0; i < count; ++i) {
+      if (distance[i] == 0xFFFF) continue;
+      const uint32_t key = static_cast<uint32_t>(distance[i]) << 16 | category[list[i]];
+      if (key < best) {
+        best = key;
+        at = i;
+      }
+    }
+    result.distance[j] = static_cast<uint16_t>(best >> 16);
+    // A category word of 0xFFFF is never chosen: then entry 0 is marked
+    // taken and the identifier is entry 0's, 0xFFFF when nothing fired.
+    int taken = first;
+    if (at >= 0 && (best & 0xFFFF) != OCULON_NONE) {
+      taken = list[at];
+      result.category[j] = static_cast<uint16_t>(best);
+    } else {
+      result.category[j] = OCULON_NONE;
+      at = count > 0 && list[0] == first ? 0 : -1;
+    }
+    if (taken >= 0) {
+      result.identifier[j] = store_->identifier[taken];
+      if (at >= 0) distance[at] = 0xFFFF;
+    } else {
+      result.identifier[j] = OCULON_NONE;
+    }
+  }
 }
 
 void BlockRecognition::readOut(const uint16_t* distance, int matches, VectorResult& result) const {

@@ -65,7 +65,11 @@ class BlockRecognition {
   // -1 as soon as the bounds leave so many that comparing every neuron
   // costs less.
   int comparedWithBounds(const uint16_t* values, const uint8_t* query, int matches, uint16_t* scratch) const;
+  // The read-out from every neuron's distance (0xFFFF where not compared),
+  // and from the distances of the listed neurons alone (both arrays are
+  // the read-out's to change).
   void readOut(const uint16_t* distance, int matches, VectorResult& result) const;
+  void readOutListed(uint16_t* list, uint16_t* distance, int count, int matches, VectorResult& result) const;
 
   const NeuronStore* store_;
   const KernelSet* k_;
@@ -75,6 +79,10 @@ class BlockRecognition {
   bool prune_ = false;                    // distances only where lower bounds cannot rule a neuron out
   bool interleaved_ = false;              // the interleaved copy serves blocks
   uint64_t inContext_[kMostNeuronWords];  // unless allInContext_: the neurons in context
+  // Nearest-neighbour mode: the first neuron in context (-1: none), and
+  // whether the category words of those in context differ.
+  int firstInContext_ = -1;
+  bool contextsDisagree_ = false;
 };
 
 }  // namespace oculon::engine
