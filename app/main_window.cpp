@@ -233,7 +233,7 @@ void MainWindow::buildControls() {
   largestField_->setToolTip(
       "The largest influence field a new neuron takes. The first lessons of an empty network take it "
       "whole, so a large one makes nearly every view known; a smaller one leaves unfamiliar views "
-      "unknown (??), where Trainee stops and you can teach. Forget keeps it.");
+      "unknown (?\?), where Trainee stops and you can teach. Forget keeps it.");
   for (int field : {32768, 16384, 8192, 4096, 2048, 1024, 512, 256})
     largestField_->addItem(QString::number(field), field);
   connect(largestField_, &QComboBox::activated, this, [this](int index) {
