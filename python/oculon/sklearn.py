@@ -99,6 +99,21 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         3 MB of memory a chip and engine): "store" splits more training
         views than it holds into shards of at most this many chips,
         "supervised" stops growing there.
+    n_neighbors : int, at least 1
+        1: ``predict`` answers the nearest neuron's class (in "rbf" mode the
+        nearest firing neuron's).  More (``mode="nearest"`` only): the
+        classes of the n nearest neurons vote, as in
+        ``KNeighborsClassifier``; the default of ``kneighbors``.
+    weights : {"uniform", "distance"}
+        The votes: one each, or the inverse distance (neurons at distance 0
+        take all the weight), as ``KNeighborsClassifier`` weighs them.
+    metric : {None, "manhattan", "chebyshev"}
+        scikit-learn's name of the norm; when given it takes the place of
+        `norm` ("manhattan" the sum of differences, "chebyshev" the largest
+        difference).
+    temperature : float, optional
+        Divides the scores of ``decision_function`` before the softmax of
+        ``predict_proba`` (``n_neighbors=1``); learnt at ``fit`` when None.
 
     Attributes
     ----------
@@ -113,6 +128,12 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     shards_ : int
         The shards of a "store" larger than one engine of `max_chips`
         chips; 1 otherwise.
+    temperature_ : float
+        The temperature of ``predict_proba``: `temperature`, or the one of
+        65 values from 1 to 65536 (evenly spaced logarithmically) that gives
+        the least log loss on up to 500 training views, each scored without
+        the neurons at distance 0 from it (so that a stored view does not
+        find itself).
     learning_ : oculon.Learning or None
         What "supervised" learning left (None for "store"): passes (over
         every chain it went through), committed neurons against the
@@ -123,9 +144,11 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     Warns
     -----
     sklearn.exceptions.ConvergenceWarning
-        From ``fit`` with "supervised", naming the counts, when the network
-        is full at `max_chips` chips (or a longer chain stopped helping), or
-        training views are still unknown or wrong afterwards.
+        From ``fit`` with "supervised", naming the counts: when training
+        views are still unknown or recognised as another class in
+        radial-basis mode afterwards (with why the chain stopped growing
+        when it is full); or, when none is, that learning stopped because
+        the network is full rather than on a pass that committed nothing.
 
     Notes
     -----
@@ -185,7 +208,9 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
 
     def __init__(self, strategy: str = "supervised", max_field: int = 0x4000, min_field: int = 2,
                  norm: str = "l1", scale: str = "minmax", mode: str = "nearest",
-                 unknown_label: Any = None, max_chips: int = _oculon.MAX_CHIPS) -> None:
+                 unknown_label: Any = None, max_chips: int = _oculon.MAX_CHIPS,
+                 n_neighbors: int = 1, weights: str = "uniform", metric: Optional[str] = None,
+                 temperature: Optional[float] = None) -> None:
         self.strategy = strategy
         self.max_field = max_field
         self.min_field = min_field
@@ -194,6 +219,16 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.mode = mode
         self.unknown_label = unknown_label
         self.max_chips = max_chips
+        self.n_neighbors = n_neighbors
+        self.weights = weights
+        self.metric = metric
+        self.temperature = temperature
+
+    def _norm(self) -> str:
+        """The network's norm: `metric` when given, else `norm`."""
+        if self.metric is not None:
+            return "max" if self.metric == "chebyshev" else "l1"
+        return str(self.norm)
 
     def _check_parameters(self) -> None:
         choices = {"strategy": ("supervised", "store"), "norm": ("l1", "max"),
@@ -208,6 +243,19 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             if (isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer))
                     or not 1 <= value <= most):
                 raise ValueError("%s must be an integer from 1 to %d, not %r" % (name, most, value))
+        if self.metric not in (None, "manhattan", "chebyshev"):
+            raise ValueError("metric must be None, 'manhattan' or 'chebyshev', not %r" % (self.metric,))
+        if self.weights not in ("uniform", "distance"):
+            raise ValueError("weights must be 'uniform' or 'distance', not %r" % (self.weights,))
+        if (isinstance(self.n_neighbors, (bool, np.bool_)) or not isinstance(self.n_neighbors, (int, np.integer))
+                or self.n_neighbors < 1):
+            raise ValueError("n_neighbors must be an integer of at least 1, not %r" % (self.n_neighbors,))
+        if self.n_neighbors > 1 and self.mode != "nearest":
+            raise ValueError('n_neighbors > 1 votes among the nearest neurons, which needs mode="nearest"')
+        if self.temperature is not None and (
+                isinstance(self.temperature, (bool, np.bool_)) or not isinstance(self.temperature, numbers.Real)
+                or not np.isfinite(self.temperature) or self.temperature <= 0):
+            raise ValueError("temperature must be a positive number or None, not %r" % (self.temperature,))
         if self.mode == "rbf" and self.unknown_label is None:
             raise ValueError('mode="rbf" needs unknown_label, the answer for views no neuron '
                              'knows: an integer that is not a class, such as -1, for classes '
@@ -296,7 +344,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             self.data_range_ = np.where(span > 0, span, 1.0)
         components = self._components(views)
         categories = (labels + 1).astype(np.uint16)
-        self.context_ = 1 | (_oculon.CONTEXT_MAX_NORM if self.norm == "max" else 0)
+        self.context_ = 1 | (_oculon.CONTEXT_MAX_NORM if self._norm() == "max" else 0)
 
         if self.strategy == "store":
             self.components_ = components
@@ -308,6 +356,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             self.chips_ = sum(_chips_for(size) for size in self._shard_sizes)
             self.learning_: Optional[_oculon.Learning] = None
             self._fitted(None)
+            self.temperature_ = self._learnt_temperature(components, labels)
             return self
 
         engine, learnt, why_full = self._learn(components, categories)
@@ -322,12 +371,32 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.learning_ = learnt
         # The network moves to the fewest chips that hold it.
         self._fitted(engine if engine.chips == self.chips_ else None)
-        unknown, wrong = learnt.unknown, learnt.wrong
-        if learnt.full or (unknown is not None and len(unknown)) or (wrong is not None and len(wrong)):
-            warnings.warn("the network did not learn every training view: %s%s"
-                          % (learnt, "; " + why_full if learnt.full else ""),
-                          ConvergenceWarning, stacklevel=2)
+        self.temperature_ = self._learnt_temperature(components, labels)
+        self._warn_unlearnt(learnt, why_full)
         return self
+
+    @staticmethod
+    def _warn_unlearnt(learnt: _oculon.Learning, why_full: str) -> None:
+        """A ConvergenceWarning saying what is true: training views left
+        unknown or wrong in radial-basis mode; or, with none left, that
+        learning stopped because the network is full, not because a pass
+        committed nothing."""
+        unknown = len(learnt.unknown) if learnt.unknown is not None else 0
+        wrong = len(learnt.wrong) if learnt.wrong is not None else 0
+        if unknown or wrong:
+            left = " and ".join(text for count, text in (
+                (unknown, "%d training views unknown" % unknown),
+                (wrong, "%d recognised as another class" % wrong)) if count)
+            message = ("the network did not learn every training view: %s in radial-basis mode "
+                       "(%s)%s" % (left, learnt, "; " + why_full if learnt.full and why_full else ""))
+        elif learnt.full:
+            message = ("learning stopped because the network is full, not because a pass committed "
+                       "nothing (%s); every training view is recognised as taught, so a longer "
+                       "chain was not tried" % learnt)
+            why_full = ""
+        else:
+            return
+        warnings.warn(message, ConvergenceWarning, stacklevel=3)
 
     def _learn(self, components: npt.NDArray[np.uint16],
                categories: npt.NDArray[np.uint16]) -> Tuple[_oculon.Engine, _oculon.Learning, str]:
@@ -344,7 +413,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         unknown_before: Optional[int] = None
         while True:
             learnt = engine.learn_vectors(components, categories, strategy="supervised",
-                                          norm=self.norm, min_field=self.min_field,
+                                          norm=self._norm(), min_field=self.min_field,
                                           max_field=self.max_field)
             passes += learnt.passes or 0
             unknown = len(learnt.unknown) if learnt.unknown is not None else 0
@@ -353,7 +422,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             elif engine.chips >= self.max_chips:
                 why = "it is full at max_chips=%d chips" % self.max_chips
             elif unknown == 0:
-                why = "no training view is left unknown, so a longer chain would not help"
+                why = "no training view is left unknown, so a longer chain was not tried"
             elif unknown_before is not None and unknown >= unknown_before:
                 why = ("a chain of %d chips left %d training views unknown, no fewer than the "
                        "shorter one" % (engine.chips, unknown))
@@ -430,6 +499,14 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
                 words[a:b] for a, b in zip(ends, ends[1:]))
             del self._network_shape
             _engines._cache.received(len(network_bytes))
+        # Pickled before these parameters: the defaults, which answer as
+        # the estimator did then.
+        for name, default in (("n_neighbors", 1), ("weights", "uniform"), ("metric", None),
+                              ("temperature", None)):
+            if not hasattr(self, name):
+                setattr(self, name, default)
+        if hasattr(self, "components_") and not hasattr(self, "temperature_"):
+            self.temperature_ = float(self.temperature) if self.temperature is not None else 1.0
         if hasattr(self, "components_"):
             # Pickled before estimators had chains of chips, shards, tokens.
             if not hasattr(self, "chips_"):
@@ -462,9 +539,10 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             `unknown_label`; one dtype, the result type of the classes and
             `unknown_label`.
         """
-        check_is_fitted(self)
-        views: npt.NDArray[np.float64] = self._validate_data(X, dtype=np.float64, reset=False)
-        components = self._components(views)
+        components = self._checked_components(X)
+        if self.n_neighbors > 1:
+            votes = self._votes(components)
+            return self.classes_.take(np.argmax(votes, axis=1))
         words = np.empty(len(components), np.uint16)
         network = self._engines
         if isinstance(network, ShardedStore):
@@ -486,3 +564,244 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             predicted = predicted.astype(self._prediction_dtype())
             predicted[~known] = self.unknown_label
         return predicted
+
+    def _checked_components(self, X: npt.ArrayLike) -> npt.NDArray[np.uint16]:
+        check_is_fitted(self)
+        views: npt.NDArray[np.float64] = self._validate_data(X, dtype=np.float64, reset=False)
+        return self._components(views)
+
+    # -- Neighbours -------------------------------------------------------
+
+    def _exact_distances(self, components: npt.NDArray[np.uint16],
+                         neurons: npt.NDArray[np.uint16]) -> npt.NDArray[np.float64]:
+        """The network's distances from each view to each neuron, as the
+        chip computes them over the view's components: the sum of absolute
+        differences modulo 65536, or the largest difference."""
+        from scipy.spatial.distance import cdist  # type: ignore[import]
+        width = components.shape[1]
+        l1 = self._norm() == "l1"
+        found: npt.NDArray[np.float64] = cdist(components.astype(np.float64),
+                                               neurons[:, :width].astype(np.float64),
+                                               "cityblock" if l1 else "chebyshev")
+        return np.mod(found, 65536.0) if l1 else found
+
+    def _chunks(self, count: int) -> List[slice]:
+        """Row slices of at most about 4 million distances each."""
+        rows = max(1, (1 << 22) // max(1, len(self.categories_)))
+        return [slice(start, start + rows) for start in range(0, count, rows)]
+
+    def _nearest_neurons(self, components: npt.NDArray[np.uint16],
+                         k: int) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.intp]]:
+        """Distances and row numbers (in ``components_``) of each view's k
+        nearest neurons, nearest first.  Up to five come from the network's
+        own read-out of its best matches (equal distances in the order of
+        category word, then neuron number); more are computed exactly from
+        the neurons (equal distances by row number)."""
+        count = len(self.categories_)
+        if k > count:
+            raise ValueError("n_neighbors is %d, more than the %d neurons of the network" % (k, count))
+        if k <= 5:
+            network = self._engines
+            if isinstance(network, ShardedStore):
+                found = network.recognise_vectors(components, matches=k, nearest_neighbour=True,
+                                                  context=self.context_)
+                distances, identifiers = found.distances, found.identifiers
+            else:
+                distances = np.empty((len(components), k), np.uint16)
+                identifiers = np.empty((len(components), k), np.int64)
+                with network.lend() as engine:
+                    engine.context = self.context_
+                    engine.nearest_neighbour = True
+                    for start in range(0, len(components), _BATCH):
+                        batch = engine.recognise_vectors(components[start:start + _BATCH], matches=k)
+                        distances[start:start + _BATCH] = batch.distances
+                        identifiers[start:start + _BATCH] = batch.identifiers
+            return distances.astype(np.float64), (identifiers - 1).astype(np.intp)
+        distances_out = np.empty((len(components), k), np.float64)
+        indices_out = np.empty((len(components), k), np.intp)
+        for rows in self._chunks(len(components)):
+            d = self._exact_distances(components[rows], self.components_)
+            part = np.argpartition(d, k - 1, axis=1)[:, :k]
+            # Nearest first; equal distances by row number.
+            order = np.lexsort((part, np.take_along_axis(d, part, axis=1)), axis=1)
+            chosen = np.take_along_axis(part, order, axis=1)
+            indices_out[rows] = chosen
+            distances_out[rows] = np.take_along_axis(d, chosen, axis=1)
+        return distances_out, indices_out
+
+    def kneighbors(self, X: npt.ArrayLike, n_neighbors: Optional[int] = None,
+                   return_distance: bool = True) -> Any:
+        """The nearest neurons of each view, as
+        ``NearestNeighbors.kneighbors`` gives them.
+
+        With ``strategy="store"`` the neurons are the training views in
+        order, so the indices are rows of the training data, and the answer
+        is that of ``NearestNeighbors(algorithm="brute")`` with
+        ``metric="manhattan"`` (``norm="l1"``) or ``"chebyshev"``
+        (``norm="max"``) on the network's components, except in the order
+        of equally distant neurons.  With "supervised" they are rows of
+        ``components_``.
+
+        Parameters
+        ----------
+        X : array_like of shape (n_queries, n_features)
+        n_neighbors : int, optional
+            `n_neighbors` of the estimator when not given.  Up to five come
+            from the network's read-out of its best matches (equal distances
+            ordered by category word, then neuron number), more are computed
+            exactly from ``components_`` (equal distances by row).
+        return_distance : bool
+
+        Returns
+        -------
+        distances : numpy.ndarray of shape (n_queries, n_neighbors)
+            float64, the network's distances (on its components, after
+            `scale`), nearest first; only with `return_distance`.
+        indices : numpy.ndarray of shape (n_queries, n_neighbors)
+            Rows of ``components_``.
+        """
+        components = self._checked_components(X)
+        k = self.n_neighbors if n_neighbors is None else n_neighbors
+        if isinstance(k, (bool, np.bool_)) or not isinstance(k, (int, np.integer)) or k < 1:
+            raise ValueError("n_neighbors must be an integer of at least 1, not %r" % (k,))
+        distances, indices = self._nearest_neurons(components, int(k))
+        return (distances, indices) if return_distance else indices
+
+    def _votes(self, components: npt.NDArray[np.uint16]) -> npt.NDArray[np.float64]:
+        """Each class's votes among the `n_neighbors` nearest neurons, as
+        ``KNeighborsClassifier`` counts them: one each ("uniform"), or the
+        inverse distance ("distance", where neurons at distance 0 take all
+        the weight)."""
+        distances, indices = self._nearest_neurons(components, self.n_neighbors)
+        classes = (self.categories_[indices] & _MAX_CATEGORY).astype(np.intp) - 1
+        if self.weights == "uniform":
+            weights = np.ones_like(distances)
+        else:
+            with np.errstate(divide="ignore"):
+                weights = 1.0 / distances
+            exact = distances == 0
+            weights = np.where(exact.any(axis=1, keepdims=True), exact.astype(np.float64), weights)
+        votes = np.zeros((len(components), len(self.classes_)), np.float64)
+        np.add.at(votes, (np.arange(len(components))[:, None], classes), weights)
+        return votes
+
+    # -- Scores and probabilities ----------------------------------------
+
+    def _class_distances(self, components: npt.NDArray[np.uint16],
+                         leave_out_exact: bool = False) -> npt.NDArray[np.float64]:
+        """Each view's distance to the nearest neuron of each class, plus a
+        fraction below 0.5 (the neuron's category word / 131072) that orders
+        equal distances as the network's read-out does.  In "rbf" mode a
+        class none of whose neurons fires for the view (distance not below
+        the field) is 65536 farther.  A class without neurons is 196608
+        away.  With `leave_out_exact`, neurons at distance 0 are left out
+        (a training view stored as a neuron does not match itself)."""
+        words = self.categories_
+        owners = (words & _MAX_CATEGORY).astype(np.intp) - 1
+        order = np.argsort(owners, kind="stable")
+        present, starts = np.unique(owners[order], return_index=True)
+        tie = words[order].astype(np.float64) / 131072.0
+        fields = self.fields_[order].astype(np.float64)
+        neurons = self.components_[order]
+        far = 3 * 65536.0
+        found = np.full((len(components), len(self.classes_)), far)
+        for rows in self._chunks(len(components)):
+            d = self._exact_distances(components[rows], neurons)
+            scores = d + tie
+            if self.mode == "rbf":
+                scores = np.where(d < fields, scores, scores + 65536.0)
+            if leave_out_exact:
+                scores[d == 0] = far
+            found[rows, present] = np.minimum.reduceat(scores, starts, axis=1)
+        return found
+
+    def _learnt_temperature(self, components: npt.NDArray[np.uint16],
+                            labels: npt.NDArray[np.intp]) -> float:
+        """`temperature` when given; else the one of a grid from 1 to 65536
+        that gives the least log loss on up to 500 training views, each
+        measured without neurons at distance 0 from it."""
+        if self.temperature is not None:
+            return float(self.temperature)
+        if len(self.classes_) < 2:
+            return 1.0
+        picked = np.random.RandomState(0).permutation(len(components))[:500]
+        scores = -self._class_distances(components[picked], leave_out_exact=True)
+        taught = labels[picked]
+        best, best_loss = 1.0, np.inf
+        for temperature in np.geomspace(1.0, 65536.0, 65):
+            z = scores / temperature
+            z -= z.max(axis=1, keepdims=True)
+            log_p = z - np.log(np.exp(z).sum(axis=1, keepdims=True))
+            loss = -log_p[np.arange(len(taught)), taught].mean()
+            if loss < best_loss:
+                best, best_loss = float(temperature), loss
+        return best
+
+    def _scores(self, components: npt.NDArray[np.uint16]) -> npt.NDArray[np.float64]:
+        if self.n_neighbors > 1:
+            votes = self._votes(components)
+            return votes / votes.sum(axis=1, keepdims=True)
+        return -self._class_distances(components)
+
+    def decision_function(self, X: npt.ArrayLike) -> npt.NDArray[np.float64]:
+        """How strongly each view belongs to each class.
+
+        With ``n_neighbors=1``: minus the distance from the view to the
+        class's nearest neuron (on the network's components), with a
+        fraction below 0.5 that orders equal distances as the network does
+        (by category word); in "rbf" mode a class with no neuron firing for
+        the view is 65536 farther.  With ``n_neighbors > 1``: the share of
+        the class's votes among the nearest neurons.  The largest score is
+        the class ``predict`` answers (wherever it answers a class).
+
+        Parameters
+        ----------
+        X : array_like of shape (n_samples, n_features)
+
+        Returns
+        -------
+        numpy.ndarray
+            (n_samples, n_classes); for two classes (n_samples,), the
+            second class's score less the first's.
+        """
+        scores = self._scores(self._checked_components(X))
+        if len(self.classes_) == 2:
+            return scores[:, 1] - scores[:, 0]
+        return scores
+
+    def predict_proba(self, X: npt.ArrayLike) -> npt.NDArray[np.float64]:
+        """The probability of each class for each view, in the order of
+        ``classes_``.
+
+        With ``n_neighbors=1``: a softmax of the scores of
+        ``decision_function`` divided by the temperature (``temperature_``:
+        `temperature`, or learnt at ``fit`` as the one that gives the least
+        log loss on up to 500 training views, measured without neurons at
+        distance 0 from them).  In "rbf" mode a view no neuron knows (which
+        ``predict`` answers with `unknown_label`) gets the softmax of its
+        distances to the classes' nearest neurons.  With
+        ``n_neighbors > 1``: the share of the class's votes among the nearest
+        neurons, as ``KNeighborsClassifier`` gives it.  Rows sum to 1 and
+        their largest entry is the class ``predict`` answers, wherever it
+        answers a class.
+
+        Parameters
+        ----------
+        X : array_like of shape (n_samples, n_features)
+
+        Returns
+        -------
+        numpy.ndarray of shape (n_samples, n_classes)
+        """
+        scores = self._scores(self._checked_components(X))
+        if self.n_neighbors > 1:
+            return scores
+        z = scores / self.temperature_
+        z -= z.max(axis=1, keepdims=True)
+        p: npt.NDArray[np.float64] = np.exp(z)
+        return p / p.sum(axis=1, keepdims=True)
+
+    def predict_log_proba(self, X: npt.ArrayLike) -> npt.NDArray[np.float64]:
+        """The logarithm of ``predict_proba``."""
+        with np.errstate(divide="ignore"):
+            return np.log(self.predict_proba(X))

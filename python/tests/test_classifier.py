@@ -180,11 +180,28 @@ def test_a_full_network_warns_with_the_counts(rng):
     with pytest.warns(ConvergenceWarning) as warned:
         model = RBFNetworkClassifier(scale="none", max_field=100, max_chips=1).fit(views, labels)
     message = str(warned[0].message)
+    assert "%d training views unknown" % len(model.learning_.unknown) in message
     assert "2048 of 2048 neurons (full)" in message
     assert "full at max_chips=1 chips" in message
     assert model.learning_.full and model.learning_.committed == 2048
     assert "%d unknown" % len(model.learning_.unknown) in message
     assert len(model.learning_.unknown) > 0  # views the network had no neuron left for
+
+
+# A network that filled its 2048 neurons while every view was known and
+# right warned that it "did not learn every training view".
+def test_a_full_network_that_knows_every_view_says_only_that_it_is_full(rng):
+    from sklearn.exceptions import ConvergenceWarning
+    views = rng.integers(0, 256, (2048, 8))
+    labels = rng.integers(0, 2, 2048)
+    views, labels = np.vstack([views, views[:52]]), np.concatenate([labels, labels[:52]])
+    with pytest.warns(ConvergenceWarning) as warned:
+        model = RBFNetworkClassifier(scale="none", min_field=1, max_field=1, max_chips=1).fit(views, labels)
+    assert model.learning_.full and model.learning_.committed == 2048
+    assert (len(model.learning_.unknown), len(model.learning_.wrong)) == (0, 0)
+    message = str(warned[0].message)
+    assert "did not learn" not in message and "network is full" in message
+    assert "every training view is recognised as taught" in message
 
 
 def test_identical_views_taught_with_different_labels_warn():

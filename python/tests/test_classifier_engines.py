@@ -62,8 +62,10 @@ def test_views_that_keep_displacing_each_other_do_not_grow_the_chain():
         model = RBFNetworkClassifier().fit(views, labels)
     # They are all held (none unknown), so a longer chain would only fill too.
     assert model.chips_ == 1 and len(model.learning_.unknown) == 0
-    assert "no training view is left unknown, so a longer chain would not help" in \
-        str(warned[0].message)
+    message = str(warned[0].message)
+    assert "%d recognised as another class" % len(model.learning_.wrong) in message
+    assert "unknown in" not in message
+    assert "no training view is left unknown, so a longer chain was not tried" in message
 
 
 def test_fit_and_predict_leave_the_process_engine_alone(rng):
