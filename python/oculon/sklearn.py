@@ -34,6 +34,8 @@ __all__ = ["RBFNetworkClassifier"]
 
 # NX_RecoVectors and NX_LearnVectors take at most 65535 vectors a call.
 _BATCH = 65535
+# Supervised passes teach chunks of this many views, as oculon learn does.
+_CHUNK = 2048
 _MAX_CATEGORY = 0x7FFF
 _NEURON_ARRAYS = ("components_", "categories_", "fields_", "contexts_")
 
@@ -41,12 +43,30 @@ _NEURON_ARRAYS = ("components_", "categories_", "fields_", "contexts_")
 _chips_for = _engines.chips_for
 
 
-def _with_passes(learnt: _oculon.Learning, passes: int) -> _oculon.Learning:
-    """`learnt` with its passes replaced by `passes` (those of every engine
-    the learning went through)."""
+def _learning_over(engine: _oculon.Engine, components: npt.NDArray[np.uint16],
+                   categories: npt.NDArray[np.uint16], passes: int) -> _oculon.Learning:
+    """What supervised learning left over all training views: the views no
+    neuron fires for in radial-basis mode (unknown) or whose nearest firing
+    neuron has another category (wrong), and identical views taught with
+    different categories."""
+    status = np.empty(len(components), np.uint16)
+    best = np.empty(len(components), np.uint16)
+    engine.nearest_neighbour = False
+    for start in range(0, len(components), _BATCH):
+        found = engine.recognise_vectors(components[start:start + _BATCH], matches=1)
+        status[start:start + _BATCH] = found.status
+        best[start:start + _BATCH] = found.categories[:, 0]
+    unknown = np.flatnonzero(status == 0).astype(np.int64)
+    wrong = np.flatnonzero((status != 0) & ((best & _MAX_CATEGORY) != (categories & _MAX_CATEGORY)))
+    _, views = np.unique(components, axis=0, return_inverse=True)
+    views = views.ravel()
+    pairs = np.unique(np.stack([views, categories.astype(np.int64)], axis=1), axis=0)
+    conflicted = np.bincount(pairs[:, 0], minlength=int(views.max()) + 1 if len(views) else 0) > 1
+    neurons = engine.export_neurons()
     return _oculon._learning_from_state((
-        learnt.committed, learnt.next_category, learnt.scores, learnt.capacity, learnt.degenerate,
-        passes, learnt.unknown, learnt.wrong, learnt.conflicting_views, learnt.conflicting_rows))
+        engine.committed, 0, np.zeros(len(components), np.uint16), engine.capacity,
+        int(np.count_nonzero(neurons.categories & _oculon.CATEGORY_DEGENERATE)), passes,
+        unknown, wrong.astype(np.int64), int(conflicted.sum()), int(conflicted[views].sum())))
 
 
 class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc]
@@ -400,41 +420,49 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
 
     def _learn(self, components: npt.NDArray[np.uint16],
                categories: npt.NDArray[np.uint16]) -> Tuple[_oculon.Engine, _oculon.Learning, str]:
-        """Supervised learning from one chip up: while the network fills
-        and leaves training views unknown, the neurons move to a longer
-        chain (long enough for the neurons and those views, at least twice
-        as long) and the learning goes on there.  It stops at max_chips, or
-        when a longer chain left at least as many views unknown as the one
-        before (views that keep displacing each other fill any chain).
-        Returns the engine, what the learning left (with the passes of
-        every chain), and why the chain stopped growing if it is full."""
+        """Supervised learning as ``oculon learn`` does it, so that the
+        command line and the estimator make the same network from the same
+        components and defaults: passes over the views in chunks of 2048
+        (each chunk one pass of the network's batch learning) until a pass
+        commits nothing.  Learning starts on one chip; while the chain may
+        grow, a chunk teaches no more views than there are free neurons,
+        and when the network fills it moves to a chain one chip longer --
+        unless the pass committed only degenerate neurons (views that keep
+        displacing each other would fill any chain), or the chain has
+        `max_chips` chips.  Returns the engine, what the learning left over
+        all views, and why the chain stopped growing if it is full."""
         engine = _oculon.Engine(chips=1)
-        passes = 0
-        unknown_before: Optional[int] = None
+        count, passes, stopped = len(components), 0, False
+        settings: Dict[str, Any] = dict(strategy="supervised", norm=self._norm(), min_field=self.min_field,
+                                        max_field=self.max_field, b=1)
         while True:
-            learnt = engine.learn_vectors(components, categories, strategy="supervised",
-                                          norm=self._norm(), min_field=self.min_field,
-                                          max_field=self.max_field)
-            passes += learnt.passes or 0
-            unknown = len(learnt.unknown) if learnt.unknown is not None else 0
-            if not learnt.full:
-                why = ""
-            elif engine.chips >= self.max_chips:
-                why = "it is full at max_chips=%d chips" % self.max_chips
-            elif unknown == 0:
-                why = "no training view is left unknown, so a longer chain was not tried"
-            elif unknown_before is not None and unknown >= unknown_before:
-                why = ("a chain of %d chips left %d training views unknown, no fewer than the "
-                       "shorter one" % (engine.chips, unknown))
-            else:
-                unknown_before = unknown
-                chips = min(self.max_chips,
-                            max(2 * engine.chips, _chips_for(learnt.committed + unknown)))
-                longer = _oculon.Engine(chips=chips)
-                longer.import_neurons(engine.export_neurons())
-                engine = longer
-                continue
-            return engine, _with_passes(learnt, passes), why
+            pass_start = engine.committed
+            first = 0
+            while first < count:
+                growing = not stopped and engine.chips < self.max_chips
+                lessons = min(_CHUNK, count - first)
+                if growing:
+                    lessons = min(lessons, engine.capacity - engine.committed)
+                engine.learn_vectors(components[first:first + lessons], categories[first:first + lessons],
+                                     **settings)
+                first += lessons
+                if growing and engine.committed >= engine.capacity:
+                    fresh = engine.export_neurons().categories[pass_start:]
+                    stopped = not np.any((fresh & _oculon.CATEGORY_DEGENERATE) == 0)
+                    if not stopped:
+                        longer = _oculon.Engine(chips=engine.chips + 1)
+                        longer.import_neurons(engine.export_neurons())
+                        engine = longer
+            passes += 1
+            if engine.committed == pass_start:
+                break
+        learnt = _learning_over(engine, components, categories, passes)
+        why = ""
+        if learnt.full:
+            why = ("it is full at max_chips=%d chips" % self.max_chips if not stopped else
+                   "the passes that filled it committed only degenerate neurons (views that keep "
+                   "displacing each other), so a longer chain would only fill too")
+        return engine, learnt, why
 
     def _fitted(self, engine: Optional[_oculon.Engine]) -> None:
         """The fitted network's token and engines (`engine`, when given,
