@@ -134,6 +134,10 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     temperature : float, optional
         Divides the scores of ``decision_function`` before the softmax of
         ``predict_proba`` (``n_neighbors=1``); learnt at ``fit`` when None.
+    warm_start : bool
+        ``fit`` on a fitted network teaches the views as further lessons to
+        the network it has (its classes and scaling kept; "store" adds
+        them) instead of starting anew.
 
     Attributes
     ----------
@@ -230,7 +234,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
                  norm: str = "l1", scale: str = "minmax", mode: str = "nearest",
                  unknown_label: Any = None, max_chips: int = _oculon.MAX_CHIPS,
                  n_neighbors: int = 1, weights: str = "uniform", metric: Optional[str] = None,
-                 temperature: Optional[float] = None) -> None:
+                 temperature: Optional[float] = None, warm_start: bool = False) -> None:
         self.strategy = strategy
         self.max_field = max_field
         self.min_field = min_field
@@ -243,6 +247,14 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.weights = weights
         self.metric = metric
         self.temperature = temperature
+        self.warm_start = warm_start
+
+    def _more_tags(self) -> Dict[str, Any]:
+        if self.strategy != "supervised":
+            return {}
+        return {"_xfail_checks": {
+            "check_sample_weights_invariance":
+                "supervised learning depends on the order of the views, which the check shuffles"}}
 
     def _norm(self) -> str:
         """The network's norm: `metric` when given, else `norm`."""
@@ -319,7 +331,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             raise ValueError('scale="none" needs integer features from 0 to 65535')
         return X.astype(np.uint16)
 
-    def fit(self, X: npt.ArrayLike, y: npt.ArrayLike) -> "RBFNetworkClassifier":
+    def fit(self, X: npt.ArrayLike, y: npt.ArrayLike,
+            sample_weight: Optional[npt.ArrayLike] = None) -> "RBFNetworkClassifier":
         """Learns the training views and their labels.
 
         Parameters
@@ -328,11 +341,18 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             At most 256 features.
         y : array_like of shape (n_samples,)
             The labels, at most 32767 classes.
+        sample_weight : array_like of shape (n_samples,), optional
+            0 leaves a view out (of the scaling too); any positive weight
+            teaches it, once, as every view is taught: the network has no
+            notion of a view that counts more.  Negative weights are refused.
 
         Returns
         -------
         RBFNetworkClassifier
-            The estimator, fitted.
+            The estimator, fitted.  With `warm_start` and a fitted network,
+            the views are taught as further lessons to the network it has
+            (with its classes and scaling; "store" adds them), passes until
+            one commits nothing.
 
         Raises
         ------
@@ -341,45 +361,182 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             them an `unknown_label` of another kind than the classes or one
             of them.
         """
+        if self.warm_start and hasattr(self, "components_"):
+            return self._teach_more(X, y, sample_weight, until_settled=True)
         self._check_parameters()
         views: npt.NDArray[np.float64]
         views, y = self._validate_data(X, y, dtype=np.float64)
         check_classification_targets(y)
-        if views.shape[1] > _oculon.COMPONENTS:
-            raise ValueError("the network takes at most 256 features, not %d" % views.shape[1])
+        self._check_width(views)
         classes, labels = np.unique(y, return_inverse=True)
+        self._take_classes(classes)
+        views, labels = self._weighted(views, labels, sample_weight)
+        self._take_scaling(views)
+        components = self._components(views)
+        categories = (labels + 1).astype(np.uint16)
+        if self.strategy == "store":
+            self._store(components, categories, None)
+            self.temperature_ = self._learnt_temperature(components, labels)
+            return self
+        engine, learnt, why_full = self._learn(components, categories)
+        self._take_network(engine, learnt)
+        self.temperature_ = self._learnt_temperature(components, labels)
+        self._warn_unlearnt(learnt, why_full)
+        return self
+
+    def partial_fit(self, X: npt.ArrayLike, y: npt.ArrayLike, classes: Optional[npt.ArrayLike] = None,
+                    sample_weight: Optional[npt.ArrayLike] = None) -> "RBFNetworkClassifier":
+        """Teaches the views as further lessons: one pass over them, the
+        fields of other classes' neurons shrinking where the views fall
+        inside them and a view that no neuron of its class holds becoming a
+        new neuron, as a pass of ``fit`` teaches; the chain grows as the
+        network fills, as in ``fit``.  "store" adds the views as neurons.
+
+        Parameters
+        ----------
+        X : array_like of shape (n_samples, n_features)
+        y : array_like of shape (n_samples,)
+            Labels among `classes`.
+        classes : array_like, optional
+            Every class the network will be taught; required at the first
+            call (ignored afterwards).  With ``scale="minmax"`` the first
+            call's views set the scaling; later views beyond their range
+            are clipped to it.
+        sample_weight : array_like of shape (n_samples,), optional
+            As for ``fit``.
+
+        Returns
+        -------
+        RBFNetworkClassifier
+        """
+        if not hasattr(self, "components_"):
+            if classes is None:
+                raise ValueError("classes must be given at the first call of partial_fit: every "
+                                 "class the network will be taught")
+            self._check_parameters()
+            views: npt.NDArray[np.float64]
+            views, y = self._validate_data(X, y, dtype=np.float64)
+            check_classification_targets(y)
+            self._check_width(views)
+            known = np.unique(np.asarray(classes))
+            self._take_classes(known)
+            views, labels = self._weighted(views, self._labels_of(y), sample_weight)
+            self._take_scaling(views)
+            components = self._components(views)
+            categories = (labels + 1).astype(np.uint16)
+            if self.strategy == "store":
+                self._store(components, categories, None)
+            else:
+                engine = _oculon.Engine(chips=1)
+                engine, _, _ = self._teach(engine, components, categories, one_pass=True)
+                self._take_network(engine, _learning_over(engine, components, categories, 1))
+            self.temperature_ = self._learnt_temperature(components, labels)
+            return self
+        return self._teach_more(X, y, sample_weight, until_settled=False)
+
+    def _teach_more(self, X: npt.ArrayLike, y: npt.ArrayLike, sample_weight: Optional[npt.ArrayLike],
+                    until_settled: bool) -> "RBFNetworkClassifier":
+        """Further lessons for a fitted network: one pass, or passes until
+        one commits nothing."""
+        self._check_parameters()
+        views: npt.NDArray[np.float64]
+        views, y = self._validate_data(X, y, dtype=np.float64, reset=False)
+        check_classification_targets(y)
+        views, labels = self._weighted(views, self._labels_of(y), sample_weight)
+        components = self._components(views)
+        categories = (labels + 1).astype(np.uint16)
+        if self.strategy == "store":
+            self._store(components, categories, self._neurons())
+        else:
+            engine = self._learning_engine()
+            engine, passes, why_full = self._teach(engine, components, categories,
+                                                   one_pass=not until_settled)
+            before = self.learning_.passes if getattr(self, "learning_", None) is not None else None
+            learnt = _learning_over(engine, components, categories, passes + (before or 0))
+            self._take_network(engine, learnt)
+            if until_settled:
+                self._warn_unlearnt(learnt, why_full)
+        self.temperature_ = self._learnt_temperature(components, labels)
+        return self
+
+    # -- Pieces of fit and partial_fit -----------------------------------
+
+    @staticmethod
+    def _check_width(views: npt.NDArray[np.float64]) -> None:
+        if views.shape[1] > _oculon.COMPONENTS:
+            raise ValueError("the network takes at most 256 features, not %d; "
+                             "oculon.BlockAverages turns images into 256 block averages"
+                             % views.shape[1])
+
+    def _take_classes(self, classes: npt.NDArray[Any]) -> None:
         if len(classes) > _MAX_CATEGORY:
             raise ValueError("the network tells at most 32767 classes apart, not %d"
                              % len(classes))
         self.classes_ = classes
         if self.mode == "rbf":
             self._prediction_dtype()
-        count = views.shape[0]
-        if self.strategy == "supervised" and count > _BATCH:
-            raise ValueError('strategy="supervised" teaches at most 65535 training views (one '
-                             'batch of the network), not %d' % count)
+        self.context_ = 1 | (_oculon.CONTEXT_MAX_NORM if self._norm() == "max" else 0)
+
+    def _labels_of(self, y: npt.NDArray[Any]) -> npt.NDArray[np.intp]:
+        """Indices in classes_ of labels that must be among them."""
+        found = np.isin(y, self.classes_)
+        if not found.all():
+            raise ValueError("labels %s are not among the classes %s the network was given"
+                             % (np.unique(np.asarray(y)[~found]).tolist()[:5], self.classes_.tolist()[:10]))
+        return np.searchsorted(self.classes_, y).astype(np.intp)
+
+    @staticmethod
+    def _weighted(views: npt.NDArray[np.float64], labels: npt.NDArray[np.intp],
+                  sample_weight: Optional[npt.ArrayLike]) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.intp]]:
+        """The views and labels of weight above 0."""
+        if sample_weight is None:
+            return views, labels
+        from sklearn.utils.validation import _check_sample_weight  # type: ignore[import]
+        weights = _check_sample_weight(sample_weight, views)
+        if np.any(weights < 0):
+            raise ValueError("sample_weight must be 0 (to leave a view out) or positive (to teach "
+                             "it), not negative")
+        taught = weights > 0
+        if not taught.any():
+            raise ValueError("every sample_weight is 0: no view to teach")
+        return views[taught], labels[taught]
+
+    def _take_scaling(self, views: npt.NDArray[np.float64]) -> None:
         if self.scale == "minmax":
             self.data_min_ = views.min(axis=0)
             span = views.max(axis=0) - self.data_min_
             self.data_range_ = np.where(span > 0, span, 1.0)
-        components = self._components(views)
-        categories = (labels + 1).astype(np.uint16)
-        self.context_ = 1 | (_oculon.CONTEXT_MAX_NORM if self._norm() == "max" else 0)
 
-        if self.strategy == "store":
-            self.components_ = components
-            self.categories_ = categories
-            self.fields_ = np.full(count, self.max_field, np.uint16)
-            self.contexts_ = np.full(count, self.context_, np.uint16)
-            self._shard_sizes = shard_sizes(count, self.max_chips * _oculon.NEURONS)
-            self.shards_ = len(self._shard_sizes)
-            self.chips_ = sum(_chips_for(size) for size in self._shard_sizes)
-            self.learning_: Optional[_oculon.Learning] = None
-            self._fitted(None)
-            self.temperature_ = self._learnt_temperature(components, labels)
-            return self
+    def _neurons(self) -> _oculon.Neurons:
+        return _oculon.Neurons(self.components_, self.categories_, self.fields_, self.contexts_)
 
-        engine, learnt, why_full = self._learn(components, categories)
+    def _learning_engine(self) -> _oculon.Engine:
+        """An engine holding the fitted network, to teach further."""
+        engine = _oculon.Engine(chips=self.chips_)
+        if len(self.categories_):
+            engine.import_neurons(self._neurons())
+        return engine
+
+    def _store(self, components: npt.NDArray[np.uint16], categories: npt.NDArray[np.uint16],
+               before: Optional[_oculon.Neurons]) -> None:
+        """Every view a neuron of its class with the maximum field, after
+        the neurons `before`."""
+        fields = np.full(len(categories), self.max_field, np.uint16)
+        contexts = np.full(len(categories), self.context_, np.uint16)
+        if before is not None:
+            components = np.vstack([before.components[:, :components.shape[1]], components])
+            categories = np.concatenate([before.categories, categories])
+            fields = np.concatenate([before.fields, fields])
+            contexts = np.concatenate([before.contexts, contexts])
+        self.components_, self.categories_, self.fields_, self.contexts_ = (
+            components, categories, fields, contexts)
+        self._shard_sizes = shard_sizes(len(categories), self.max_chips * _oculon.NEURONS)
+        self.shards_ = len(self._shard_sizes)
+        self.chips_ = sum(_chips_for(size) for size in self._shard_sizes)
+        self.learning_: Optional[_oculon.Learning] = None
+        self._fitted(None)
+
+    def _take_network(self, engine: _oculon.Engine, learnt: _oculon.Learning) -> None:
         neurons = engine.export_neurons()
         self.components_ = neurons.components
         self.categories_ = neurons.categories
@@ -391,9 +548,6 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         self.learning_ = learnt
         # The network moves to the fewest chips that hold it.
         self._fitted(engine if engine.chips == self.chips_ else None)
-        self.temperature_ = self._learnt_temperature(components, labels)
-        self._warn_unlearnt(learnt, why_full)
-        return self
 
     @staticmethod
     def _warn_unlearnt(learnt: _oculon.Learning, why_full: str) -> None:
@@ -422,20 +576,25 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
                categories: npt.NDArray[np.uint16]) -> Tuple[_oculon.Engine, _oculon.Learning, str]:
         """Supervised learning as ``oculon learn`` does it, so that the
         command line and the estimator make the same network from the same
-        components and defaults: passes over the views in chunks of 2048
-        (each chunk one pass of the network's batch learning) until a pass
-        commits nothing.  Learning starts on one chip; while the chain may
-        grow, a chunk teaches no more views than there are free neurons,
-        and when the network fills it moves to a chain one chip longer --
-        unless the pass committed only degenerate neurons (views that keep
-        displacing each other would fill any chain), or the chain has
-        `max_chips` chips.  Returns the engine, what the learning left over
-        all views, and why the chain stopped growing if it is full."""
-        engine = _oculon.Engine(chips=1)
+        components and defaults (``_teach`` from one chip), with what the
+        learning left over all views."""
+        engine, passes, why = self._teach(_oculon.Engine(chips=1), components, categories, one_pass=False)
+        return engine, _learning_over(engine, components, categories, passes), why
+
+    def _teach(self, engine: _oculon.Engine, components: npt.NDArray[np.uint16],
+               categories: npt.NDArray[np.uint16], one_pass: bool) -> Tuple[_oculon.Engine, int, str]:
+        """Passes over the views in chunks of 2048 (each chunk one pass of
+        the network's batch learning) until a pass commits nothing, or one
+        pass.  While the chain may grow, a chunk teaches no more views than
+        there are free neurons, and when the network fills it moves to a
+        chain one chip longer -- unless the pass committed only degenerate
+        neurons (views that keep displacing each other would fill any
+        chain), or the chain has `max_chips` chips.  Returns the engine, the
+        passes and why the chain stopped growing if it is full."""
         count, passes, stopped = len(components), 0, False
         settings: Dict[str, Any] = dict(strategy="supervised", norm=self._norm(), min_field=self.min_field,
                                         max_field=self.max_field, b=1)
-        while True:
+        while count:
             pass_start = engine.committed
             first = 0
             while first < count:
@@ -454,15 +613,14 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
                         longer.import_neurons(engine.export_neurons())
                         engine = longer
             passes += 1
-            if engine.committed == pass_start:
+            if one_pass or engine.committed == pass_start:
                 break
-        learnt = _learning_over(engine, components, categories, passes)
         why = ""
-        if learnt.full:
+        if engine.committed >= engine.capacity:
             why = ("it is full at max_chips=%d chips" % self.max_chips if not stopped else
                    "the passes that filled it committed only degenerate neurons (views that keep "
                    "displacing each other), so a longer chain would only fill too")
-        return engine, learnt, why
+        return engine, passes, why
 
     def _fitted(self, engine: Optional[_oculon.Engine]) -> None:
         """The fitted network's token and engines (`engine`, when given,
@@ -530,7 +688,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         # Pickled before these parameters: the defaults, which answer as
         # the estimator did then.
         for name, default in (("n_neighbors", 1), ("weights", "uniform"), ("metric", None),
-                              ("temperature", None)):
+                              ("temperature", None), ("warm_start", False)):
             if not hasattr(self, name):
                 setattr(self, name, default)
         if hasattr(self, "components_") and not hasattr(self, "temperature_"):

@@ -78,7 +78,6 @@ def test_supervised_learning_keeps_fewer_neurons_than_views(rng):
 
 @pytest.mark.parametrize("params, X, error, words", [
     ({}, np.zeros((3, 257)), ValueError, "256 features"),
-    ({}, np.zeros((65536, 1)), ValueError, "at most 65535"),
     ({"max_chips": 0}, np.zeros((3, 4)), ValueError, "max_chips"),
     ({"max_chips": 32}, np.zeros((3, 4)), ValueError, "max_chips"),
     ({"scale": "none"}, -np.ones((3, 4)), ValueError, "integer features"),
@@ -91,6 +90,17 @@ def test_what_the_network_cannot_take_is_refused(params, X, error, words):
     with pytest.raises(error) as raised:
         RBFNetworkClassifier(**params).fit(X, np.arange(len(X)) % 2)
     assert words in str(raised.value)
+
+
+# Supervised learning took at most one batch of 65535 views; it teaches
+# chunks of 2048 now, as the command line does.
+def test_supervised_learning_takes_more_views_than_one_batch():
+    line = np.arange(70000) % 600
+    views, labels = np.column_stack([line, 600 - line]), line // 200
+    model = RBFNetworkClassifier(scale="none", max_field=50).fit(views, labels)
+    # Every view held by a neuron of its class, the last ones too.
+    assert len(model.learning_.unknown) == 0 and len(model.learning_.wrong) == 0
+    assert model.learning_.committed > 3
 
 
 def test_minmax_scaling_maps_the_training_range_to_0_255():
