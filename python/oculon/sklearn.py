@@ -29,8 +29,9 @@ from sklearn.utils.validation import check_is_fitted  # type: ignore[import]
 
 from . import _engines, _oculon
 from .shards import ShardedStore, shard_sizes
+from .transform import BlockAverages
 
-__all__ = ["RBFNetworkClassifier"]
+__all__ = ["RBFNetworkClassifier", "BlockAverages"]
 
 # NX_RecoVectors and NX_LearnVectors take at most 65535 vectors a call.
 _BATCH = 65535
@@ -465,7 +466,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     def _check_width(views: npt.NDArray[np.float64]) -> None:
         if views.shape[1] > _oculon.COMPONENTS:
             raise ValueError("the network takes at most 256 features, not %d; "
-                             "oculon.BlockAverages turns images into 256 block averages"
+                             "oculon.sklearn.BlockAverages turns images into 256 block averages"
                              % views.shape[1])
 
     def _take_classes(self, classes: npt.NDArray[Any]) -> None:
