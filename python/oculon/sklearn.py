@@ -452,7 +452,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             engine = self._learning_engine()
             engine, passes, why_full = self._teach(engine, components, categories,
                                                    one_pass=not until_settled)
-            before = self.learning_.passes if getattr(self, "learning_", None) is not None else None
+            previous: Optional[_oculon.Learning] = getattr(self, "learning_", None)
+            before = previous.passes if previous is not None else None
             learnt = _learning_over(engine, components, categories, passes + (before or 0))
             self._take_network(engine, learnt)
             if until_settled:
@@ -478,7 +479,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             self._prediction_dtype()
         self.context_ = 1 | (_oculon.CONTEXT_MAX_NORM if self._norm() == "max" else 0)
 
-    def _labels_of(self, y: npt.NDArray[Any]) -> npt.NDArray[np.intp]:
+    def _labels_of(self, y: npt.ArrayLike) -> npt.NDArray[np.intp]:
         """Indices in classes_ of labels that must be among them."""
         found = np.isin(y, self.classes_)
         if not found.all():
@@ -492,7 +493,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         """The views and labels of weight above 0."""
         if sample_weight is None:
             return views, labels
-        from sklearn.utils.validation import _check_sample_weight  # type: ignore[import]
+        from sklearn.utils.validation import _check_sample_weight
         weights = _check_sample_weight(sample_weight, views)
         if np.any(weights < 0):
             raise ValueError("sample_weight must be 0 (to leave a view out) or positive (to teach "
@@ -729,7 +730,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         components = self._checked_components(X)
         if self.n_neighbors > 1:
             votes = self._votes(components)
-            return self.classes_.take(np.argmax(votes, axis=1))
+            chosen: npt.NDArray[Any] = self.classes_.take(np.argmax(votes, axis=1))
+            return chosen
         words = np.empty(len(components), np.uint16)
         network = self._engines
         if isinstance(network, ShardedStore):
@@ -927,7 +929,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     def _scores(self, components: npt.NDArray[np.uint16]) -> npt.NDArray[np.float64]:
         if self.n_neighbors > 1:
             votes = self._votes(components)
-            return votes / votes.sum(axis=1, keepdims=True)
+            shares: npt.NDArray[np.float64] = votes / votes.sum(axis=1, keepdims=True)
+            return shares
         return -self._class_distances(components)
 
     def decision_function(self, X: npt.ArrayLike) -> npt.NDArray[np.float64]:
@@ -986,7 +989,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         z = scores / self.temperature_
         z -= z.max(axis=1, keepdims=True)
         p: npt.NDArray[np.float64] = np.exp(z)
-        return p / p.sum(axis=1, keepdims=True)
+        rows: npt.NDArray[np.float64] = p / p.sum(axis=1, keepdims=True)
+        return rows
 
     def predict_log_proba(self, X: npt.ArrayLike) -> npt.NDArray[np.float64]:
         """The logarithm of ``predict_proba``."""

@@ -123,7 +123,8 @@ class BlockAverages(TransformerMixin, BaseEstimator):  # type: ignore[misc]
         if images.dtype == np.uint8 and (low, high) == (0.0, 255.0):
             return images
         scaled = (images.astype(np.float64) - low) * (255.0 / (high - low))
-        return np.clip(np.rint(scaled), 0, 255).astype(np.uint8)
+        pixels: npt.NDArray[np.uint8] = np.clip(np.rint(scaled), 0, 255).astype(np.uint8)
+        return pixels
 
     def fit(self, X: npt.ArrayLike, y: Any = None) -> "BlockAverages":
         """Takes the images' size from `X` and sets the block layout."""
