@@ -664,6 +664,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         # finds those its process made for the same network.
         state: Dict[str, Any] = dict(super().__getstate__())
         state.pop("_engines", None)
+        state.pop("_per_class", None)
         if "components_" in state:
             if getattr(self, "_network_bytes", None) is None:
                 self._network_bytes = b"".join(
@@ -876,32 +877,60 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
 
     # -- Scores and probabilities ----------------------------------------
 
+    def _class_networks(self) -> List[Optional[ShardedStore]]:
+        """A network of each class's neurons (None for a class without
+        any), made at the first call after ``fit`` and kept with the
+        estimator (not pickled)."""
+        kept = getattr(self, "_per_class", None)
+        if kept is not None and kept[0] == self._token:
+            return kept[1]  # type: ignore[no-any-return]
+        owners = (self.categories_ & _MAX_CATEGORY).astype(np.intp) - 1
+        networks: List[Optional[ShardedStore]] = []
+        for index in range(len(self.classes_)):
+            rows = np.flatnonzero(owners == index)
+            networks.append(ShardedStore(_oculon.Neurons(
+                self.components_[rows], self.categories_[rows], self.fields_[rows], self.contexts_[rows]))
+                if len(rows) else None)
+        self._per_class = (self._token, networks)
+        return networks
+
     def _class_distances(self, components: npt.NDArray[np.uint16],
                          leave_out_exact: bool = False) -> npt.NDArray[np.float64]:
         """Each view's distance to the nearest neuron of each class, plus a
         fraction below 0.5 (the neuron's category word / 131072) that orders
-        equal distances as the network's read-out does.  In "rbf" mode a
-        class none of whose neurons fires for the view (distance not below
-        the field) is 65536 farther.  A class without neurons is 196608
-        away.  With `leave_out_exact`, neurons at distance 0 are left out
-        (a training view stored as a neuron does not match itself)."""
-        words = self.categories_
-        owners = (words & _MAX_CATEGORY).astype(np.intp) - 1
-        order = np.argsort(owners, kind="stable")
-        present, starts = np.unique(owners[order], return_index=True)
-        tie = words[order].astype(np.float64) / 131072.0
-        fields = self.fields_[order].astype(np.float64)
-        neurons = self.components_[order]
+        equal distances as the network's read-out does; the network of each
+        class's neurons reads them out.  In "rbf" mode a class none of whose
+        neurons fires for the view (distance not below the field) is 65536
+        farther.  A class without neurons is 196608 away.  With
+        `leave_out_exact`, neurons at distance 0 are passed over (up to
+        four), so that a training view stored as a neuron does not find
+        itself."""
         far = 3 * 65536.0
         found = np.full((len(components), len(self.classes_)), far)
-        for rows in self._chunks(len(components)):
-            d = self._exact_distances(components[rows], neurons)
-            scores = d + tie
-            if self.mode == "rbf":
-                scores = np.where(d < fields, scores, scores + 65536.0)
+        matches = 5 if leave_out_exact else 1
+
+        def nearest(network: ShardedStore, firing: bool) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.bool_]]:
+            answer = network.recognise_vectors(components, matches=matches, nearest_neighbour=not firing,
+                                               context=self.context_)
+            distances = answer.distances.astype(np.float64)
+            words = answer.categories
+            usable = words != _oculon.NONE
             if leave_out_exact:
-                scores[d == 0] = far
-            found[rows, present] = np.minimum.reduceat(scores, starts, axis=1)
+                usable &= distances > 0
+            column = np.argmax(usable, axis=1)
+            rows = np.arange(len(components))
+            chosen = usable[rows, column]
+            scores = distances[rows, column] + words[rows, column].astype(np.float64) / 131072.0
+            return np.where(chosen, scores, far), chosen
+
+        for index, network in enumerate(self._class_networks()):
+            if network is None:
+                continue
+            scores, _ = nearest(network, firing=False)
+            if self.mode == "rbf":
+                firing_scores, fired = nearest(network, firing=True)
+                scores = np.where(fired, firing_scores, np.minimum(scores + 65536.0, far))
+            found[:, index] = scores
         return found
 
     def _learnt_temperature(self, components: npt.NDArray[np.uint16],
