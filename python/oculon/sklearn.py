@@ -180,7 +180,18 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
     At most 256 features (they become the components, zeros after the
     last), 32767 classes, for "store" any number of training views (2048
     a chip, 63488 on 31 chips, shards of up to `max_chips` chips beyond)
-    and for "supervised" 65535 training views (one batch of the network).
+    and for "supervised" any number (taught in chunks of 2048, as
+    ``oculon learn`` teaches them: the same rows and defaults give the same
+    network, with ``scale="none"`` or features that span 0 to 255).
+
+    **Scores and probabilities.**  ``decision_function`` is minus the
+    distance to each class's nearest neuron (read out by a network of that
+    class's neurons), ``predict_proba`` its softmax at ``temperature_``;
+    with ``n_neighbors > 1`` both are the classes' shares of the votes.
+    Rows sum to 1 and their largest entry is what ``predict`` answers
+    wherever it answers a class.  On Fashion-MNIST's block averages (the
+    60000-view store, ``bench/fashion_mnist_bench.py``) see the README for
+    the log loss, with and without ``CalibratedClassifierCV``.
 
     **Engines and threads.**  ``fit`` leaves the estimator with the engine
     it made; ``predict`` lends it to the calling thread for the call.  A
