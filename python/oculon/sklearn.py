@@ -955,6 +955,9 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             return 1.0
         picked = np.random.RandomState(0).permutation(len(components))[:500]
         scores = -self._class_distances(components[picked], leave_out_exact=True)
+        # The class networks are made again when scores are asked for: a
+        # fitted estimator holds no engines beyond its network's.
+        self.__dict__.pop("_per_class", None)
         taught = labels[picked]
         best, best_loss = 1.0, np.inf
         for temperature in np.geomspace(1.0, 65536.0, 65):
