@@ -18,6 +18,7 @@ one its process made for an earlier copy of the same fitted network
 import numbers
 import uuid
 import warnings
+import weakref
 from typing import Any, Callable, Dict, List, Optional, Tuple, Union
 
 import numpy as np
@@ -39,6 +40,12 @@ _BATCH = 65535
 _CHUNK = 2048
 _MAX_CATEGORY = 0x7FFF
 _NEURON_ARRAYS = ("components_", "categories_", "fields_", "contexts_")
+
+# Each estimator's networks of one class's neurons each, by the token of the
+# fitted network they were made from; kept beside the estimator (scoring
+# does not change it) and freed with it.
+_per_class_networks: "weakref.WeakKeyDictionary[Any, Tuple[str, List[Optional[ShardedStore]]]]" = \
+    weakref.WeakKeyDictionary()
 
 
 _chips_for = _engines.chips_for
@@ -675,7 +682,6 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         # finds those its process made for the same network.
         state: Dict[str, Any] = dict(super().__getstate__())
         state.pop("_engines", None)
-        state.pop("_per_class", None)
         if "components_" in state:
             if getattr(self, "_network_bytes", None) is None:
                 self._network_bytes = b"".join(
@@ -892,9 +898,9 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         """A network of each class's neurons (None for a class without
         any), made at the first call after ``fit`` and kept with the
         estimator (not pickled)."""
-        kept = getattr(self, "_per_class", None)
+        kept = _per_class_networks.get(self)
         if kept is not None and kept[0] == self._token:
-            return kept[1]  # type: ignore[no-any-return]
+            return kept[1]
         owners = (self.categories_ & _MAX_CATEGORY).astype(np.intp) - 1
         networks: List[Optional[ShardedStore]] = []
         for index in range(len(self.classes_)):
@@ -902,7 +908,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
             networks.append(ShardedStore(_oculon.Neurons(
                 self.components_[rows], self.categories_[rows], self.fields_[rows], self.contexts_[rows]))
                 if len(rows) else None)
-        self._per_class = (self._token, networks)
+        _per_class_networks[self] = (self._token, networks)
         return networks
 
     def _class_distances(self, components: npt.NDArray[np.uint16],
@@ -957,7 +963,7 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         scores = -self._class_distances(components[picked], leave_out_exact=True)
         # The class networks are made again when scores are asked for: a
         # fitted estimator holds no engines beyond its network's.
-        self.__dict__.pop("_per_class", None)
+        _per_class_networks.pop(self, None)
         taught = labels[picked]
         best, best_loss = 1.0, np.inf
         for temperature in np.geomspace(1.0, 65536.0, 65):
