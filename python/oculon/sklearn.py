@@ -164,8 +164,8 @@ class RBFNetworkClassifier(ClassifierMixin, BaseEstimator):  # type: ignore[misc
         The temperature of ``predict_proba``: `temperature`, or the one of
         65 values from 1 to 65536 (evenly spaced logarithmically) that gives
         the least log loss on up to 500 training views, each scored without
-        the neurons at distance 0 from it (so that a stored view does not
-        find itself).
+        the neurons at distance 0 from it, up to four of each class (so that
+        a stored view does not find itself).
     learning_ : oculon.Learning or None
         What "supervised" learning left (None for "store"): passes (over
         every chain it went through), committed neurons against the
