@@ -31,6 +31,16 @@ block averages as testing/real_data.h reduces them.
    expected), the time per view against the target (50 times faster), and
    the bytes the workers receive after the shards are placed (none).
 
+6. The scikit-learn citizen: the Pipeline from the raw 28 x 28 views
+   (BlockAverages, then the store) against the README's 0.8466;
+   kneighbors(k=5) on the 60000-view store against NearestNeighbors
+   (manhattan, brute) -- exact distances, indices except ties, time per
+   view against the target (50 times faster); voting with k = 5 against
+   KNeighborsClassifier(5, manhattan) except ties; predict_proba's log
+   loss, and CalibratedClassifierCV on top; partial_fit in ten chunks for
+   as many passes as fit makes, against fit (radial-basis and nearest
+   modes, within 0.02).  scikit-learn's side on the first 1000 test views.
+
 scikit-learn's side takes minutes (about 30 ms a test view here, twice
 that on the 120000).
 
@@ -334,6 +344,85 @@ def sharded_store(data, rounds=3):
               show_bytes(len(data.test) * 8)))
 
 
+def citizen(data, compared=1000):
+    from sklearn.calibration import CalibratedClassifierCV
+    from sklearn.metrics import log_loss
+    from sklearn.neighbors import NearestNeighbors
+    from sklearn.pipeline import make_pipeline
+    from oculon.sklearn import BlockAverages
+
+    print("\n6. The scikit-learn citizen (scikit-learn's side on the first %d test views)" % compared)
+    print("%-58s %10s %12s" % ("", "time", "per view"))
+    folder = fashion_mnist.FOLDER
+    raw_train = fashion_mnist.read_idx(os.path.join(folder, "train-images-idx3-ubyte.gz")).reshape(60000, 784)
+    raw_test = fashion_mnist.read_idx(os.path.join(folder, "t10k-images-idx3-ubyte.gz")).reshape(10000, 784)
+    pipeline = make_pipeline(BlockAverages(), RBFNetworkClassifier(strategy="store", scale="none"))
+    _, seconds = timed(lambda: pipeline.fit(raw_train, data.train_labels))
+    row("Pipeline(BlockAverages, store).fit, raw 28 x 28 views", seconds)
+    piped, seconds = timed(lambda: pipeline.predict(raw_test))
+    row("Pipeline.predict, raw views", seconds, len(raw_test))
+    print("pipeline accuracy %.4f (README: 0.8466)" % (piped == data.test_labels).mean())
+
+    store = pipeline[-1]
+    few = data.test[:compared]
+    (distances, indices), seconds = timed(lambda: store.kneighbors(data.test, 5))
+    row("kneighbors(k=5), network, 10000 views", seconds, len(data.test))
+    ours_per_view = seconds / len(data.test)
+    brute = NearestNeighbors(n_neighbors=6, metric="manhattan", algorithm="brute").fit(data.train)
+    (expected_d, expected_i), seconds = timed(lambda: brute.kneighbors(few))
+    row("NearestNeighbors(manhattan, brute).kneighbors(6)", seconds, compared)
+    theirs_per_view = seconds / compared
+    untied = expected_d[:, 4] < expected_d[:, 5]
+    same_sets = np.array_equal(np.sort(indices[:compared][untied], axis=1), np.sort(expected_i[untied, :5], axis=1))
+    print("kneighbors: distances %s, indices of %d views without a tie at the fifth %s; %.0f times "
+          "faster per view (target 50)"
+          % ("exact" if np.array_equal(distances[:compared], expected_d[:, :5]) else "DIFFER (FAULT)",
+             int(untied.sum()), "equal" if same_sets else "DIFFER (FAULT)", theirs_per_view / ours_per_view))
+
+    voter = RBFNetworkClassifier(strategy="store", scale="none", n_neighbors=5).fit(data.train, data.train_labels)
+    votes, seconds = timed(lambda: voter.predict(data.test))
+    row("n_neighbors=5 predict, network", seconds, len(data.test))
+    peer = KNeighborsClassifier(n_neighbors=5, metric="manhattan", algorithm="brute").fit(data.train,
+                                                                                        data.train_labels)
+    peer_votes, seconds = timed(lambda: peer.predict(few))
+    row("KNeighborsClassifier(5, manhattan).predict", seconds, compared)
+    disagree = (votes[:compared] != peer_votes)
+    print("voting k=5: accuracy %.4f (all 10000), %d of %d disagreements, %d of them with a tie at the "
+          "fifth neighbour" % ((votes == data.test_labels).mean(), int(disagree.sum()), compared,
+                               int((disagree & ~untied).sum())))
+
+    probabilities, seconds = timed(lambda: store.predict_proba(data.test))
+    row("predict_proba, store", seconds, len(data.test))
+    print("log loss %.4f (temperature %.1f; uniform rows: %.4f); argmax equals predict: %s"
+          % (log_loss(data.test_labels, probabilities, labels=store.classes_), store.temperature_,
+             np.log(10), np.array_equal(store.classes_[probabilities.argmax(axis=1)], piped)))
+    calibrated, seconds = timed(lambda: CalibratedClassifierCV(
+        RBFNetworkClassifier(strategy="store", scale="none"), cv=3).fit(data.train, data.train_labels))
+    row("CalibratedClassifierCV(store, cv=3).fit", seconds)
+    print("calibrated log loss %.4f, accuracy %.4f"
+          % (log_loss(data.test_labels, calibrated.predict_proba(data.test)),
+             calibrated.score(data.test, data.test_labels)))
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", ConvergenceWarning)
+        for settings in ({"mode": "nearest"}, {"mode": "rbf", "unknown_label": -1}):
+            whole, seconds = timed(lambda: RBFNetworkClassifier(scale="none", **settings)
+                                   .fit(data.train, data.train_labels))
+            row("fit, supervised, %s (%d passes)" % (settings["mode"], whole.learning_.passes), seconds)
+            online = RBFNetworkClassifier(scale="none", **settings)
+            chunks = np.array_split(np.arange(len(data.train)), 10)
+
+            def teach():
+                for _ in range(whole.learning_.passes):
+                    for chunk in chunks:
+                        online.partial_fit(data.train[chunk], data.train_labels[chunk], classes=np.arange(10))
+            _, seconds = timed(teach)
+            row("partial_fit, ten chunks x %d passes" % whole.learning_.passes, seconds)
+            a, b = whole.score(data.test, data.test_labels), online.score(data.test, data.test_labels)
+            print("%s: fit %.4f (%d neurons), partial_fit %.4f (%d neurons), difference %.4f (target 0.02)"
+                  % (settings["mode"], a, len(whole.categories_), b, len(online.categories_), abs(a - b)))
+
+
 def main(sections=(1, 2, 3, 4, 5)):
     data, seconds = timed(fashion_mnist.load)
     if data is None:
@@ -351,7 +440,9 @@ def main(sections=(1, 2, 3, 4, 5)):
         dask_recipe(data)
     if 5 in sections:
         sharded_store(data)
+    if 6 in sections:
+        citizen(data)
 
 
 if __name__ == "__main__":
-    main(tuple(int(a) for a in sys.argv[1:]) or (1, 2, 3, 4, 5))
+    main(tuple(int(a) for a in sys.argv[1:]) or (1, 2, 3, 4, 5, 6))

@@ -4,7 +4,9 @@ point of oculon.h with the first words of the comment before it (which
 only reach the pages through header_filter.py), and every public name of
 the Python package.
 
-    check_pages.py HTML_FOLDER HEADER
+    check_pages.py HTML_FOLDER HEADER README
+
+and that the C main page asks CMake for the version the README asks for.
 
 Prints what is missing and exits 1, else exits 0.
 """
@@ -35,8 +37,12 @@ def entry_points(header):
 
 
 def main():
-    folder, header = sys.argv[1:3]
+    folder, header, readme = sys.argv[1:4]
     missing = []
+    wanted = re.search(r"find_package\(Oculon [\d.]+ REQUIRED\)", open(readme, encoding="utf-8").read())
+    main_page = text_of(os.path.join(folder, "c", "index.html"))
+    if wanted is None or wanted.group(0) not in main_page:
+        missing.append("C main page: %s as in the README" % (wanted.group(0) if wanted else "find_package"))
     c_page = text_of(os.path.join(folder, "c", "oculon_8h.html"))
     squeezed = c_page.replace(" ", "")  # tags split words from punctuation
     points = entry_points(header)

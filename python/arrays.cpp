@@ -21,17 +21,31 @@ Words wordsFrom(py::handle object, const char* what) {
     throw py::type_error(std::string(what) + " must be an array of uint16 values");
   }
   const char kind = array.dtype().kind();
-  if (kind != 'u' && kind != 'i')
+  if (kind != 'u' && kind != 'i' && kind != 'f')
     throw py::type_error(std::string(what) + " must hold integers 0 to 65535 (dtype uint16), not " +
                          std::string(py::str(array.dtype())));
+  // Floating-point arrays of whole numbers (what numpy and scikit-learn
+  // hand on after scaling) are taken as the integers they hold.
+  if (kind == 'f' && array.size() > 0) {
+    const py::module_ numpy = py::module_::import("numpy");
+    const bool whole = numpy.attr("all")(numpy.attr("isfinite")(array)).cast<bool>() &&
+                       numpy.attr("array_equal")(numpy.attr("floor")(array), array).cast<bool>();
+    if (!whole)
+      throw py::value_error(std::string(what) + " must hold whole numbers 0 to 65535; a " +
+                            std::string(py::str(array.dtype())) +
+                            " array with fractions or non-finite values is not taken");
+  }
   const bool uint16 = kind == 'u' && array.dtype().itemsize() == 2;
   if (!uint16 && array.size() > 0) {
     const py::object lowest = array.attr("min")();
     const py::object highest = array.attr("max")();
-    if (lowest.cast<long long>() < 0 || highest.cast<long long>() > 0xFFFF)
+    const bool outside = kind == 'f' ? lowest.cast<double>() < 0 || highest.cast<double>() > 0xFFFF
+                                     : lowest.cast<long long>() < 0 || highest.cast<long long>() > 0xFFFF;
+    if (outside)
       throw py::value_error(std::string(what) + " must hold values 0 to 65535, found " + std::string(py::str(lowest)) +
                             " to " + std::string(py::str(highest)));
   }
+  if (kind == 'f') return Words::ensure(array.attr("astype")("uint16"));
   return Words::ensure(array);
 }
 

@@ -57,7 +57,12 @@ uint16_t recognise(Engine& engine, py::handle vector) {
 }
 
 uint16_t learn(Engine& engine, py::handle vector, long long category) {
-  const uint16_t value = word(category, "category");
+  // Bit 15 is the degenerate mark the network sets itself; a category
+  // with it set would be stored as a degenerate neuron of another category.
+  if (category < 0 || category > CATEGORY_MASK)
+    throw py::value_error("category must be 1 to 32767 (0 only shrinks the fields of the neurons that fired), not " +
+                          std::to_string(category));
+  const auto value = static_cast<uint16_t>(category);
   const Words words = vectorFrom(vector, "vector");
   const uint16_t* data = words.data();
   const auto count = static_cast<uint16_t>(words.shape(0));
@@ -271,8 +276,9 @@ void defineEngine(py::module_& m, EngineClass& engine) {
           py::arg("vector"), py::arg("category"),
           "Broadcasts a vector and teaches it a category.\n\n"
           "Parameters\n----------\nvector : array_like\n    1 to 256 components: uint16, or "
-          "integers 0 to 65535.\ncategory : int\n    1 to 32767 (bit 15 is the degenerate "
-          "mark); 0 only shrinks the fields of the neurons that fired.\n\n"
+          "integers 0 to 65535 (whole-number float arrays are taken as integers).\ncategory : int\n    1 to 32767 (bit "
+          "15 is the degenerate "
+          "mark, refused here); 0 only shrinks the fields of the neurons that fired.\n\n"
           "Returns\n-------\nint\n    The committed count afterwards.")
       .def(
           "forget", [](Engine& self) { writeRegister(self, REG_COMMITTED, 0); },

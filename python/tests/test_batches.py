@@ -73,7 +73,7 @@ def test_records_are_recognised_in_place(engine, store, rng):
 @pytest.mark.parametrize("vectors, error, words", [
     (np.zeros(256, np.uint16), ValueError, "(n, k)"),
     (np.zeros((2, 257), np.uint16), ValueError, "(n, k)"),
-    (np.zeros((2, 256), np.float64), TypeError, "uint16"),
+    (np.full((2, 256), 1.5), ValueError, "whole numbers"),
 ])
 def test_a_wrong_batch_is_refused_naming_what_was_expected(engine, vectors, error, words):
     with pytest.raises(error) as raised:

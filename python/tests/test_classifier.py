@@ -78,7 +78,6 @@ def test_supervised_learning_keeps_fewer_neurons_than_views(rng):
 
 @pytest.mark.parametrize("params, X, error, words", [
     ({}, np.zeros((3, 257)), ValueError, "256 features"),
-    ({}, np.zeros((65536, 1)), ValueError, "at most 65535"),
     ({"max_chips": 0}, np.zeros((3, 4)), ValueError, "max_chips"),
     ({"max_chips": 32}, np.zeros((3, 4)), ValueError, "max_chips"),
     ({"scale": "none"}, -np.ones((3, 4)), ValueError, "integer features"),
@@ -91,6 +90,17 @@ def test_what_the_network_cannot_take_is_refused(params, X, error, words):
     with pytest.raises(error) as raised:
         RBFNetworkClassifier(**params).fit(X, np.arange(len(X)) % 2)
     assert words in str(raised.value)
+
+
+# Supervised learning took at most one batch of 65535 views; it teaches
+# chunks of 2048 now, as the command line does.
+def test_supervised_learning_takes_more_views_than_one_batch():
+    line = np.arange(70000) % 600
+    views, labels = np.column_stack([line, 600 - line]), line // 200
+    model = RBFNetworkClassifier(scale="none", max_field=50).fit(views, labels)
+    # Every view held by a neuron of its class, the last ones too.
+    assert len(model.learning_.unknown) == 0 and len(model.learning_.wrong) == 0
+    assert model.learning_.committed > 3
 
 
 def test_minmax_scaling_maps_the_training_range_to_0_255():
@@ -180,11 +190,28 @@ def test_a_full_network_warns_with_the_counts(rng):
     with pytest.warns(ConvergenceWarning) as warned:
         model = RBFNetworkClassifier(scale="none", max_field=100, max_chips=1).fit(views, labels)
     message = str(warned[0].message)
+    assert "%d training views unknown" % len(model.learning_.unknown) in message
     assert "2048 of 2048 neurons (full)" in message
     assert "full at max_chips=1 chips" in message
     assert model.learning_.full and model.learning_.committed == 2048
     assert "%d unknown" % len(model.learning_.unknown) in message
     assert len(model.learning_.unknown) > 0  # views the network had no neuron left for
+
+
+# A network that filled its 2048 neurons while every view was known and
+# right warned that it "did not learn every training view".
+def test_a_full_network_that_knows_every_view_says_only_that_it_is_full(rng):
+    from sklearn.exceptions import ConvergenceWarning
+    views = rng.integers(0, 256, (2048, 8))
+    labels = rng.integers(0, 2, 2048)
+    views, labels = np.vstack([views, views[:52]]), np.concatenate([labels, labels[:52]])
+    with pytest.warns(ConvergenceWarning) as warned:
+        model = RBFNetworkClassifier(scale="none", min_field=1, max_field=1, max_chips=1).fit(views, labels)
+    assert model.learning_.full and model.learning_.committed == 2048
+    assert (len(model.learning_.unknown), len(model.learning_.wrong)) == (0, 0)
+    message = str(warned[0].message)
+    assert "did not learn" not in message and "network is full" in message
+    assert "every training view is recognised as taught" in message
 
 
 def test_identical_views_taught_with_different_labels_warn():

@@ -47,8 +47,8 @@ def test_supervised_learning_grows_the_chain_when_the_network_fills(rng):
     assert len(model.categories_) > 2048 and model.chips_ == 2
     assert model.learning_.capacity >= 4096 and not model.learning_.full
     assert len(model.learning_.unknown) == 0 and len(model.learning_.wrong) == 0
-    # The passes of the first chain count too: it filled, so it made more than one.
-    assert model.learning_.passes >= 3
+    # The chain grows in the pass that fills it; a second pass commits nothing.
+    assert model.learning_.passes >= 2
     assert model.score(views, labels) == 1.0
 
 
@@ -62,8 +62,10 @@ def test_views_that_keep_displacing_each_other_do_not_grow_the_chain():
         model = RBFNetworkClassifier().fit(views, labels)
     # They are all held (none unknown), so a longer chain would only fill too.
     assert model.chips_ == 1 and len(model.learning_.unknown) == 0
-    assert "no training view is left unknown, so a longer chain would not help" in \
-        str(warned[0].message)
+    message = str(warned[0].message)
+    assert "%d recognised as another class" % len(model.learning_.wrong) in message
+    assert "unknown in" not in message
+    assert "committed only degenerate neurons" in message and "would only fill too" in message
 
 
 def test_fit_and_predict_leave_the_process_engine_alone(rng):

@@ -62,7 +62,9 @@ def test_a_learnt_field_is_the_distance_to_the_nearest_neuron(engine):
 
 
 @pytest.mark.parametrize("value, error, words", [
-    (np.zeros(256, np.float64), TypeError, "uint16"),
+    (np.full(256, 0.5), ValueError, "whole numbers 0 to 65535"),
+    (np.full(256, np.nan), ValueError, "whole numbers 0 to 65535"),
+    (np.full(256, 70000.0), ValueError, "0 to 65535"),
     (np.zeros(256, bool), TypeError, "uint16"),
     (np.zeros(257, np.uint16), ValueError, "256"),
     (np.zeros((2, 256), np.uint16), ValueError, "(k,)"),
@@ -83,6 +85,29 @@ def test_integer_vectors_of_any_layout_are_taken(engine):
     engine.nearest_neighbour = True
     assert engine.recognise(list(range(510, -1, -2))) == 4
     assert engine.last_distance == 0
+
+
+def test_float_vectors_of_whole_numbers_are_taken_as_the_estimator_takes_them(engine):
+    vector = np.arange(0, 512, 2, dtype=np.float64)
+    engine.learn(vector, 4)
+    engine.nearest_neighbour = True
+    assert engine.recognise(vector.astype(np.float32)) == 4
+    assert engine.last_distance == 0
+    assert engine.recognise_vectors(np.stack([vector, vector + 1])).distances[:, 0].tolist() == [0, 256]
+
+
+@pytest.mark.parametrize("category", [-1, 32768, 40000, 65535, 70000])
+def test_a_category_outside_1_to_32767_is_refused_not_stored_as_degenerate(engine, category):
+    with pytest.raises(ValueError, match="1 to 32767") as raised:
+        engine.learn(np.zeros(256, np.uint16), category)
+    assert str(category) in str(raised.value)
+    assert engine.committed == 0
+
+
+@pytest.mark.parametrize("category", [1, 32767])
+def test_the_ends_of_the_category_range_are_stored_as_they_are(engine, category):
+    engine.learn(np.zeros(256, np.uint16), category)
+    assert engine.export_neurons().categories.tolist() == [category]
 
 
 def test_export_then_import_gives_the_same_store_and_keeps_the_registers(engine, rng):
@@ -123,7 +148,7 @@ def test_import_defaults_fields_and_contexts_to_the_registers(engine):
     (np.zeros((2049, 256), np.uint16), np.ones(2049, np.uint16), ValueError, "2048"),
     (np.zeros((2, 256), np.uint16), np.ones(3, np.uint16), ValueError, "(2,)"),
     (np.zeros((2, 300), np.uint16), np.ones(2, np.uint16), ValueError, "256"),
-    (np.zeros((2, 256), np.float32), np.ones(2, np.uint16), TypeError, "uint16"),
+    (np.full((2, 256), 0.5, np.float32), np.ones(2, np.uint16), ValueError, "whole numbers"),
 ])
 def test_a_wrong_import_is_refused_and_changes_nothing(engine, components, categories, error, words):
     engine.learn(np.zeros(256, np.uint16), 3)

@@ -5,6 +5,8 @@ from sklearn.utils.estimator_checks import parametrize_with_checks
 from oculon.sklearn import RBFNetworkClassifier
 
 
-@parametrize_with_checks([RBFNetworkClassifier(), RBFNetworkClassifier(strategy="store")])
+@parametrize_with_checks([RBFNetworkClassifier(), RBFNetworkClassifier(strategy="store"),
+                          RBFNetworkClassifier(strategy="store", n_neighbors=3, weights="distance",
+                                               metric="chebyshev")])
 def test_scikit_learn_checks(estimator, check):
     check(estimator)

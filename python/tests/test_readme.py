@@ -49,7 +49,7 @@ def test_mypy_strict_accepts_the_readme_examples(tmp_path):
     assert run.returncode == 0, run.stdout + run.stderr
 
 
-@pytest.mark.parametrize("module", ["oculon/__init__.py", "oculon/sklearn.py", "oculon/shards.py",
+@pytest.mark.parametrize("module", ["oculon/__init__.py", "oculon/sklearn.py", "oculon/transform.py", "oculon/shards.py",
                                     "oculon/cluster.py", "oculon/_engines.py"])
 def test_mypy_strict_accepts_the_package_itself(tmp_path, module):
     package_folder = os.path.dirname(os.path.dirname(oculon.__file__))

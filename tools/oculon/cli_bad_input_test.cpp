@@ -216,6 +216,31 @@ const BadInputCase kCases[] = {
      {"scan", kKnowledge, "{dir}/p.bmp", "-o", "{dir}/"},
      {{"p.bmp", "BM"}},
      "{dir}/ is a folder; -o names the file to write"},
+    // -o into a folder that is not there exited 1 where every other bad path exits 2.
+    {"LearnOutputInAMissingFolder",
+     {"learn", "{dir}/d.csv", "-o", "{dir}/missing/out.brn"},
+     {{"d.csv", "1,2\n"}},
+     "{dir}/missing/out.brn: the folder {dir}/missing does not exist; -o names a file in an existing folder"},
+    {"ImportOutputInAMissingFolder",
+     {"import", "{dir}/n.csv", "-o", "{dir}/missing/out.brn"},
+     {{"n.csv", "category,context,field,degenerate\n1,1,5,0,1\n"}},
+     "{dir}/missing/out.brn: the folder {dir}/missing does not exist; -o names a file in an existing folder"},
+    {"ExportOutputInAMissingFolder",
+     {"export", kKnowledge, "-o", "{dir}/missing/out.csv"},
+     {},
+     "{dir}/missing/out.csv: the folder {dir}/missing does not exist; -o names a file in an existing folder"},
+    {"ScanOutputInAMissingFolder",
+     {"scan", kKnowledge, "{dir}/p.bmp", "-o", "{dir}/missing/map.bmp"},
+     {{"p.bmp", "BM"}},
+     "{dir}/missing/map.bmp: the folder {dir}/missing does not exist; -o names a file in an existing folder"},
+    // Padded views (a category, then components that start with zeros)
+    // became neurons of field 0, and import exited 0.
+    {"ImportRowsOfDataWithoutColumnRow",
+     {"import", "{dir}/n.csv", "-o", "{dir}/out.brn"},
+     {{"n.csv", "3,0,0,0,12,40\n7,0,0,0,0,9\n"}},
+     "{dir}/n.csv:1:1: rows without the column row that oculon export writes (category,context,field,degenerate,"
+     "c0,...) may be rows of data (a category, then components), which oculon learn teaches; import takes them "
+     "as neurons with --bare-neuron-rows"},
     // learn aborted on an uncaught exception of the stream.
     {"LearnDataIsAFolder", {"learn", "{dir}/", "-o", "{dir}/out.brn"}, {}, "cannot read {dir}/: it is a folder"},
     {"ClassifyDataIsAFolder", {"classify", kKnowledge, "{dir}/"}, {}, "cannot read {dir}/: it is a folder"},
@@ -403,10 +428,17 @@ TEST_F(ToolFailureTest, OutputThatCannotBeWrittenKeepsTheOldFile) {
 
   run = runTool({"import", csv, "-o", folder.file("missing/net.brn")});
   EXPECT_EQ(run.status, 2);  // "old" is no neuron row
-  writeText(csv, "1,1,5,0,1\n");
-  run = runTool({"import", csv, "-o", folder.file("missing/net.brn")});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "oculon: cannot open " + folder.file("missing/net.brn") + ": No such file or directory\n");
+}
+
+TEST_F(ToolFailureTest, BareNeuronRowsAreTakenWhenAskedFor) {
+  const std::string csv = folder.file("n.csv"), file = folder.file("n.brn");
+  writeText(csv, "1,1,5,0,1\n2,1,9,0,7\n");
+  const ToolRun run = runTool({"import", csv, "-o", file, "--bare-neuron-rows"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  NX_Init();
+  ASSERT_EQ(NX_LoadBRN(file.c_str()), 2);
+  EXPECT_EQ(readNeuron(1).influenceField, 9);
+  EXPECT_EQ(readNeuron(1).components[0], 7);
 }
 
 }  // namespace

@@ -82,6 +82,34 @@ TEST_F(InfoCommandTest, EmptyNetworkHasNoFields) {
   EXPECT_NE(runTool({"info", file}).out.find("influence fields: none\n"), std::string::npos);
 }
 
+// Names padded with NULs showed as twenty \x00, and in --json some
+// categories had a name of NULs where blank ones had none.
+TEST_F(InfoCommandTest, NamesPaddedWithNulsAreTextAndEmptyWhenEmpty) {
+  saveNetwork(file, {neuron(3, {1}, 40), neuron(4, {2}, 40)});
+  ProjectRecord p{};
+  NX_ReadProject(reinterpret_cast<uint8_t*>(&p));
+  std::memset(p.projectName, 0, sizeof p.projectName);
+  std::memset(p.categoryNames[3], 0, sizeof p.categoryNames[3]);
+  std::memcpy(p.categoryNames[4], "Right\0\0\0", 8);
+  NX_WriteProject(reinterpret_cast<const uint8_t*>(&p));
+  ASSERT_EQ(NX_SaveBRN(file.c_str()), 2);
+
+  ToolRun run = runTool({"info", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("\\x00"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  category 3: 1 neuron\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  category 4 \"Right\": 1 neuron\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("project: \"\"\n"), std::string::npos) << run.out;
+
+  run = runTool({"info", "--json", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json j = json::parse(run.out);
+  EXPECT_EQ(j["categories"], json::parse(R"([{"category": 3, "neurons": 1, "degenerate": 0},
+      {"category": 4, "neurons": 1, "degenerate": 0, "name": "Right"}])"));
+  EXPECT_EQ(j["project"]["name"], "");
+  for (const json& named : j["project"]["category_names"]) EXPECT_NE(named["name"], "") << named;
+}
+
 // A file of more than one chip was refused; info names the chips of every
 // file, and counts the neurons on both sides of a join.
 TEST_F(InfoCommandTest, ChipsAndTheirRoomAreShown) {

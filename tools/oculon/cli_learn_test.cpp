@@ -1,5 +1,6 @@
 // oculon learn: the strategies and their settings reach the network.
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "tools/oculon/cli_test_support.h"
@@ -109,6 +110,60 @@ TEST_F(LearnCommandTest, KnnScoreGivesEachRowItsMeanDistanceToTheNearest) {
   EXPECT_EQ(run.out,
             "row,score\n2,16\n3,16\n4,32\n\nrows: 3\nchips: 1\nneurons: 3 of 2048 (0 degenerate)\nnot stored: 0 rows "
             "(0.0%)\n");
+}
+
+// There was no way to keep every row as a 1-nearest-neighbour exemplar
+// (--max-field 1 --min-field 1 scored 84.7% on Fashion-MNIST): store keeps
+// each row as a neuron of its category, and classify --nearest then answers
+// each query with the category of its nearest training row, found here by
+// brute force.
+TEST_F(LearnCommandTest, StoreKeepsEveryRowAsANearestNeighbourExemplar) {
+  uint32_t seed = 7;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  std::vector<std::vector<long>> train(300), queries(60);
+  std::string text, queryText;
+  for (auto* set : {&train, &queries})
+    for (auto& r : *set) {
+      r.push_back(1 + static_cast<long>(next() % 3));
+      for (int c = 0; c < 6; ++c) r.push_back(static_cast<long>(next() % 256));
+    }
+  const auto csv = [](const std::vector<long>& r) {
+    std::string line;
+    for (const long cell : r) line += (line.empty() ? "" : ",") + std::to_string(cell);
+    return line + "\n";
+  };
+  for (const auto& r : train) text += csv(r);
+  for (const auto& r : queries) queryText += csv(r);
+  writeText(data, text);
+  const std::string queriesFile = folder.file("queries.csv");
+  writeText(queriesFile, queryText);
+  ToolRun run = runTool({"learn", data, "-o", file, "--strategy", "store"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(learnt().size(), train.size());
+  run = runTool({"classify", file, queriesFile, "--nearest"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> answers = lines(run.out);
+  size_t compared = 0;
+  for (size_t q = 0; q < queries.size(); ++q) {
+    long best = -1, second = -1, category = 0;
+    for (const auto& r : train) {
+      long d = 0;
+      for (size_t c = 1; c < r.size(); ++c) d += std::labs(r[c] - queries[q][c]);
+      if (best < 0 || d < best) {
+        second = best;
+        best = d;
+        category = r[0];
+      } else if (second < 0 || d < second) {
+        second = d;
+      }
+    }
+    if (best == second) continue;  // a tie: either category may answer
+    ++compared;
+    const std::string expected = std::to_string(q + 1) + "," + std::to_string(queries[q][0]) + "," +
+                                 std::to_string(category) + "," + std::to_string(best) + ",";
+    EXPECT_EQ(answers.at(q + 1).rfind(expected, 0), 0u) << answers.at(q + 1) << " expected " << expected;
+  }
+  EXPECT_GT(compared, 50u);
 }
 
 // The first row no neuron recognises is learnt with the base category + 1

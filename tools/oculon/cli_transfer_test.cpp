@@ -164,7 +164,7 @@ class TransferTest : public ::testing::Test {
 
 // Neuron rows of category 1 to 3 whose first component is their number.
 std::string neuronRows(int count) {
-  std::string out;
+  std::string out = "category,context,field,degenerate,c0\n";
   for (int i = 0; i < count; ++i) out += row({1 + i % 3, 1, 5, 0, i});
   return out;
 }

@@ -61,8 +61,17 @@ uint16_t median(const std::vector<uint16_t>& sorted) { return sorted[(sorted.siz
 
 std::string plural(size_t n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
 
+// A name as text: up to its first NUL (files whose names are padded with
+// NULs, not spaces, showed them as twenty \x00), without the padding.
+std::string shownName(const char (&field)[20]) {
+  std::string name = nameText(field);
+  name.resize(std::min(name.find('\0'), name.size()));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
 std::string categoryName(const ProjectRecord& p, uint16_t category) {
-  return category < 256 ? nameText(p.categoryNames[category]) : std::string();
+  return category < 256 ? shownName(p.categoryNames[category]) : std::string();
 }
 
 std::string asText(const Knowledge& k, const Facts& f) {
@@ -86,10 +95,10 @@ std::string asText(const Knowledge& k, const Facts& f) {
     out += "  context " + std::to_string(context) + ": " + plural(count, "neuron") + "\n";
   out += std::string("norm: ") + (f.largestDifference ? "largest difference" : "sum of differences") +
          " (global context " + std::to_string(f.globalContext & ~CONTEXT_MAX_NORM) + ")\n";
-  out += "project: \"" + displayText(nameText(p.projectName)) + "\"\n";
+  out += "project: \"" + displayText(shownName(p.projectName)) + "\"\n";
   std::string names;
   for (int c = 0; c < 256; ++c) {
-    const std::string name = nameText(p.categoryNames[c]);
+    const std::string name = shownName(p.categoryNames[c]);
     if (!name.empty()) names += (names.empty() ? "" : ", ") + std::to_string(c) + " \"" + displayText(name) + "\"";
   }
   out += "category names: " + (names.empty() ? std::string("none") : names) + "\n";
@@ -129,10 +138,10 @@ std::string asJson(const std::string& file, const Knowledge& k, const Facts& f) 
   j["global_context"] = f.globalContext & ~CONTEXT_MAX_NORM;
   ordered_json names = ordered_json::array();
   for (int c = 0; c < 256; ++c) {
-    const std::string name = nameText(p.categoryNames[c]);
+    const std::string name = shownName(p.categoryNames[c]);
     if (!name.empty()) names.push_back({{"category", c}, {"name", displayText(name, false)}});
   }
-  j["project"] = {{"name", displayText(nameText(p.projectName), false)}, {"category_names", names}};
+  j["project"] = {{"name", displayText(shownName(p.projectName), false)}, {"category_names", names}};
   j["influence_field_limits"] = {{"minimum", NX_Read(REG_MIN_INFLUENCE_FIELD)},
                                  {"maximum", NX_Read(REG_MAX_INFLUENCE_FIELD)}};
   j["region"] = {{"left", f.region[0]},   {"top", f.region[1]},         {"width", f.region[2]},

@@ -47,15 +47,17 @@ std::string_view directiveKey(const CsvRow& row) {
 
 class Reader {
  public:
-  explicit Reader(CsvText& text) : text_(text) {}
+  Reader(CsvText& text, bool bareNeuronRows) : text_(text), bareNeuronRows_(bareNeuronRows) {}
 
   Knowledge read() {
     CsvRow row;
-    bool columnsNamed = false;
+    bool columnsNamed = false, directives = false;
+    size_t firstNeuronRow = 0;
     while (text_.next(row)) {
       if (row.isDirective()) {
         const std::string_view key = directiveKey(row);
         if (!key.empty()) directive(row, key);
+        directives = directives || !key.empty();
         continue;
       }
       if (!columnsNamed && k_.neurons.empty() && cellNames(row.cells[0], "category")) {
@@ -63,8 +65,18 @@ class Reader {
         refuseDataColumns(row);
         continue;
       }
+      if (firstNeuronRow == 0) firstNeuronRow = row.number;
       neuron(row);
     }
+    // Rows of data (a category, then components) read as neurons would
+    // turn their first components into context and field; padded views
+    // start with zeros and became neurons of field 0.  Only a text that
+    // shows it was written as neurons is taken as neurons.
+    if (firstNeuronRow != 0 && !columnsNamed && !directives && !bareNeuronRows_)
+      throw BadInput::at(text_.name(), firstNeuronRow, 1,
+                         "rows without the column row that oculon export writes (category,context,field,"
+                         "degenerate,c0,...) may be rows of data (a category, then components), which oculon "
+                         "learn teaches; import takes them as neurons with --bare-neuron-rows");
     // An empty network still comes with the rows export writes around it.
     if (k_.neurons.empty() && !k_.project && !k_.projectRegisters && !k_.header && !k_.freeNeuron)
       throw BadInput::in(text_.name(), "no neuron rows and no # rows of an exported network: nothing to import");
@@ -231,6 +243,7 @@ class Reader {
 
   CsvText& text_;
   Knowledge k_;
+  const bool bareNeuronRows_;
   bool seenProject_ = false, seenReserved_ = false, seenRegisters_ = false, seenHeader_ = false;
 };
 
@@ -294,6 +307,6 @@ std::string knowledgeToCsv(const Knowledge& k) {
   return out;
 }
 
-Knowledge knowledgeFromCsv(CsvText& text) { return Reader(text).read(); }
+Knowledge knowledgeFromCsv(CsvText& text, bool bareNeuronRows) { return Reader(text, bareNeuronRows).read(); }
 
 }  // namespace oculon::cli

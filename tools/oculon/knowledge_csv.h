@@ -31,8 +31,11 @@ std::string knowledgeToCsv(const Knowledge& k);
 // without one), for columns named as rows of data name them (a category,
 // then components) and for a text that holds nothing an exported file
 // holds.
+// Neuron rows are taken only after the column row export writes or in a
+// text with # rows of an exported network, unless `bareNeuronRows`: rows of
+// data look like neuron rows.
 // A text with a #project row starts from blank names; one without starts
 // from the library's new project.
-Knowledge knowledgeFromCsv(CsvText& text);
+Knowledge knowledgeFromCsv(CsvText& text, bool bareNeuronRows = false);
 
 }  // namespace oculon::cli

@@ -338,8 +338,11 @@ void addLearnCommand(CLI::App& app) {
                   "supervised: each row's category (or --category), passes until one commits "
                   "nothing; auto-category: unknown rows get the next category number; "
                   "category-target: searches the minimum field that gives about --target "
-                  "categories; knn-score: stores each row and prints its mean distance to its --k "
-                  "nearest, divided by 8; store: each row a neuron of its category (or --category) with "
+                  "categories; knn-score: prints each row's score, its mean distance to its --k "
+                  "nearest rows (itself first) divided by 8, for finding outlying rows; the file it writes "
+                  "holds the rows as neurons numbered by row (category = row number, not the row's "
+                  "category), of context 0 and field 0, so it is no classifier; store: each row a neuron of its "
+                  "category (or --category) with "
                   "the maximum field, which classify --nearest makes the 1-nearest-neighbour rule; into "
                   "a sharded store (-o NAME.shards), any number of rows")
       ->check(CLI::IsMember({"supervised", "auto-category", "category-target", "knn-score", "store"}))

@@ -42,9 +42,17 @@ void replaceWith(const std::string& path, const std::function<bool(const std::st
 }  // namespace
 
 void refuseFolder(const std::string& path) {
+  if (path == "-") return;
   struct stat info;
-  if (path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
     throw BadInput(path + " is a folder; -o names the file to write");
+  // A path into a folder that is not there is a bad path like any other,
+  // not a failure to write.
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    throw BadInput(path + ": the folder " + folder + " does not exist; -o names a file in an existing folder");
 }
 
 void writeText(const std::string& path, const std::string& text) {

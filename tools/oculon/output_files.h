@@ -8,7 +8,8 @@
 
 namespace oculon::cli {
 
-// BadInput when FILE names a folder: checked before a command does its
+// BadInput when FILE names a folder or lies in a folder that does not
+// exist: checked before a command does its
 // work, so that a mistaken -o is refused as input is, and nothing written.
 void refuseFolder(const std::string& path);
 

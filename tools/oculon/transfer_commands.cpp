@@ -17,6 +17,7 @@ struct TransferOptions {
   std::string input;
   std::string output = "-";
   int chips = 0;  // 0: as the text says, or the fewest that hold its neurons
+  bool bareNeuronRows = false;
 };
 
 // The chips of the imported network: those asked for, those of the #chips
@@ -69,10 +70,12 @@ void addTransferCommands(CLI::App& app) {
                   "Chips of the network, 1 to 31, 2048 neurons each (the file takes 5174 + 1064960 bytes a "
                   "chip)")
       ->check(CLI::Range(1, static_cast<int>(kMostChips)));
+  cmd->add_flag("--bare-neuron-rows", imported->bareNeuronRows,
+                "Take rows of numbers as neurons without the column row or # rows before them");
   cmd->callback([imported] {
     refuseFolder(imported->output);
     CsvText text = CsvText::load(imported->input);
-    const Knowledge k = knowledgeFromCsv(text);
+    const Knowledge k = knowledgeFromCsv(text, imported->bareNeuronRows);
     const ChipEngine engine(chipsFor(k, *imported));
     installKnowledge(k);
     saveKnowledge(imported->output);
