@@ -43,7 +43,9 @@ TEST(WindowFitProbe, WholeRoadShowsWhenTheScreenHoldsItElseTheViewBoxStaysInSigh
   const QSize needed = window.frameGeometry().size() + missing;
   const bool fits = needed.width() <= room.width() && needed.height() <= room.height();
   const QByteArray expected = qgetenv("ROADMIND_WHOLE_ROAD_EXPECTED");
-  if (!expected.isEmpty()) EXPECT_EQ(fits, expected == "1") << "needed " << needed.width() << " x " << needed.height();
+  if (!expected.isEmpty()) {
+    EXPECT_EQ(fits, expected == "1") << "needed " << needed.width() << " x " << needed.height();
+  }
   EXPECT_TRUE(room.contains(window.frameGeometry())) << "the window lies on its screen";
   if (fits) {
     EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "the whole road shows";
