@@ -227,7 +227,8 @@ std::vector<Store> makeStores(bool quick) {
     std::fprintf(stderr, "release_matrix: dataset-fashion-mnist is not installed; its rows are left out\n");
   }
   VXImage road{};
-  if (JPEGFileToVX(OCULON_DEMO_ROAD, &road) == 0) {
+  // The decoder returns the file's colour space (3 for the road), 1 when it fails.
+  if (JPEGFileToVX(OCULON_DEMO_ROAD, &road) != 1) {
     Store s;
     s.name = "road, its region store";
     NX_Init();

@@ -92,8 +92,16 @@ int BlockRecognition::comparedWithBounds(const uint16_t* values, const uint8_t* 
     if (count == 0) return 0;  // no neuron in context
     if (poor()) return -1;
     k.packedDistancesOf(store_->packed, query, list, count, maxNorm_, listed);
-    std::nth_element(listed, listed + std::min(count, matches) - 1, listed + count);
-    const uint16_t reach = listed[std::min(count, matches) - 1];
+    // The distance the last of the best reaches.  For the one best match
+    // the smallest, in one pass: a selection's partitions cost as much as
+    // the distances themselves on a store of one chip.
+    uint16_t reach;
+    if (matches == 1) {
+      reach = k.minimum(listed, count, 0xFFFF);
+    } else {
+      std::nth_element(listed, listed + std::min(count, matches) - 1, listed + count);
+      reach = listed[std::min(count, matches) - 1];
+    }
     count = k.listAtMost(bound, committed, reach, allowed, list);
     if (poor()) return -1;
     keep(nullptr, reach);
