@@ -289,11 +289,8 @@ class ClusterShards:
             self._client.cancel([shared])
 
     def _settings(self, nearest_neighbour: Optional[bool], context: Optional[int]) -> Tuple[bool, int]:
-        nearest = self.nearest_neighbour if nearest_neighbour is None else nearest_neighbour
-        word = self.context if context is None else context
-        if isinstance(word, bool) or not isinstance(word, (int, np.integer)) or not 0 <= word <= 0xFFFF:
-            raise ValueError("context must be 0 to 65535, not %r" % (word,))
-        return bool(nearest), int(word)
+        return shards.query_settings(self.nearest_neighbour if nearest_neighbour is None else nearest_neighbour,
+                                     self.context if context is None else context)
 
     def recognise_vectors(self, vectors: npt.ArrayLike, matches: int = 5, *,
                           nearest_neighbour: Optional[bool] = None,

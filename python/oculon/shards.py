@@ -94,6 +94,14 @@ def check_matches(matches: int, most: int = 5) -> int:
     return int(matches)
 
 
+def query_settings(nearest_neighbour: Any, context: Any) -> Tuple[bool, int]:
+    """The mode and global context a query runs under; a context outside 0
+    to 65535 (or not a whole number) is refused."""
+    if isinstance(context, bool) or not isinstance(context, (int, np.integer)) or not 0 <= context <= 0xFFFF:
+        raise ValueError("context must be 0 to 65535, not %r" % (context,))
+    return bool(nearest_neighbour), int(context)
+
+
 def batch_vectors(vectors: npt.ArrayLike) -> npt.NDArray[np.uint16]:
     """The vectors as one C-ordered uint16 array (n, k), checked once for
     every shard, with the engine's own messages."""
@@ -283,11 +291,8 @@ class ShardedStore:
                                                            "s"[:len(self._shards) - 1])
 
     def _settings(self, nearest_neighbour: Optional[bool], context: Optional[int]) -> Tuple[bool, int]:
-        nearest = self.nearest_neighbour if nearest_neighbour is None else nearest_neighbour
-        word = self.context if context is None else context
-        if isinstance(word, bool) or not isinstance(word, (int, np.integer)) or not 0 <= word <= 0xFFFF:
-            raise ValueError("context must be 0 to 65535, not %r" % (word,))
-        return bool(nearest), int(word)
+        return query_settings(self.nearest_neighbour if nearest_neighbour is None else nearest_neighbour,
+                              self.context if context is None else context)
 
     def recognise_vectors(self, vectors: npt.ArrayLike, matches: int = 5, *,
                           nearest_neighbour: Optional[bool] = None,

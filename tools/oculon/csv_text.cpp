@@ -1,14 +1,11 @@
 #include "tools/oculon/csv_text.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "tools/oculon/text_file.h"
 
 namespace oculon::cli {
 
@@ -53,22 +50,7 @@ bool cellNames(std::string_view cell, std::string_view name) {
   return true;
 }
 
-CsvText CsvText::load(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    throw BadInput("cannot read " + path + ": it is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadInput("cannot open " + path + ": " + std::strerror(errno));
-  std::string text;
-  try {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    // The stream reports some read errors by throwing, whatever its mask.
-    throw BadInput("cannot read " + path + ": " + std::strerror(errno));
-  }
-  if (in.bad()) throw BadInput("cannot read " + path + ": " + std::strerror(errno));
-  return CsvText(path, std::move(text));
-}
+CsvText CsvText::load(const std::string& path) { return CsvText(path, readTextFile(path)); }
 
 CsvText::CsvText(std::string name, std::string text) : name_(std::move(name)), text_(std::move(text)) {
   if (startsWith(text_, kUtf8Mark)) {

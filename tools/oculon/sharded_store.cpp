@@ -2,10 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include "tools/oculon/text_file.h"
 
 namespace oculon::cli {
 
@@ -29,21 +28,7 @@ bool isManifestFile(const std::string& path) {
   return in && looksLikeManifest(start);
 }
 
-std::vector<ShardEntry> readManifestFile(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-    throw BadInput("cannot read " + path + ": it is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadInput("cannot open " + path + ": " + std::strerror(errno));
-  std::string text;
-  try {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    throw BadInput("cannot read " + path + ": " + std::strerror(errno));
-  }
-  if (in.bad()) throw BadInput("cannot read " + path + ": " + std::strerror(errno));
-  return readManifest(text, path);
-}
+std::vector<ShardEntry> readManifestFile(const std::string& path) { return readManifest(readTextFile(path), path); }
 
 std::string shardPath(const std::string& manifest, const std::string& file) {
   const size_t slash = manifest.rfind('/');
