@@ -312,11 +312,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--library" && i + 1 < argc) {
-      const std::string spec = argv[++i];
-      const size_t eq = spec.find('=');
+      const std::string named = argv[++i];  // NAME=PATH
+      const size_t eq = named.find('=');
       Library lib;
-      lib.name = spec.substr(0, eq);
-      if (eq == std::string::npos || !lib.load(spec.substr(eq + 1))) return 2;
+      lib.name = named.substr(0, eq);
+      if (eq == std::string::npos || !lib.load(named.substr(eq + 1))) return 2;
       libraries.push_back(std::move(lib));
     } else if (a == "--rounds" && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));

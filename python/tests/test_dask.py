@@ -55,19 +55,28 @@ def test_a_dask_array_is_classified_on_the_workers_as_in_one_process(client, rng
     assert np.array_equal(predicted.compute(), model.predict(views))
 
 
-def test_a_folder_of_pictures_is_scanned_on_the_workers_as_in_one_process(client, tmp_path):
-    generator = np.random.default_rng(11)
+def striped_pictures(tmp_path, seed, count, with_bitmaps):
+    """A folder of striped pictures (every other one a BMP when asked), the
+    region to scan them with, and a network taught both halves of the first."""
+    generator = np.random.default_rng(seed)
     folder = tmp_path / "pictures"
     folder.mkdir()
-    for i in range(6):
+    for i in range(count):
         stripes = np.kron(generator.integers(0, 256, (6, 8), dtype=np.uint8), np.ones((20, 20), np.uint8))
-        oculon.Image(stripes).write_jpeg(folder / ("picture%d.jpg" % i), quality=90)
+        if with_bitmaps and i % 2:
+            oculon.Image(stripes).write_bmp(folder / ("picture%d.bmp" % i))
+        else:
+            oculon.Image(stripes).write_jpeg(folder / ("picture%d.jpg" % i), quality=90)
     region = oculon.Region(0, 0, 24, 24, 3, 3)
     teacher = oculon.Engine()
     first = oculon.Image.read_jpeg(folder / "picture0.jpg")
     teacher.learn_region(first, region, (8, 8), area=(0, 0, 80, 120), a=1, max_field=3000)
     teacher.learn_region(first, region, (8, 8), area=(80, 0, 80, 120), a=2, max_field=3000)
-    neurons = teacher.export_neurons()
+    return folder, region, teacher.export_neurons()
+
+
+def test_a_folder_of_pictures_is_scanned_on_the_workers_as_in_one_process(client, tmp_path):
+    folder, region, neurons = striped_pictures(tmp_path, seed=11, count=6, with_bitmaps=False)
 
     def scan(path, neurons):
         engine = oculon.Engine(chips=max(1, -(-len(neurons) // oculon.NEURONS)))
@@ -199,19 +208,7 @@ def test_resident_shards_answer_as_one_engine_and_scikit_learn_and_stay_put(clie
 
 
 def test_a_folder_of_pictures_is_scanned_with_the_network_sent_once_to_each_worker(client, tmp_path):
-    generator = np.random.default_rng(12)
-    folder = tmp_path / "pictures"
-    folder.mkdir()
-    for i in range(8):
-        stripes = np.kron(generator.integers(0, 256, (6, 8), dtype=np.uint8), np.ones((20, 20), np.uint8))
-        path = folder / ("picture%d.%s" % (i, "bmp" if i % 2 else "jpg"))
-        oculon.Image(stripes).write_bmp(path) if i % 2 else oculon.Image(stripes).write_jpeg(path, quality=90)
-    region = oculon.Region(0, 0, 24, 24, 3, 3)
-    teacher = oculon.Engine()
-    first = oculon.Image.read_jpeg(folder / "picture0.jpg")
-    teacher.learn_region(first, region, (8, 8), area=(0, 0, 80, 120), a=1, max_field=3000)
-    teacher.learn_region(first, region, (8, 8), area=(80, 0, 80, 120), a=2, max_field=3000)
-    neurons = teacher.export_neurons()
+    folder, region, neurons = striped_pictures(tmp_path, seed=12, count=8, with_bitmaps=True)
     paths = sorted(str(path) for path in folder.iterdir())
     before = cache_counts(client)
     remote = scan_pictures(client, neurons, paths, region, (4, 4), maps=("category", "distance"))
